@@ -1,0 +1,25 @@
+# Third-party libraries, wrapped in INTERFACE targets so that the core library
+# sees only wxBase + wxXML and the GUI sees the whole toolkit.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+find_package(CURL REQUIRED)
+find_package(simdjson REQUIRED)
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml base)
+add_library(qv_wxbase INTERFACE)
+target_include_directories(qv_wxbase SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(qv_wxbase INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(qv_wxbase INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(qv_wxbase INTERFACE ${wxWidgets_LIBRARIES})
+
+if(QV_BUILD_GUI)
+  set(wxWidgets_DEFINITIONS "")
+  set(wxWidgets_CXX_FLAGS "")
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS html xml core base)
+  list(REMOVE_DUPLICATES wxWidgets_DEFINITIONS)
+  add_library(qv_wxgui INTERFACE)
+  target_include_directories(qv_wxgui SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(qv_wxgui INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(qv_wxgui INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(qv_wxgui INTERFACE ${wxWidgets_LIBRARIES})
+endif()

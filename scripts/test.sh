@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the core tests, the
+# sandbox's own tests and the GUI tests (under Xvfb), then the core tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+export LC_ALL=C.UTF-8
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+mkdir -p build/screenshots
+export QV_SCREENSHOT_DIR="$PWD/build/screenshots"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Sanitizer build of the core and its tests, in a folder of its own.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
+  -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs" --target core_tests
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+ctest --test-dir build-asan --output-on-failure -L core -j "$jobs"
+
+echo "All tests passed."

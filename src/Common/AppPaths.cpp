@@ -1,0 +1,51 @@
+#include "Common/AppPaths.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+AppStandardPaths::AppStandardPaths() : wxStandardPaths()
+{
+    SetFileLayout(FileLayout_XDG);
+}
+
+#ifdef __WXMSW__
+wxString AppStandardPaths::GetUserDataDir() const { return wxStandardPaths::GetUserDataDir(); }
+wxString AppStandardPaths::GetUserLocalDataDir() const { return wxStandardPaths::GetUserLocalDataDir(); }
+#else
+static wxString XdgDataHome()
+{
+    wxString home;
+    if (wxGetEnv("XDG_DATA_HOME", &home) && wxIsAbsolutePath(home))
+        return home;
+    return wxFileName::GetHomeDir() + "/.local/share";
+}
+
+wxString AppStandardPaths::GetUserDataDir() const
+{
+    return XdgDataHome() + wxFILE_SEP_PATH + wxTheApp->GetAppName();
+}
+
+wxString AppStandardPaths::GetUserLocalDataDir() const
+{
+    return GetUserDataDir();
+}
+#endif
+
+bool EnsureFolder(const wxString& folder)
+{
+    if (wxFileName::DirExists(folder))
+        return true;
+    return wxFileName::Mkdir(folder, 0777) && wxFileName::DirExists(folder);
+}
+
+wxString DefaultOutputFolder()
+{
+    wxStandardPathsBase& paths = wxStandardPaths::Get();
+    const wxString documents = paths.GetDocumentsDir();
+    wxString folder = paths.GetAppDocumentsDir();
+    if (folder == documents)
+        folder = documents + wxFILE_SEP_PATH + wxTheApp->GetAppName();
+    EnsureFolder(folder);
+    return folder;
+}

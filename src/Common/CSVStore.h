@@ -1,0 +1,42 @@
+// Flattens a JSON document into one table: every scalar becomes a cell in the
+// column named by its path, every array element a row of its own that repeats
+// the values gathered on the way down.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <simdjson.h>
+#include <wx/ffile.h>
+#include <wx/string.h>
+
+class CSVStore {
+public:
+    typedef std::vector<std::string> Row;
+
+    CSVStore();
+    void Clear();
+    bool LoadJSON(const wxString& path);
+    bool LoadJSON(simdjson::dom::element value);
+    bool LoadJSONRecursive(simdjson::dom::element value, wxString name, Row& row);
+    void AddColumn(const wxString& name);
+    bool HasColumn(const wxString& name) const;
+    bool GetValue(const wxString& column, wxString& text) const;
+    bool SaveCSV(const wxString& path);
+    bool WriteCSV(wxFFile& file);
+
+    bool IsLoaded() const { return loaded; }
+    uint32_t GetWidth() const { return width; }
+    const std::vector<std::string>& GetColumns() const { return columns; }
+    const std::vector<Row>& GetRows() const { return rows; }
+
+private:
+    std::vector<std::string> columns;
+    std::map<std::string, int32_t> columnIndex;
+    std::vector<Row> rows;
+    bool loaded = false;
+    uint32_t width = 0;
+    bool rowPending = false;
+};

@@ -1,0 +1,52 @@
+// The credential file "setup.dat": per company the realm ID, the OAuth access
+// token and secret and the authorisation date, each record encrypted under the
+// user's password followed by the consumer key.
+#pragma once
+
+#include <string>
+
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+class UserInteraction;
+
+// Whole days from `date` to now, truncated as the file format defines it.
+int AuthorisationAgeDays(const wxDateTime& date, const wxDateTime& now = wxDateTime::Now());
+
+class QBLockFile {
+public:
+    QBLockFile();
+    ~QBLockFile();
+    QBLockFile(const QBLockFile&) = delete;
+    QBLockFile& operator=(const QBLockFile&) = delete;
+
+    bool Load(const wxString& consumerKey);
+    bool IsLoaded() const { return loaded; }
+    bool CheckPassword(wxString& candidate);
+    void CreateFile(wxString& newPassword);
+    bool SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
+                            const std::string& tokenSecret, wxDateTime date);
+    bool LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,
+                            wxDateTime& date);
+    // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
+    // was chosen (its name in `name`).
+    int ChooseCompany(wxString& name);
+    bool SaveFile();
+    void Reset();
+
+    void SetUserInteraction(UserInteraction* ui) { interaction = ui; }
+    const wxArrayString& GetNames() const { return names; }
+    wxString GetFilePath() const;
+    static wxString HashPassword(const wxString& text);
+
+private:
+    wxString header;
+    wxString consumerKey;
+    bool loaded = false;
+    wxString directory;
+    wxArrayString records;
+    wxArrayString names;
+    wxString password;
+    UserInteraction* interaction = nullptr;
+};

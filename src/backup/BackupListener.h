@@ -1,0 +1,17 @@
+// What a backup run reports to, and asks of, whoever started it: the main
+// window, the command line program, or a test.
+#pragma once
+
+#include <wx/string.h>
+
+class BackupListener {
+public:
+    virtual ~BackupListener() = default;
+    // Worker thread: the text under the progress bar, and at the end the result.
+    virtual void SetMessage(wxString text) = 0;
+    // Worker thread: true once the user asked to cancel.
+    virtual bool IsCancelled() = 0;
+    // Worker thread: a percentage from 1 to 99, or -1 as the run's last event.
+    // Implementations queue it thread-safely to their own thread.
+    virtual void QueueWorkerEvent(int value) = 0;
+};

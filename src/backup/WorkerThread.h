@@ -1,0 +1,54 @@
+// One backup run off the GUI thread: the company information, then every page
+// of 31 entity types, each copied into the output folder as XML, JSON or CSV.
+#pragma once
+
+#include <wx/filename.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+class QBOnline;
+class BackupListener;
+
+// The entity types in the order of a run; entry 0 is fetched as company
+// information, the others with queries.
+extern const char* const kEntityNames[32];
+
+// Replaces what would change an output path (separators, "..", control
+// characters, characters Windows forbids) in a name from the service.
+wxString SafeFileNamePart(const wxString& name);
+
+class WorkerThread : public wxThread {
+public:
+    explicit WorkerThread(BackupListener* frame);
+
+    QBOnline* client = nullptr;
+    wxString outputFolder;
+    bool saveXML = false;
+    bool saveCSV = false;
+    bool saveJSON = false;
+    bool structuredXML = true;
+    bool structuredJSON = true;
+
+    bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
+    bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
+    bool CopyResponseToCSV(wxFileName response, wxFileName output, int& count);
+
+    // The run's body on the calling thread, for programs and tests that wait
+    // for the run anyway. Returns the final message.
+    wxString RunHere();
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    void DoBackups();
+    void SendProgress(int saved);
+    void ThrottleWait(int saved);
+    bool StopRequested();
+
+    BackupListener* frame;
+    int totalFiles = 1;
+    wxString message;
+    wxString companyName;
+    bool detachedRun = true;
+};
