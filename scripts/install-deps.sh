@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdg-utils
   python3 python3-oauthlib python3-pycryptodome
-  clang-format
+  clang-format ccache
 )
 
 missing=()

@@ -1,0 +1,23 @@
+// The desktop program's answers to the core's questions: the toolkit's
+// dialogs and message boxes as the program lays them out.
+#pragma once
+
+#include "Common/UserInteraction.h"
+
+class wxWindow;
+
+class GuiUserInteraction : public UserInteraction {
+public:
+    // `helpTarget` receives the context-help command of F1 in the code dialog.
+    explicit GuiUserInteraction(wxWindow* helpTarget) : helpTarget(helpTarget) {}
+
+    int ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices) override;
+    bool ConfirmOkCancel(const wxString& caption, const wxString& text) override;
+    bool AskYesNo(const wxString& caption, const wxString& text) override;
+    void OpenBrowser(const wxString& url) override;
+    void WaitForBrowser(int milliseconds) override;
+    bool EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode) override;
+
+private:
+    wxWindow* helpTarget;
+};

@@ -1,0 +1,122 @@
+// The application's main window: the connected company, CONNECT/DISCONNECT,
+// the output options and folder, BACKUP NOW, help and the Options menu.
+#pragma once
+
+#include <memory>
+
+#include <wx/config.h>
+#include <wx/frame.h>
+#include <wx/progdlg.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/BackupListener.h"
+
+class GuiUserInteraction;
+
+// Window ids taken from the toolkit's id counter at program start, in this
+// order, so that each group is a run of consecutive ids for the range handlers.
+struct MainFrameIds {
+    int deauthorise, extend;
+    int connect, disconnect;
+    int radioXML, radioJSON, radioCSV;
+    int changeFolder, structuredXML, rawXML, structuredJSON, rawJSON, licence, checkUpdate;
+    int systemAbout;
+    int progressTimer, workerEvent, showMessage;
+    int authCodeHelp; // help identifier of AuthCodeEntryDlg
+    int aboutTimer;
+    static const MainFrameIds& Get();
+};
+
+class MainFrame : public wxFrame, public BackupListener {
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    // Part of start-up: the folder read from the settings.
+    wxString savedFolder;
+
+    bool PasswordCheck();
+    void SaveLastPath();
+
+    // BackupListener, called on the worker thread.
+    void SetMessage(wxString text) override;
+    bool IsCancelled() override;
+    void QueueWorkerEvent(int value) override;
+
+    // Read by tests and dialogs.
+    int GetHelpTopic() const { return helpTopic; }
+    void SetHelpTopic(int topic) { helpTopic = topic; }
+    bool IsConnected() const { return connected; }
+    const wxString& GetOutputFolder() const { return outputFolder; }
+    QBOnline& GetClient() { return client; }
+    QBLockFile& GetLockFile() { return lockFile; }
+    wxProgressDialog* GetProgressDialog() const { return progressDialog; }
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void ClearStatus();
+    void StartWorker();
+    wxString ProgressText();
+
+    void OnShow(wxShowEvent& event);
+    void OnFolder(wxCommandEvent& event);
+    void OnStructuredXML(wxCommandEvent& event);
+    void OnRawXML(wxCommandEvent& event);
+    void OnStructuredJSON(wxCommandEvent& event);
+    void OnRawJSON(wxCommandEvent& event);
+    void OnDeauthorise(wxCommandEvent& event);
+    void OnReauthorise(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnHelpMain(wxCommandEvent& event);
+    void OnHelpContext(wxCommandEvent& event);
+    void OnLicence(wxCommandEvent& event);
+    void OnCheckUpdate(wxCommandEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnBackup(wxCommandEvent& event);
+    void OnConnect(wxCommandEvent& event);
+    void OnDisconnect(wxCommandEvent& event);
+    void OnChange(wxCommandEvent& event);
+    void OnUpdateAccessMenu(wxUpdateUIEvent& event);
+    void OnUpdateConnect(wxUpdateUIEvent& event);
+    void OnUpdateBackup(wxUpdateUIEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnProgressTimer(wxTimerEvent& event);
+    void OnWorkerEvent(wxThreadEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnMessage(wxCommandEvent& event);
+
+    // Members built first, in this order.
+    QBLockFile lockFile;
+    QBOnline client;
+    wxTimer progressTimer;
+    wxCriticalSection messageLock;
+    wxCriticalSection cancelLock;
+    wxCriticalSection progressLock;
+    wxString consumerKey;
+    wxString consumerSecret;
+    std::unique_ptr<GuiUserInteraction> interaction;
+
+    wxString applicationName;
+    wxString outputFolder;
+    bool connected = false;
+    bool saveXML = true;
+    bool saveCSV = false;
+    bool saveJSON = false;
+    bool structuredXML = true;
+    bool structuredJSON = true;
+    bool extendAllowed = false;
+    int helpTopic = 0;
+    wxString companyName;
+    wxString realmID;
+    wxConfig* config = nullptr;
+
+    // The backup run.
+    wxString message;
+    bool cancelRequested = false;
+    wxProgressDialog* progressDialog = nullptr;
+    int lastPercent = 0;
+};

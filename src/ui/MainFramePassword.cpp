@@ -1,0 +1,4 @@
+#include "ui/MainFrame.h"
+
+// Placeholder body of the password prompts.
+bool MainFrame::PasswordCheck() { return false; }
