@@ -27,4 +27,7 @@ public:
 
 private:
     CURL* handle = nullptr;
+    // Whether curl_global_init succeeded, so that only a successful call is
+    // balanced by curl_global_cleanup.
+    bool globalReady = false;
 };
