@@ -1,16 +1,217 @@
 #include "backup/WorkerThread.h"
 
-// Placeholder bodies of the backup run.
+#include <cmath>
+
+#include <wx/datetime.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "Common/AppPaths.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/BackupListener.h"
+
 const char* const kEntityNames[32] = {
-    "CompanyInfo", "Customer", "Vendor", "Employee", "Invoice", "Purchase", "Bill", "BillPayment",
-    "CreditMemo", "Deposit", "Estimate", "JournalEntry", "Payment", "PurchaseOrder", "RefundReceipt", "SalesReceipt",
-    "TimeActivity", "Transfer", "VendorCredit", "Account", "Budget", "Class", "CompanyCurrency", "Department",
-    "Item", "PaymentMethod", "TaxAgency", "TaxCode", "TaxRate", "Term", "Preferences", "Attachable"};
+    "CompanyInfo",   "Customer",      "Vendor",       "Employee",     "Invoice",   "Purchase",
+    "Bill",          "BillPayment",   "CreditMemo",   "Deposit",      "Estimate",  "JournalEntry",
+    "Payment",       "PurchaseOrder", "RefundReceipt", "SalesReceipt", "TimeActivity", "Transfer",
+    "VendorCredit",  "Account",       "Budget",       "Class",        "CompanyCurrency", "Department",
+    "Item",          "PaymentMethod", "TaxAgency",    "TaxCode",      "TaxRate",   "Term",
+    "Preferences",   "Attachable"};
+
+namespace {
+const int kPageSize = 1000;
+const int kFirstPosition = 1;
+const int kPagePauseMs = 100;
+const int kThrottlePauseMs = 1500;
+const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
+} // namespace
 
 WorkerThread::WorkerThread(BackupListener* frame) : wxThread(wxTHREAD_DETACHED), frame(frame) {}
-wxThread::ExitCode WorkerThread::Entry() { return 0; }
-wxString WorkerThread::RunHere() { return wxString(); }
-void WorkerThread::DoBackups() {}
-void WorkerThread::SendProgress(int) {}
-void WorkerThread::ThrottleWait(int) {}
-bool WorkerThread::StopRequested() { return false; }
+
+wxThread::ExitCode WorkerThread::Entry()
+{
+    if (client && client->IsConnected() && (saveXML || saveCSV || saveJSON))
+        DoBackups();
+    else
+        message = "Invalid request?";
+    if (frame) {
+        frame->SetMessage(message);
+        frame->QueueWorkerEvent(-1);
+    }
+    return 0;
+}
+
+wxString WorkerThread::RunHere()
+{
+    detachedRun = false;
+    Entry();
+    return message;
+}
+
+bool WorkerThread::StopRequested()
+{
+    if (frame && frame->IsCancelled())
+        return true;
+    return detachedRun && TestDestroy();
+}
+
+void WorkerThread::SendProgress(int saved)
+{
+    if (!frame)
+        return;
+    frame->SetMessage(message);
+    int percent = static_cast<int>(std::floor(saved * 100.0 / totalFiles));
+    if (percent >= 100)
+        percent = 99;
+    if (percent <= 0)
+        percent = 1;
+    frame->QueueWorkerEvent(percent);
+}
+
+void WorkerThread::ThrottleWait(int saved)
+{
+    message = kThrottledText;
+    SendProgress(saved);
+    wxMilliSleep(kThrottlePauseMs);
+}
+
+void WorkerThread::DoBackups()
+{
+    const wxFileName response(client->GetResponseFilePath());
+    totalFiles = ((saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0)) * 32;
+    message = wxString(kEntityNames[0]) + "...";
+
+    const wxString stamp = wxDateTime::Now().Format("-%Y-%m-%d-%H%M%S");
+    wxFileName output;
+    output.AssignDir(outputFolder);
+    EnsureFolder(outputFolder); // a failure shows up as a failed copy
+
+    companyName = client->GetCompanyName();
+    // The name comes from the service: it must not be able to change the path.
+    const wxString namePart = SafeFileNamePart(companyName);
+    output.SetName(namePart + "-" + kEntityNames[0] + stamp);
+
+    SendProgress(0);
+    bool ok = true;
+    int saved = 0;
+    int count = 0;
+
+    // Retries a request while the service throttles, unless a stop is requested.
+    auto requestWithRetry = [this](auto request, int savedSoFar) {
+        bool result;
+        for (;;) {
+            result = request();
+            if (client->IsThrottled())
+                ThrottleWait(savedSoFar);
+            if (result || !client->IsThrottled() || StopRequested())
+                return result;
+        }
+    };
+
+    if (saveXML && !StopRequested()) {
+        wxString received;
+        ok = requestWithRetry([&] { return client->GetCompanyInfo(received, true, false); }, 0);
+        message = wxString(kEntityNames[0]) + "...";
+        SendProgress(0);
+        if (ok) {
+            if (received == companyName) {
+                ok = CopyResponseToXML(response, output, count);
+                if (ok)
+                    saved = 1;
+            } else {
+                ok = false;
+                wxLogError("Company Name mismatch in received CompanyInfo file!");
+            }
+        }
+    }
+    SendProgress(saved);
+    wxMilliSleep(kPagePauseMs);
+
+    if ((saveJSON || saveCSV) && ok && !StopRequested()) {
+        wxString received;
+        ok = requestWithRetry([&] { return client->GetCompanyInfo(received, true, true); }, saved);
+        message = wxString(kEntityNames[0]) + "...";
+        SendProgress(saved);
+        if (ok) {
+            if (received == companyName) {
+                if (saveJSON) {
+                    ok = CopyResponseToJSON(response, output, count);
+                    if (ok)
+                        ++saved;
+                }
+                if (saveCSV) {
+                    ok = CopyResponseToCSV(response, output, count);
+                    if (ok)
+                        ++saved;
+                }
+            } else {
+                ok = false;
+                wxLogError("Company Name mismatch in received CompanyInfo file!");
+            }
+        }
+    }
+
+    for (int entity = 1; entity < 32 && ok; ++entity) {
+        if (StopRequested())
+            break;
+        const wxString name = kEntityNames[entity];
+        int start = kFirstPosition;
+        int page = 1;
+        for (;;) {
+            count = 0;
+            const wxString query =
+                wxString::Format("select * from %s STARTPOSITION %i MAXRESULTS %i", name, start, kPageSize);
+            output.SetName(wxString::Format("%s-%s%s-%i", namePart, name, stamp, page));
+            message = name + "...";
+            SendProgress(saved);
+            wxMilliSleep(kPagePauseMs);
+
+            if (saveXML && !StopRequested()) {
+                ok = requestWithRetry([&] { return client->GetQueryToFile(query, false); }, saved);
+                message = name + "...";
+                SendProgress(saved);
+                if (ok && !StopRequested()) {
+                    ok = CopyResponseToXML(response, output, count);
+                    if (ok)
+                        ++saved;
+                }
+            }
+            SendProgress(saved);
+
+            if (saveJSON || saveCSV) {
+                if (!ok)
+                    break;
+                if (!StopRequested()) {
+                    ok = requestWithRetry([&] { return client->GetQueryToFile(query, true); }, saved);
+                    message = name + "...";
+                    SendProgress(saved);
+                    if (!ok)
+                        break;
+                    if (!StopRequested()) {
+                        if (saveJSON) {
+                            ok = CopyResponseToJSON(response, output, count);
+                            if (ok)
+                                ++saved;
+                        }
+                        if (saveCSV) {
+                            ok = CopyResponseToCSV(response, output, count);
+                            if (!ok)
+                                break;
+                            ++saved;
+                        }
+                    }
+                }
+            }
+
+            if (ok && count >= kPageSize) {
+                start += kPageSize;
+                ++page;
+                ++totalFiles; // a full page means another may follow
+            }
+            if (!(ok && count >= kPageSize && !StopRequested()))
+                break;
+        }
+    }
+
+    message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
+}

@@ -1,21 +1,162 @@
+// The main window's side of a backup run: the worker, the application-modal
+// progress dialog, the events between the two threads and the final message.
 #include "ui/MainFrame.h"
 
-// Placeholder bodies of the backup run control.
-void MainFrame::OnBackup(wxCommandEvent&) {}
-void MainFrame::StartWorker() {}
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include "backup/WorkerThread.h"
+#include "ui/BusyCursor.h"
+#include "ui/Resources.h"
+
+namespace {
+const int kProgressRefreshMs = 500;
+// Cancel button, application-modal, elapsed, estimated and remaining time.
+const int kProgressStyle = wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+                           wxPD_REMAINING_TIME;
+} // namespace
+
+void MainFrame::OnBackup(wxCommandEvent&)
+{
+    ClearStatus();
+    TransferDataFromWindow();
+    if (connected && (saveCSV || saveXML || saveJSON)) {
+        wxLogStatus(this, "Saving Backup Files...");
+        BeginAppBusyCursor();
+        StartWorker();
+    }
+    Refresh();
+}
+
+void MainFrame::StartWorker()
+{
+    WorkerThread* worker = new WorkerThread(this);
+    if (worker->Create() != wxTHREAD_NO_ERROR) {
+        wxLogError("Can't create thread!");
+        delete worker;
+        EndAppBusyCursor();
+        return;
+    }
+
+    progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
+                                          100, this, kProgressStyle);
+    progressDialog->SetIcon(ProgramIcon());
+    {
+        wxCriticalSectionLocker lock(cancelLock);
+        cancelRequested = false;
+    }
+
+    worker->client = &client;
+    worker->outputFolder = outputFolder;
+    worker->saveXML = saveXML;
+    worker->saveCSV = saveCSV;
+    worker->saveJSON = saveJSON;
+    worker->structuredXML = structuredXML;
+    worker->structuredJSON = structuredJSON;
+    worker->Run();
+}
+
 void MainFrame::SetMessage(wxString text)
 {
     wxCriticalSectionLocker lock(messageLock);
     message = text;
 }
+
 bool MainFrame::IsCancelled()
 {
     wxCriticalSectionLocker lock(cancelLock);
     return cancelRequested;
 }
-void MainFrame::QueueWorkerEvent(int) {}
-wxString MainFrame::ProgressText() { return wxString(); }
-void MainFrame::OnWorkerEvent(wxThreadEvent&) {}
-void MainFrame::OnProgressTimer(wxTimerEvent&) {}
-void MainFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
-void MainFrame::OnMessage(wxCommandEvent&) {}
+
+void MainFrame::QueueWorkerEvent(int value)
+{
+    wxThreadEvent* event = new wxThreadEvent(wxEVT_THREAD, MainFrameIds::Get().workerEvent);
+    event->SetInt(value);
+    wxQueueEvent(this, event);
+}
+
+wxString MainFrame::ProgressText()
+{
+    wxString text = "Downloading, please wait or press [Cancel]\n";
+    wxCriticalSectionLocker lock(messageLock);
+    text += message;
+    return text;
+}
+
+// Updates the dialog under the progress lock; a reported Cancel reaches the
+// worker through the cancel flag (progressLock, then cancelLock: the only
+// nesting of the three locks).
+static void UpdateProgress(wxProgressDialog* dialog, int value, const wxString& text, wxCriticalSection& cancelLock,
+                           bool& cancelRequested)
+{
+    if (!dialog->Update(value, text)) {
+        wxCriticalSectionLocker lock(cancelLock);
+        cancelRequested = true;
+    }
+}
+
+void MainFrame::OnWorkerEvent(wxThreadEvent& event)
+{
+    const int value = event.GetInt();
+    if (value == -1) {
+        if (progressDialog) {
+            progressTimer.Stop();
+            progressDialog->Destroy();
+            progressDialog = nullptr;
+            wxWakeUpIdle();
+        }
+        ClearStatus();
+        EndAppBusyCursor();
+        wxLog::FlushActive();
+        return;
+    }
+    if (!progressDialog)
+        return;
+    const wxString text = ProgressText();
+    {
+        wxCriticalSectionLocker lock(progressLock);
+        lastPercent = value;
+        UpdateProgress(progressDialog, value, text, cancelLock, cancelRequested);
+    }
+    progressTimer.StartOnce(kProgressRefreshMs);
+}
+
+void MainFrame::OnProgressTimer(wxTimerEvent&)
+{
+    if (!progressDialog)
+        return;
+    const wxString text = ProgressText();
+    progressTimer.StartOnce(kProgressRefreshMs);
+    wxCriticalSectionLocker lock(progressLock);
+    UpdateProgress(progressDialog, lastPercent, text, cancelLock, cancelRequested);
+}
+
+void MainFrame::OnIdle(wxIdleEvent& event)
+{
+    if (!progressDialog) {
+        wxLog::FlushActive();
+        bool pending;
+        {
+            wxCriticalSectionLocker lock(messageLock);
+            pending = !message.empty();
+        }
+        if (pending)
+            wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, MainFrameIds::Get().showMessage));
+    }
+    event.Skip();
+}
+
+void MainFrame::OnMessage(wxCommandEvent&)
+{
+    ClearStatus();
+    if (progressDialog)
+        return;
+    wxString text;
+    {
+        wxCriticalSectionLocker lock(messageLock);
+        text = message;
+        message.clear();
+    }
+    if (!text.empty())
+        wxLogMessage("%s", text);
+}
