@@ -1,0 +1,635 @@
+"""The sandbox's HTTP server: routing, OAuth checks, data answers and the control interface."""
+
+import argparse
+import datetime
+import gzip
+import json
+import os
+import re
+import signal
+import socket
+import sys
+import threading
+import time
+import traceback
+import urllib.parse
+import uuid
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from . import pages, responses
+from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
+                      canonical_names)
+from .oauth import TIMESTAMP_LIFETIME, Validator, Verifier
+from .query import QueryError, parse
+from .tokens import ACCESS_LIFETIME_DAYS, RENEWAL_WINDOW_DAYS, NonceCache, TokenStore
+
+CONSUMER_KEY = "qyprdQuillvaultSandboxDemoKey1"
+CONSUMER_SECRET = "QuillvaultSandboxDemoConsumerSecret00001"
+APP_NAME = "Quillvault"
+DEFAULT_VERSIONS = "Ledgerline Payroll,3.2\r\nQuillvault,1.1\r\n"
+MAX_BODY = 1 << 20
+MAX_LOG = 20000
+INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html")
+
+XML_TYPE = "application/xml;charset=UTF-8"
+JSON_TYPE = "application/json;charset=UTF-8"
+PLATFORM_TYPE = "text/xml; charset=utf-8"
+FORM_TYPE = "text/plain;charset=UTF-8"
+HTML_TYPE = "text/html; charset=utf-8"
+
+
+class Injection:
+    def __init__(self, kind, count, ms=0, code=None, scope="data"):
+        self.kind, self.count, self.ms, self.code, self.scope = kind, count, ms, code, scope
+
+    def describe(self):
+        return {"kind": self.kind, "count": self.count, "ms": self.ms, "code": self.code, "scope": self.scope}
+
+
+class App:
+    """State shared by all request threads."""
+
+    def __init__(self, args):
+        self.quiet = args.quiet
+        self.store = TokenStore(args.data)
+        self.nonces = NonceCache(TIMESTAMP_LIFETIME)
+        self.verifier = Verifier(Validator(self.store, self.nonces, {CONSUMER_KEY: CONSUMER_SECRET}))
+        self.companies = build_companies(args.profile, args.seed, args.sizes)
+        self.entities = canonical_names()
+        self.versions = args.versions if args.versions is not None else DEFAULT_VERSIONS
+        self.lock = threading.Lock()
+        self.injections = []
+        self.log = []
+        self.last_activity = time.time()
+
+    def touch(self):
+        self.last_activity = time.time()
+
+    def take_injection(self, is_data):
+        with self.lock:
+            for inj in self.injections:
+                if inj.scope == "all" or is_data:
+                    inj.count -= 1
+                    if inj.count <= 0:
+                        self.injections.remove(inj)
+                    return inj
+        return None
+
+    def add_log(self, entry):
+        with self.lock:
+            self.log.append(entry)
+            if len(self.log) > MAX_LOG:
+                del self.log[: len(self.log) - MAX_LOG]
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that went away mid-answer is routine here; anything else goes
+        # to the sandbox's own stderr, never to a client.
+        exc = sys.exc_info()[1]
+        if isinstance(exc, (ConnectionError, socket.timeout, BrokenPipeError)):
+            return
+        if not self.app.quiet:
+            traceback.print_exc()
+
+
+def _first(params, name, default=None):
+    for k, v in params:
+        if k == name:
+            return v
+    return default
+
+
+def _int(value, default):
+    try:
+        return int(value)
+    except (TypeError, ValueError):
+        return default
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QBOSandbox/1.0"
+    sys_version = ""
+    timeout = 120
+
+    # --- plumbing ---------------------------------------------------------
+
+    def log_message(self, fmt, *args):
+        if not self.server.app.quiet:
+            sys.stderr.write("%s - %s\n" % (self.address_string(), fmt % args))
+
+    def do_GET(self):
+        self.handle_any()
+
+    do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = do_GET
+
+    def handle_any(self):
+        app = self.server.app
+        app.touch()
+        self.app = app
+        self.sent = False
+        self.mode = None
+        self.entry = None
+        length = _int(self.headers.get("Content-Length", "0"), -1)
+        if length < 0 or length > MAX_BODY:
+            self.close_connection = True
+            self.respond(413, pages.error(413, "Payload Too Large", "The request body is too large."), HTML_TYPE)
+            return
+        self.body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
+        split = urllib.parse.urlsplit(self.path)
+        self.req_path = split.path or "/"
+        self.raw_query = split.query
+        try:
+            self.params = urllib.parse.parse_qsl(self.raw_query, keep_blank_values=True, errors="replace")
+        except ValueError:
+            self.params = []
+        control = self.req_path.startswith("/_control/")
+        if not control:
+            now = time.time()
+            self.entry = {"method": self.command, "path": self.req_path, "query": self.raw_query,
+                          "params": {k: v for k, v in reversed(self.params)},
+                          "headers": {k: v for k, v in self.headers.items()},
+                          "time": datetime.datetime.fromtimestamp(now, datetime.timezone.utc).isoformat(),
+                          "epoch": now, "status": None}
+            app.add_log(self.entry)
+        try:
+            if control:
+                self.control(self.req_path[len("/_control/"):])
+                return
+            inj = app.take_injection(self.req_path.startswith("/v3/"))
+            if inj is not None and self.inject(inj):
+                return
+            self.route()
+        except Exception:  # noqa: BLE001 - the sandbox must keep serving
+            if not app.quiet:
+                traceback.print_exc()
+            if not self.sent:
+                self.mode = None
+                self.send_fault(responses.system_fault())
+            else:
+                self.close_connection = True
+
+    def wants_json(self):
+        return "application/json" in self.headers.get("Accept", "").lower()
+
+    def accepts_gzip(self):
+        for part in self.headers.get("Accept-Encoding", "").split(","):
+            fields = part.strip().split(";")
+            name = fields[0].strip().lower()
+            if name in ("gzip", "x-gzip", "*"):
+                q = 1.0
+                for f in fields[1:]:
+                    f = f.strip()
+                    if f.startswith("q="):
+                        try:
+                            q = float(f[2:])
+                        except ValueError:
+                            q = 0.0
+                return q > 0
+        return False
+
+    def full_uri(self):
+        host = self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1]
+        uri = "http://%s%s" % (host, self.req_path)
+        return uri + ("?" + self.raw_query if self.raw_query else "")
+
+    def respond(self, status, body, ctype, headers=None):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        if self.mode == "empty":
+            data = b""
+        elif self.mode == "malformed":
+            data = data[: max(1, len(data) // 2)]
+        encoded = False
+        if data and self.accepts_gzip():
+            data = gzip.compress(data, compresslevel=5)
+            encoded = True
+        if self.entry is not None:
+            self.entry["status"] = status
+        self.sent = True
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(data)))
+        if encoded:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("intuit_tid", uuid.uuid4().hex[:24])
+        for k, v in (headers or {}).items():
+            self.send_header(k, v)
+        if self.close_connection:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        if self.mode == "break":
+            # Promise the whole body, send half of it, then drop the connection.
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+        self.wfile.write(data)
+
+    def send_fault(self, fault, force_xml=False, headers=None):
+        if self.wants_json() and not force_xml:
+            self.respond(fault.status, fault.json(), JSON_TYPE, headers)
+        else:
+            self.respond(fault.status, fault.xml(), XML_TYPE, headers)
+
+    def send_json(self, value, status=200):
+        self.respond(status, json.dumps(value, ensure_ascii=False), JSON_TYPE)
+
+    def inject(self, inj):
+        """Answer as the injection says; False when the normal answer should follow."""
+        if inj.kind == "slow":
+            time.sleep(max(0, inj.ms) / 1000.0)
+            return False
+        if inj.kind in ("break", "empty", "malformed"):
+            self.mode = inj.kind
+            return False
+        if inj.kind == "throttle":
+            # The throttling layer answers in XML whatever was asked for.
+            self.send_fault(responses.throttle_fault(), force_xml=True)
+        elif inj.kind == "fault":
+            self.send_fault(responses.injected_fault(inj.code))
+        else:
+            self.respond(503, pages.error(503, "Service Unavailable",
+                                          "The server is temporarily unable to service your request due to "
+                                          "maintenance downtime or capacity problems. Please try again later."),
+                         HTML_TYPE)
+        return True
+
+    # --- routing ------------------------------------------------------------
+
+    def route(self):
+        p = self.req_path
+        m = self.command
+        if p.startswith("/v3/"):
+            return self.data()
+        simple = {
+            "/": lambda: self.respond(200, pages.index(), HTML_TYPE),
+            "/oauth/v1/get_request_token": self.request_token,
+            "/oauth/v1/get_access_token": self.access_token,
+            "/Connect/Begin": self.consent_page,
+            "/Connect/Authorise": self.consent_given,
+            "/Connect/Authorize": self.consent_given,
+            "/api/v1/connection/reconnect": self.reconnect,
+            "/api/v1/connection/disconnect": self.disconnect,
+            "/soft/Quillvault/authorised.html": self.callback_page,
+            "/soft/Quillvault/": lambda: self.respond(200, pages.product(), HTML_TYPE),
+            "/soft/Quillvault/index.html": lambda: self.respond(200, pages.product(), HTML_TYPE),
+            "/soft/versions.txt": lambda: self.respond(200, self.app.versions, "text/plain; charset=utf-8"),
+        }
+        handler = simple.get(p)
+        if handler is None:
+            if p == "/soft/Quillvault":
+                return self.respond(301, "", HTML_TYPE, {"Location": "/soft/Quillvault/"})
+            return self.respond(404, pages.error(404, "Not Found", "No page at %s." % p), HTML_TYPE)
+        allowed = ("GET", "POST") if p in ("/oauth/v1/get_request_token", "/oauth/v1/get_access_token",
+                                           "/Connect/Authorise", "/Connect/Authorize") else ("GET",)
+        if m not in allowed and not (m == "HEAD" and "GET" in allowed):
+            return self.respond(405, pages.error(405, "Method Not Allowed", "%s is not allowed here." % m),
+                                HTML_TYPE, {"Allow": ", ".join(allowed)})
+        return handler()
+
+    def form_body(self):
+        ctype = self.headers.get("Content-Type", "")
+        return self.body if "application/x-www-form-urlencoded" in ctype else ""
+
+    def check(self, kind):
+        return self.app.verifier.check(kind, self.full_uri(), self.command,
+                                       {k: v for k, v in self.headers.items()}, self.form_body())
+
+    # --- OAuth endpoints --------------------------------------------------------
+
+    def oauth_refused(self, problem, extra=""):
+        self.respond(401, "oauth_problem=%s%s" % (problem, extra), FORM_TYPE,
+                     {"WWW-Authenticate": 'OAuth realm="%s"' % self.headers.get("Host", "")})
+
+    def request_token(self):
+        params = dict(self.params)
+        if self.form_body():
+            params.update(urllib.parse.parse_qsl(self.form_body(), keep_blank_values=True))
+        if not params.get("oauth_callback") and "oauth_callback" not in self.headers.get("Authorization", ""):
+            return self.oauth_refused("parameter_absent", "&oauth_parameters_absent=oauth_callback")
+        ok, problem, _ = self.check("request")
+        if not ok:
+            return self.oauth_refused(problem)
+        callback = params.get("oauth_callback") or "oob"
+        key, rec = self.app.store.new_request_token(CONSUMER_KEY, callback)
+        body = urllib.parse.urlencode([("oauth_token", key), ("oauth_token_secret", rec["secret"]),
+                                       ("oauth_callback_confirmed", "true")])
+        self.respond(200, body, FORM_TYPE)
+
+    def access_token(self):
+        ok, problem, token = self.check("access")
+        if not ok:
+            return self.oauth_refused(problem)
+        result = self.app.store.exchange(token)
+        if result is None:
+            return self.oauth_refused("token_used")
+        key, rec = result
+        body = urllib.parse.urlencode([("oauth_token", key), ("oauth_token_secret", rec["secret"])])
+        self.respond(200, body, FORM_TYPE)
+
+    # --- consent ------------------------------------------------------------
+
+    def consent_page(self):
+        token = _first(self.params, "oauth_token", "")
+        if not token or self.app.store.request_token_problem(token):
+            return self.respond(400, pages.error(400, "Bad Request",
+                                                 "The request token is missing, unknown, used or expired. "
+                                                 "Start the connection again from the application."), HTML_TYPE)
+        self.respond(200, pages.consent(APP_NAME, token, list(self.app.companies.values())), HTML_TYPE)
+
+    def authorise(self, token, realm):
+        """Consent for `realm`; returns (verifier, callback) or raises ValueError with the reason."""
+        if realm not in self.app.companies:
+            raise ValueError("unknown company ID %s" % realm)
+        verifier = self.app.store.authorise(token, realm)
+        if verifier is None:
+            raise ValueError("the request token is missing, unknown, used or expired")
+        return verifier, self.app.store.get(token)["callback"]
+
+    def consent_given(self):
+        params = list(self.params)
+        if self.form_body():
+            params += urllib.parse.parse_qsl(self.form_body(), keep_blank_values=True)
+        token = _first(params, "oauth_token", "")
+        realm = _first(params, "realm", None) or _first(params, "realmId", None) or DEFAULT_REALM
+        try:
+            verifier, callback = self.authorise(token, realm)
+        except ValueError as e:
+            return self.respond(400, pages.error(400, "Bad Request", "Cannot authorise: %s." % e), HTML_TYPE)
+        if not callback or callback == "oob":
+            return self.respond(200, pages.authorised(verifier, realm), HTML_TYPE)
+        query = urllib.parse.urlencode([("oauth_token", token), ("oauth_verifier", verifier),
+                                        ("realmId", realm), ("dataSource", "QBO")])
+        location = callback + ("&" if "?" in callback else "?") + query
+        self.respond(302, pages.page("Redirecting", '<a href="%s">Continue</a>' % location.replace('"', "%22")),
+                     HTML_TYPE, {"Location": location})
+
+    def callback_page(self):
+        verifier = _first(self.params, "oauth_verifier", "")
+        realm = _first(self.params, "realmId", "")
+        if not verifier or not realm:
+            return self.respond(200, pages.authorised("", "", "No authorisation code was received. "
+                                                              "Please start the connection again."), HTML_TYPE)
+        self.respond(200, pages.authorised(verifier, realm), HTML_TYPE)
+
+    # --- connection management --------------------------------------------
+
+    def reconnect(self):
+        ok, problem, token = self.check("resource")
+        if not ok:
+            return self.respond(200, responses.reconnect_xml(270, "OAuth Token Rejected"), PLATFORM_TYPE)
+        rec = self.app.store.get(token)
+        if self.app.store.age_days(rec) < ACCESS_LIFETIME_DAYS - RENEWAL_WINDOW_DAYS:
+            return self.respond(200, responses.reconnect_xml(212, "Token Refresh Window Out of Bounds"),
+                                PLATFORM_TYPE)
+        key, new = self.app.store.renew(token)
+        self.respond(200, responses.reconnect_xml(0, "", key, new["secret"]), PLATFORM_TYPE)
+
+    def disconnect(self):
+        ok, problem, token = self.check("resource")
+        if not ok:
+            return self.respond(200, responses.platform_xml(270, "OAuth Token Rejected"), PLATFORM_TYPE)
+        self.app.store.revoke(token)
+        self.respond(200, responses.platform_xml(0), PLATFORM_TYPE)
+
+    # --- data API -----------------------------------------------------------
+
+    _DATA = re.compile(r"/v3/company/([^/]+)/([A-Za-z]+)(?:/([^/]+))?/?")
+
+    def data(self):
+        m = self._DATA.fullmatch(self.req_path)
+        if not m:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        if self.command not in ("GET", "HEAD"):
+            return self.send_fault(responses.method_fault(self.command), headers={"Allow": "GET"})
+        ok, problem, token = self.check("resource")
+        if not ok:
+            detail = {"token_expired": "Token expired", "token_revoked": "Token revoked",
+                      "nonce_used": "Nonce already used", "timestamp_refused": "Timestamp refused",
+                      "signature_invalid": "Signature invalid"}.get(problem, "OAuth problem: %s" % problem)
+            return self.send_fault(responses.auth_fault(detail),
+                                   headers={"WWW-Authenticate": 'OAuth realm="%s"' % self.headers.get("Host", "")})
+        realm, op, arg = m.group(1), m.group(2).lower(), m.group(3)
+        rec = self.app.store.get(token)
+        company = self.app.companies.get(realm)
+        if company is None or rec["realm"] != realm:
+            return self.send_fault(responses.realm_fault(realm))
+        fmt = "json" if self.wants_json() else "xml"
+        if op == "query" and arg is None:
+            return self.query(company, fmt)
+        entity = self.app.entities.get(op)
+        if entity is None or arg is None:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        # A read by Id (companyinfo/{realm} reads the company information).
+        recs = company.records(entity)
+        wanted = "1" if entity == "CompanyInfo" and arg == realm else arg
+        index = next((i for i, r in enumerate(recs) if r["Id"] == wanted), None)
+        if index is None:
+            return self.send_fault(responses.Fault(
+                400, "ValidationFault", "610", "Object Not Found",
+                "Object Not Found : Something you're trying to use has been made inactive. Check the fields "
+                "with accounts, customers, items, vendors or employees."))
+        frag = company.fragment(entity, index, fmt)
+        if fmt == "json":
+            return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
+        return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def query(self, company, fmt):
+        text = _first(self.params, "query")
+        if text is None and self.form_body():
+            text = _first(urllib.parse.parse_qsl(self.form_body(), keep_blank_values=True), "query")
+        if text is None:
+            return self.send_fault(responses.parser_fault('Encountered "<EOF>" at line 1, column 1.'))
+        try:
+            q = parse(text, self.app.entities)
+        except QueryError as e:
+            return self.send_fault(e.fault)
+        if q.active is not None and q.entity not in ACTIVE_FILTERED:
+            return self.send_fault(responses.validation_fault("property 'Active' is not queryable"))
+        selected = company.selected(q.entity, q.active)
+        if q.count:
+            body = responses.count_json(len(selected)) if fmt == "json" else responses.count_xml(len(selected))
+        else:
+            page = selected[q.start - 1: q.start - 1 + q.max]
+            frags = [company.fragment(q.entity, i, fmt) for i in page]
+            with_start = q.entity not in SINGLE_RECORD
+            if fmt == "json":
+                body = responses.query_page_json(q.entity, frags, q.start, with_start)
+            else:
+                body = responses.query_page_xml(q.entity, frags, q.start, with_start)
+        self.respond(200, body, JSON_TYPE if fmt == "json" else XML_TYPE)
+
+    # --- control interface ------------------------------------------------------
+
+    def control(self, name):
+        app = self.app
+        params = dict(reversed(self.params))
+        fn = getattr(self, "control_" + name.replace("-", "_").rstrip("/"), None)
+        if fn is None:
+            return self.send_json({"error": "unknown control %s" % name}, 404)
+        try:
+            result = fn(app, params)
+        except ValueError as e:
+            return self.send_json({"error": str(e)}, 400)
+        return self.send_json(result)
+
+    def _company(self, app, params):
+        realm = params.get("realm") or DEFAULT_REALM
+        company = app.companies.get(realm)
+        if company is None:
+            raise ValueError("unknown realm %s" % realm)
+        return company
+
+    def _entity(self, app, params):
+        entity = app.entities.get((params.get("entity") or "").lower())
+        if entity is None:
+            raise ValueError("unknown entity %s" % params.get("entity"))
+        return entity
+
+    def control_consent(self, app, params):
+        realm = params.get("realm") or DEFAULT_REALM
+        verifier, _ = self.authorise(params.get("oauth_token", ""), realm)
+        return {"oauth_verifier": verifier, "realmId": realm}
+
+    def control_inject(self, app, params):
+        kind = params.get("kind", "")
+        count = _int(params.get("count"), 1)
+        with app.lock:
+            if kind in ("clear", "none") or count <= 0:
+                app.injections.clear()
+            elif kind in INJECTION_KINDS:
+                app.injections.append(Injection(kind, count, _int(params.get("ms"), 1000), params.get("code"),
+                                                "all" if params.get("scope") == "all" else "data"))
+            else:
+                raise ValueError("unknown kind %r; one of %s, or clear" % (kind, ", ".join(INJECTION_KINDS)))
+            return {"pending": [i.describe() for i in app.injections]}
+
+    def control_rename(self, app, params):
+        company = self._company(app, params)
+        name = params.get("name")
+        if not name:
+            raise ValueError("name is required")
+        company.rename(name)
+        return {"realmId": company.realm, "name": company.name}
+
+    def control_age_tokens(self, app, params):
+        try:
+            days = float(params.get("days", ""))
+        except ValueError:
+            raise ValueError("days must be a number")
+        app.store.age_all(days)
+        return {"aged_days": days, "tokens": len(app.store.tokens)}
+
+    def control_tokens(self, app, params):
+        with app.store.lock:
+            return [{"oauth_token": k, "kind": r["kind"], "state": r["state"], "realmId": r.get("realm"),
+                     "age_days": round(app.store.age_days(r), 4)} for k, r in app.store.tokens.items()]
+
+    def control_size(self, app, params):
+        company = self._company(app, params)
+        entity = self._entity(app, params)
+        if entity in SINGLE_RECORD:
+            raise ValueError("%s always has one record" % entity)
+        count = _int(params.get("count"), -1)
+        if count < 0:
+            raise ValueError("count must be a whole number >= 0")
+        company.set_size(entity, count)
+        return {"realmId": company.realm, "entity": entity, "count": count}
+
+    def control_versions(self, app, params):
+        if "text" not in params:
+            raise ValueError("text is required")
+        app.versions = params["text"]
+        return {"versions": app.versions}
+
+    def control_requests(self, app, params):
+        with app.lock:
+            entries = list(app.log)
+            if params.get("clear") in ("1", "true", "yes"):
+                app.log.clear()
+        return entries
+
+    def control_records(self, app, params):
+        company = self._company(app, params)
+        entity = self._entity(app, params)
+        frags = [company.fragment(entity, i, "json") for i in range(len(company.records(entity)))]
+        return {"records": [json.loads(f) for f in frags]}
+
+    def control_companies(self, app, params):
+        return [{"realmId": c.realm, "name": c.name} for c in app.companies.values()]
+
+
+# --- start-up -------------------------------------------------------------------
+
+
+def _size(text):
+    name, sep, value = text.partition("=")
+    entities = canonical_names()
+    if not sep or name.lower() not in entities or not value.isdigit():
+        raise argparse.ArgumentTypeError("expected ENTITY=N with one of: %s" % ", ".join(ALL_ENTITIES))
+    return entities[name.lower()], int(value)
+
+
+def parse_args(argv):
+    ap = argparse.ArgumentParser(prog="sandbox/run", description="Local stand-in for the QuickBooks Online service.")
+    ap.add_argument("--port", type=int, default=0, help="TCP port on 127.0.0.1 (0: pick a free one)")
+    ap.add_argument("--port-file", help="write the port number here once listening")
+    ap.add_argument("--data", default=os.path.join(os.getcwd(), "sandbox-data"),
+                    help="folder for persistent state (issued tokens)")
+    ap.add_argument("--seed", type=int, default=1, help="seed of the generated companies")
+    ap.add_argument("--idle-timeout", type=float, default=0, help="stop after this many idle seconds (0: never)")
+    ap.add_argument("--quiet", action="store_true", help="no start-up line, no access log")
+    ap.add_argument("--profile", choices=("demo", "tiny"), default="demo")
+    ap.add_argument("--size", type=_size, action="append", default=[], metavar="ENTITY=N",
+                    help="record count of one entity of the default company (repeatable)")
+    ap.add_argument("--versions", help='content of /soft/versions.txt ("\\r\\n" escapes understood)')
+    args = ap.parse_args(argv)
+    args.sizes = dict(args.size)
+    if args.versions is not None:
+        args.versions = args.versions.replace("\\r", "\r").replace("\\n", "\n")
+    return args
+
+
+def write_port_file(path, port):
+    folder = os.path.dirname(os.path.abspath(path))
+    os.makedirs(folder, exist_ok=True)
+    tmp = "%s.%d.tmp" % (path, os.getpid())
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    args = parse_args(argv)
+    app = App(args)
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.app = app
+    port = server.server_address[1]
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
+    thread.start()
+    if args.port_file:
+        write_port_file(args.port_file, port)
+    if not args.quiet:
+        print("Sandbox listening on http://127.0.0.1:%d" % port, flush=True)
+    while not stop.wait(0.5):
+        if args.idle_timeout > 0 and time.time() - app.last_activity > args.idle_timeout:
+            if not args.quiet:
+                print("Sandbox idle for %g s, stopping" % args.idle_timeout, flush=True)
+            break
+    server.shutdown()
+    server.server_close()
+    return 0
