@@ -1,0 +1,38 @@
+// Starts one of the small Python servers of tests/support on a free port of
+// 127.0.0.1 for one test (or fixture), and stops it afterwards; and runs a
+// helper script to its end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+class ScriptServer {
+public:
+    // `script` is a file name in tests/support, run by Debian's python3 with
+    // "--port-file FILE" and then `extraArgs`. The script binds port 0 and
+    // writes the port it got into FILE once it is listening.
+    explicit ScriptServer(const std::string& script, const std::vector<std::string>& extraArgs = {});
+    ~ScriptServer();
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+
+    bool Started() const { return port > 0; }
+    int Port() const { return port; }
+    // "http://127.0.0.1:PORT"
+    std::string BaseURL() const;
+
+private:
+    TempDir data;
+    int pid = -1;
+    int port = 0;
+};
+
+// Path of a file in tests/support.
+std::string SupportScriptPath(const std::string& name);
+
+// Runs `args` (args[0] is the program's path) and waits for it; its exit
+// status, or -1 when it could not be started or did not exit normally.
+// `silent` sends its output to /dev/null.
+int RunProgram(const std::vector<std::string>& args, bool silent = false);
