@@ -157,6 +157,8 @@ TAX_RATES = [("WA State", 6.5, 0), ("Port Townsend City", 2.6, 1), ("Jefferson C
 TAX_CODES = [("Port Townsend", [0, 1]), ("Jefferson County", [0, 2]), ("Sequim", [0, 3]),
              ("Food (exempt)", [5]), ("Out of state", [6]), ("Lodging", [0, 1, 7]),
              ("Transit area", [0, 8]), ("Old combined rate", [9]), ("Events", [0, 10])]
+VARIANTS = [("dozen", 11), ("wholesale case", 20), ("half size", 0.55), ("vegan", 1.1),
+            ("gluten-free", 1.2), ("seasonal", 1.15)]
 NOTES = ["Deliver to the back door.\r\nRing the bell twice.",
          'Prefers "extra flaky" pastry; no nuts, please.',
          "Standing order: Tue, Thu, Sat.\r\nInvoice monthly, net 30.",
@@ -413,14 +415,23 @@ def gen_item(g):
         if i < len(g.t.items):
             name, price, itype = g.t.items[i]
         else:
-            base = g.t.items[i % len(g.t.items)]
-            name, price, itype = "%s – special #%d" % (base[0], i), base[1], base[2]
+            # Variants of the range: "Croissant (dozen)", "Baguette (wholesale case)", ...
+            k = i - len(g.t.items)
+            stock = [x for x in g.t.items if x[2] == "Inventory"] or g.t.items
+            base = stock[k % len(stock)]
+            variant = VARIANTS[(k // len(stock)) % len(VARIANTS)]
+            name = "%s (%s)" % (base[0], variant[0])
+            if k >= len(stock) * len(VARIANTS):
+                name += " %d" % (k // (len(stock) * len(VARIANTS)) + 1)
+            price, itype = round(base[1] * variant[1], 2), base[2]
         dead = inactive(i, g.n, 9)
         inv = itype == "Inventory"
         out.append({
             "Id": str(i + 1), "SyncToken": str(r.choice([0, 1, 2])), "MetaData": meta(r, START),
             "Name": name, "Sku": "%s-%04d" % (g.t.prefix, i + 1) if inv else None,
-            "Description": "%s, made fresh every day" % name if r.random() < 0.7 else None,
+            "Description": ("%s, %s" % (name, {"Inventory": "made fresh every day", "Service": "booked ahead",
+                                                "NonInventory": "made to order"}[itype])
+                            if r.random() < 0.7 else None),
             "Active": not dead, "FullyQualifiedName": name, "Taxable": itype != "Service",
             "UnitPrice": num(price), "Type": itype,
             "IncomeAccountRef": ref_of(services if itype == "Service" else income),
@@ -545,7 +556,9 @@ def custom_fields(g, i):
 def sales_lines(g, d, big=None):
     """Item lines with a subtotal, sometimes a discount; returns (lines, subtotal, taxable, discount)."""
     r = g.r
+    # Mostly the regular range, sometimes a variant.
     items = g.active("Item")
+    regular = items[:len(g.t.items)]
     classes = g.active("Class")
     lines = []
     subtotal = taxable = 0
@@ -554,7 +567,7 @@ def sales_lines(g, d, big=None):
     else:
         specs = []
         for _ in range(r.choice([1, 2, 2, 3, 3, 3, 4, 4, 5, 6])):
-            item = r.choice(items) if items else None
+            item = r.choice(regular if regular and r.random() < 0.8 else items) if items else None
             price = item["UnitPrice"] if item else r.choice([3.25, 8.5, 45])
             specs.append((item, r.choice([1, 1, 2, 3, 4, 6, 12, 24, 0.5, 1.5]), price, item["Taxable"] if item else True))
     for k, (item, qty, price, tax) in enumerate(specs):

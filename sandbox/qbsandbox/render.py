@@ -7,6 +7,7 @@ attributes of the element that holds them (JSON has no counterpart).
 """
 
 import json
+from json.encoder import encode_basestring as _json_str  # C speed-up, UTF-8 kept as is
 
 FINANCE_NS = "http://schema.intuit.com/finance/v3"
 XML_PROLOG = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
@@ -86,7 +87,7 @@ def _scalar_json(v):
         return v.json()
     if isinstance(v, (int, float)):
         return repr(v)
-    return json.dumps(v, ensure_ascii=False)
+    return _json_str(v)
 
 
 def xml_element(tag, value, out, attrs=""):
@@ -135,11 +136,11 @@ def json_value(value):
     if isinstance(value, list):
         return "[" + ",".join(json_value(v) for v in value if v is not None) + "]"
     if isinstance(value, Ref):
-        parts = ['"value":' + json.dumps(value.value, ensure_ascii=False)]
+        parts = ['"value":' + _json_str(value.value)]
         if value.name is not None:
-            parts.append('"name":' + json.dumps(value.name, ensure_ascii=False))
+            parts.append('"name":' + _json_str(value.name))
         if value.type is not None:
-            parts.append('"type":' + json.dumps(value.type, ensure_ascii=False))
+            parts.append('"type":' + _json_str(value.type))
         return "{" + ",".join(parts) + "}"
     return _scalar_json(value)
 
