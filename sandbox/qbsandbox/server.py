@@ -92,8 +92,7 @@ class Server(ThreadingHTTPServer):
         exc = sys.exc_info()[1]
         if isinstance(exc, (ConnectionError, socket.timeout, BrokenPipeError)):
             return
-        if not self.app.quiet:
-            traceback.print_exc()
+        traceback.print_exc()
 
 
 def _first(params, name, default=None):
@@ -165,8 +164,9 @@ class Handler(BaseHTTPRequestHandler):
                 return
             self.route()
         except Exception:  # noqa: BLE001 - the sandbox must keep serving
-            if not app.quiet:
-                traceback.print_exc()
+            # A fault in the sandbox itself: the client gets the service's
+            # system fault, the sandbox's stderr the details.
+            traceback.print_exc()
             if not self.sent:
                 self.mode = None
                 self.send_fault(responses.system_fault())
