@@ -576,8 +576,9 @@ class Handler(BaseHTTPRequestHandler):
 def _size(text):
     name, sep, value = text.partition("=")
     entities = canonical_names()
-    if not sep or name.lower() not in entities or not value.isdigit():
-        raise argparse.ArgumentTypeError("expected ENTITY=N with one of: %s" % ", ".join(ALL_ENTITIES))
+    if not sep or entities.get(name.lower()) in (None, *SINGLE_RECORD) or not value.isdigit():
+        raise argparse.ArgumentTypeError("expected ENTITY=N with one of: %s" % ", ".join(
+            e for e in ALL_ENTITIES if e not in SINGLE_RECORD))
     return entities[name.lower()], int(value)
 
 
