@@ -1,0 +1,73 @@
+#include "ui/NewPassDlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "Common/gwxFileCommon.h"
+#include "ui/PasswordValidator.h"
+#include "ui/Resources.h"
+
+NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString& title)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+{
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, message), 0, wxALL, 5);
+
+    passwordCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
+                                  PasswordValidator(&password));
+    passwordCtrl->SetMinSize(wxSize(300, -1));
+    top->Add(passwordCtrl, 0, wxEXPAND | wxALL, 5);
+
+    top->Add(new wxStaticText(this, wxID_ANY, "Please re-enter the new password:"), 0, wxALL, 5);
+    confirmationCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
+                                      PasswordValidator(&confirmation));
+    top->Add(confirmationCtrl, 0, wxEXPAND | wxALL, 5);
+    top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
+
+    SetSizerAndFit(top);
+    Centre();
+    const wxIcon icon = ProgramIcon();
+    if (icon.IsOk())
+        SetIcon(icon);
+
+    Bind(wxEVT_BUTTON, &NewPassDlg::OnOK, this, wxID_OK);
+    Bind(wxEVT_CHAR_HOOK, &NewPassDlg::OnCharHook, this);
+}
+
+NewPassDlg::~NewPassDlg()
+{
+    WipeString(password);
+    WipeString(confirmation);
+}
+
+void NewPassDlg::OnOK(wxCommandEvent&)
+{
+    TransferDataFromWindow();
+    // Until both entries agree the button does nothing, without a message.
+    if (password.empty() || password != confirmation)
+        return;
+    if (!Validate())
+        return;
+    // Validated here rather than by the dialog's own OK, whose transfer would
+    // read the confirmation back after it has been wiped.
+    WipeString(confirmation);
+    EndDialog(wxID_OK);
+}
+
+void NewPassDlg::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_F1 || !GetParent()) {
+        event.Skip();
+        return;
+    }
+    // The main window shows its current help topic, which is this prompt's.
+    wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
+    help.SetEventObject(this);
+    GetParent()->GetEventHandler()->ProcessEvent(help);
+}

@@ -1,0 +1,25 @@
+// Asks for a new password twice.
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxTextCtrl;
+
+class NewPassDlg : public wxDialog {
+public:
+    NewPassDlg(wxWindow* parent, const wxString& message, const wxString& title);
+    ~NewPassDlg() override;
+
+    wxString password;
+    wxString confirmation;
+
+    wxTextCtrl* GetPasswordCtrl() const { return passwordCtrl; }
+    wxTextCtrl* GetConfirmationCtrl() const { return confirmationCtrl; }
+
+private:
+    void OnOK(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+
+    wxTextCtrl* passwordCtrl = nullptr;
+    wxTextCtrl* confirmationCtrl = nullptr;
+};
