@@ -1,9 +1,61 @@
 #include "ui/GuiUserInteraction.h"
 
-// Placeholder bodies; the dialogs replace them.
-int GuiUserInteraction::ChooseFromList(const wxString&, const wxString&, const wxArrayString&) { return -1; }
-bool GuiUserInteraction::ConfirmOkCancel(const wxString&, const wxString&) { return false; }
-bool GuiUserInteraction::AskYesNo(const wxString&, const wxString&) { return false; }
-void GuiUserInteraction::OpenBrowser(const wxString&) {}
-void GuiUserInteraction::WaitForBrowser(int) {}
-bool GuiUserInteraction::EnterAuthorisationCodes(const wxString&, wxString&, wxString&) { return false; }
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "ui/AuthCodeEntryDlg.h"
+#include "ui/Resources.h"
+
+int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices)
+{
+    wxSingleChoiceDialog dialog(nullptr, message, caption, choices);
+    dialog.SetSelection(0);
+    const wxIcon icon = ProgramIcon();
+    if (icon.IsOk())
+        dialog.SetIcon(icon);
+    if (dialog.ShowModal() != wxID_OK)
+        return -1;
+    return dialog.GetSelection();
+}
+
+bool GuiUserInteraction::ConfirmOkCancel(const wxString& caption, const wxString& text)
+{
+    wxMessageDialog box(nullptr, text, caption, wxOK | wxCANCEL | wxICON_WARNING);
+    return box.ShowModal() == wxID_OK;
+}
+
+bool GuiUserInteraction::AskYesNo(const wxString& caption, const wxString& text)
+{
+    wxMessageDialog box(nullptr, text, caption, wxYES_NO);
+    return box.ShowModal() == wxID_YES;
+}
+
+void GuiUserInteraction::OpenBrowser(const wxString& url)
+{
+    wxLaunchDefaultBrowser(url);
+}
+
+void GuiUserInteraction::WaitForBrowser(int milliseconds)
+{
+    wxMilliSleep(milliseconds);
+}
+
+bool GuiUserInteraction::EnterAuthorisationCodes(const wxString& title, wxString& companyId,
+                                                 wxString& authorisationCode)
+{
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!parent)
+        parent = helpTarget;
+    AuthCodeEntryDlg dialog(parent, title);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    companyId = dialog.companyId;
+    authorisationCode = dialog.authorisationCode;
+    // The dialog trims on OK; trimming again keeps the promise when its OK
+    // handler was bypassed.
+    AuthCodeEntryDlg::TrimCode(companyId);
+    AuthCodeEntryDlg::TrimCode(authorisationCode);
+    return true;
+}

@@ -1,4 +1,65 @@
-#include "ui/MainFrame.h"
+#include <wx/intl.h>
+#include <wx/log.h>
 
-// Placeholder body of the password prompts.
-bool MainFrame::PasswordCheck() { return false; }
+#include "Common/gwxFileCommon.h"
+#include "ui/MainFrame.h"
+#include "ui/NewPassDlg.h"
+#include "ui/PasswordDlg.h"
+
+bool MainFrame::PasswordCheck()
+{
+    wxLogStatus(this, "%s Password...", applicationName);
+
+    bool result = false;
+    bool newPasswordWanted = true;
+    if (lockFile.Load(consumerKey)) {
+        newPasswordWanted = false;
+        helpTopic = 3;
+        wxString message = "Please enter your password:";
+        const wxString title = "Enter " + applicationName + " Password";
+        for (;;) {
+            PasswordDlg dialog(this, message, title);
+            if (dialog.ShowModal() == wxID_OK) {
+                wxString candidate = dialog.password;
+                const bool matches = lockFile.CheckPassword(candidate);
+                WipeString(candidate);
+                if (matches) {
+                    result = true;
+                    break;
+                }
+                message = wxGetTranslation("Invalid Password - Please try again");
+            } else {
+                newPasswordWanted = dialog.newPasswordRequested;
+                break;
+            }
+        }
+    }
+
+    if (newPasswordWanted) {
+        wxString message = "Please enter a new password to protect your QuickBooks connections:\n"
+                           "(this should not be the same as your QuickBooks Online login)\n";
+        if (lockFile.IsLoaded())
+            message += "After password change " + applicationName + " must be re-authorised on QuickBooks.";
+        const wxString title = "New " + applicationName + " Password";
+        helpTopic = 4;
+        NewPassDlg dialog(this, message, title);
+        if (dialog.ShowModal() == wxID_OK) {
+            // One copy per use: the credential file may wipe what it is given.
+            wxString forFile = dialog.password;
+            lockFile.CreateFile(forFile);
+            WipeString(forFile);
+            if (lockFile.Load(consumerKey)) {
+                wxString candidate = dialog.password;
+                result = lockFile.CheckPassword(candidate);
+                WipeString(candidate);
+            } else {
+                wxLogError("File error saving password.");
+                result = false;
+            }
+        }
+    }
+
+    helpTopic = 0;
+    ClearStatus();
+    return result;
+}
