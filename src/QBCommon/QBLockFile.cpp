@@ -1,16 +1,438 @@
+// The credential file "setup.dat": reading, storing and choosing companies.
+// The encryption and the UTF-8 handling of secrets are in QBLockFileCrypto.cpp.
 #include "QBCommon/QBLockFile.h"
 
-// Placeholder bodies of the credential file.
-int AuthorisationAgeDays(const wxDateTime&, const wxDateTime&) { return 0; }
-QBLockFile::QBLockFile() {}
-QBLockFile::~QBLockFile() {}
-bool QBLockFile::Load(const wxString&) { return false; }
-bool QBLockFile::CheckPassword(wxString&) { return false; }
-void QBLockFile::CreateFile(wxString&) {}
-bool QBLockFile::SaveAuthentication(wxString&, const wxString&, const std::string&, const std::string&, wxDateTime) { return false; }
-bool QBLockFile::LoadAuthentication(wxString, wxString&, std::string&, std::string&, wxDateTime&) { return false; }
-int QBLockFile::ChooseCompany(wxString&) { return -1; }
-bool QBLockFile::SaveFile() { return false; }
-void QBLockFile::Reset() {}
-wxString QBLockFile::GetFilePath() const { return wxString(); }
-wxString QBLockFile::HashPassword(const wxString&) { return wxString(); }
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/strconv.h>
+#include <wx/textbuf.h>
+
+#ifdef __WINDOWS__
+#include <windows.h>
+#endif
+
+#include "Common/AppPaths.h"
+#include "Common/UserInteraction.h"
+#include "Common/gwxFileCommon.h"
+
+namespace {
+
+const char fileName[] = "setup.dat";
+const char newEntry[] = "--NEW--";
+const int usableDays = 180;
+
+bool ReadWholeFile(const wxString& path, std::string& bytes)
+{
+    wxLogNull quiet;
+    wxFile file;
+    if (!file.Open(path, wxFile::read))
+        return false;
+    const wxFileOffset size = file.Length();
+    if (size > 0)
+        bytes.reserve(static_cast<size_t>(size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = file.Read(chunk, sizeof chunk);
+        if (got == wxInvalidOffset)
+            return false;
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+bool RenameOver(const wxString& from, const wxString& to)
+{
+#ifdef __WINDOWS__
+    return ::MoveFileExW(from.wc_str(), to.wc_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    // rename() replaces the target in one step: readers see the old file or
+    // the new one, never a partial one.
+    return wxRename(from, to) == 0;
+#endif
+}
+
+// Replaces `path` with `content`: a temporary file beside it is written and
+// synced, then renamed over it, so a failure at any point leaves the previous
+// file whole. The temporary file is created private to the user.
+bool ReplaceFile(const wxString& directory, const wxString& path, const std::string& content)
+{
+    wxLogNull quiet; // the caller decides what the user is told
+    if (!EnsureFolder(directory))
+        return false;
+    wxFile file;
+    const wxString temporary = wxFileName::CreateTempFileName(path + ".", &file);
+    if (temporary.empty() || !file.IsOpened())
+        return false;
+    bool ok = file.Write(content.data(), content.size()) == content.size();
+    ok = file.Flush() && ok;
+    ok = file.Close() && ok;
+    ok = ok && RenameOver(temporary, path);
+    if (!ok)
+        wxRemoveFile(temporary);
+    return ok;
+}
+
+// Splits `bytes` at LF, CR LF or CR. The first line is passed even when empty,
+// later empty lines are skipped.
+template <typename Visit> void ForEachLine(const std::string& bytes, size_t start, Visit visit)
+{
+    bool first = true;
+    size_t pos = start;
+    while (first || pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (first || end > pos)
+            visit(bytes.data() + pos, end - pos, first);
+        first = false;
+        pos = end;
+        if (pos < bytes.size())
+            pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+    }
+}
+
+// The converter for a file that starts with a UTF-16 or UTF-32 byte-order
+// mark, or null for UTF-8 (with or without its mark). `start` is set past the
+// mark.
+const wxMBConv* ByteOrderMark(const std::string& bytes, size_t& start)
+{
+    static const wxMBConvUTF32LE utf32le;
+    static const wxMBConvUTF32BE utf32be;
+    static const wxMBConvUTF16LE utf16le;
+    static const wxMBConvUTF16BE utf16be;
+    static const struct {
+        const char* mark;
+        size_t length;
+        const wxMBConv* conv;
+    } marks[] = {{"\xEF\xBB\xBF", 3, nullptr},
+                 {"\xFF\xFE\0\0", 4, &utf32le},
+                 {"\0\0\xFE\xFF", 4, &utf32be},
+                 {"\xFF\xFE", 2, &utf16le},
+                 {"\xFE\xFF", 2, &utf16be}};
+    start = 0;
+    for (const auto& m : marks) {
+        if (bytes.size() >= m.length && bytes.compare(0, m.length, m.mark, m.length) == 0) {
+            start = m.length;
+            return m.conv;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int AuthorisationAgeDays(const wxDateTime& date, const wxDateTime& now)
+{
+    if (!date.IsValid() || !now.IsValid())
+        return INT_MAX;
+    // Whole minutes kept in 32 bits, as the stored ages have always been
+    // counted, then whole hours and whole days, each truncated toward zero.
+    const wxLongLong milliseconds = (now - date).GetMilliseconds();
+    const int64_t minutes64 = milliseconds.GetValue() / 1000 / 60;
+    const auto minutes = static_cast<int32_t>(static_cast<uint32_t>(minutes64 & 0xFFFFFFFF));
+    return minutes / 60 / 24;
+}
+
+QBLockFile::QBLockFile() : directory(wxStandardPaths::Get().GetUserLocalDataDir()) {}
+
+QBLockFile::~QBLockFile()
+{
+    WipeString(header);
+    WipeString(consumerKey);
+    WipeString(password);
+    for (auto& record : records)
+        WipeString(record);
+}
+
+wxString QBLockFile::GetFilePath() const
+{
+    return directory + wxFILE_SEP_PATH + fileName;
+}
+
+void QBLockFile::Reset()
+{
+    loaded = false;
+    WipeString(header);
+    WipeString(consumerKey);
+    WipeString(password);
+    for (auto& record : records)
+        WipeString(record);
+    records.Clear();
+    names.Clear();
+}
+
+bool QBLockFile::Load(const wxString& key)
+{
+    const wxString path = GetFilePath();
+    if (!wxFileName::FileExists(path)) {
+        loaded = false;
+        return false;
+    }
+    Reset();
+    consumerKey = key;
+
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        WipeString(bytes);
+        return false;
+    }
+    size_t start = 0;
+    if (const wxMBConv* conv = ByteOrderMark(bytes, start)) {
+        // Rare: re-encode as UTF-8 and read on as usual.
+        size_t length = 0;
+        wxWCharBuffer wide = conv->cMB2WC(bytes.data() + start, bytes.size() - start, &length);
+        wxString text;
+        if (wide.data()) {
+            text.assign(wide.data(), length);
+            std::fill(wide.data(), wide.data() + length, L' ');
+        }
+        WipeString(bytes);
+        bytes.reserve(UTF8Length(text));
+        AppendUTF8(bytes, text);
+        WipeString(text);
+        start = 0;
+    }
+    ForEachLine(bytes, start, [this](const char* data, size_t length, bool first) {
+        if (first) {
+            AppendFromUTF8(header, data, length);
+            return;
+        }
+        wxString line;
+        AppendFromUTF8(line, data, length);
+        wxString rest(line);
+        names.Add(ExtractToken(rest, ','));
+        records.Add(line);
+    });
+    WipeString(bytes);
+    loaded = true;
+    return true;
+}
+
+bool QBLockFile::CheckPassword(wxString& candidate)
+{
+    if (candidate.empty() || !loaded)
+        return false;
+    wxString hash = HashPassword(candidate);
+    const bool equal = !hash.empty() && hash == header;
+    if (equal && &candidate != &password) {
+        WipeString(password);
+        password = candidate;
+    }
+    WipeString(hash);
+    return equal;
+}
+
+void QBLockFile::CreateFile(wxString& newPassword)
+{
+    Reset();
+    wxString hash = HashPassword(newPassword);
+    const wxString eol = wxTextBuffer::GetEOL();
+    std::string content;
+    content.reserve(UTF8Length(hash) + UTF8Length(eol));
+    AppendUTF8(content, hash);
+    AppendUTF8(content, eol);
+    // A failure is noticed by the Load that follows.
+    ReplaceFile(directory, GetFilePath(), content);
+    WipeString(content);
+    WipeString(hash);
+}
+
+bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
+                                    const std::string& tokenSecret, wxDateTime date)
+{
+    // A line break inside a name would split its record line in two.
+    for (auto it = name.begin(); it != name.end(); ++it)
+        if ((*it).GetValue() < 0x20 || (*it).GetValue() == 0x7F)
+            *it = ' ';
+    name.Trim(true).Trim(false);
+
+    if (!loaded || name.empty() || companyId.empty() || token.empty() || tokenSecret.empty() || password.empty() ||
+        !date.IsValid()) {
+        wxLogError("File not loaded or no data to save.");
+        return false;
+    }
+    if (!CheckPassword(password)) {
+        wxLogError("Failed password check before saving.");
+        return false;
+    }
+
+    std::string passphrase;
+    MakePassphrase(passphrase);
+    const wxString dateText = date.Format("%Y-%m-%d");
+    std::string plaintext;
+    plaintext.reserve(UTF8Length(companyId) + token.size() + tokenSecret.size() + UTF8Length(dateText) + 3);
+    AppendUTF8(plaintext, companyId);
+    plaintext += ',';
+    plaintext += token;
+    plaintext += ',';
+    plaintext += tokenSecret;
+    plaintext += ',';
+    AppendUTF8(plaintext, dateText);
+
+    std::string encoded;
+    const bool encrypted = EncryptRecord(plaintext, passphrase, encoded);
+    WipeString(plaintext);
+    WipeString(passphrase);
+    if (!encrypted) {
+        wxLogError("Failed to encrypt the company's record.");
+        return false;
+    }
+
+    // "name",ciphertext with inner quotes doubled, which the reader's field
+    // rule turns back into one.
+    wxString line;
+    line.reserve(2 * name.length() + encoded.size() + 3);
+    line += '"';
+    for (auto it = name.begin(); it != name.end(); ++it) {
+        if (*it == '"')
+            line += '"';
+        line += *it;
+    }
+    line += "\",";
+    for (const char c : encoded)
+        line += wxUniChar(static_cast<unsigned char>(c));
+    WipeString(encoded);
+
+    const int existing = names.Index(name, true);
+    if (existing != wxNOT_FOUND) {
+        WipeString(records[existing]);
+        records.RemoveAt(existing);
+        names.RemoveAt(existing);
+    }
+    names.Add(name);
+    records.Add(line);
+    WipeString(line);
+    return SaveFile();
+}
+
+bool QBLockFile::LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,
+                                    wxDateTime& date)
+{
+    name.Trim(true).Trim(false);
+    if (!loaded || name.empty() || password.empty() || consumerKey.empty())
+        return false;
+    const int index = names.Index(name, true);
+    if (index == wxNOT_FOUND)
+        return false;
+
+    wxString rest(records[index]);
+    ExtractToken(rest, ',');
+    // The ciphertext is Base64; anything beyond ASCII cannot belong to it.
+    std::string encoded;
+    encoded.reserve(rest.length());
+    bool ascii = true;
+    for (auto it = rest.begin(); it != rest.end() && ascii; ++it) {
+        ascii = (*it).GetValue() < 0x80;
+        encoded += static_cast<char>((*it).GetValue() & 0x7F);
+    }
+    WipeString(rest);
+
+    std::string passphrase;
+    std::string plaintext;
+    bool decrypted = false;
+    if (ascii) {
+        MakePassphrase(passphrase);
+        decrypted = DecryptRecord(encoded, passphrase, plaintext);
+        WipeString(passphrase);
+    }
+    WipeString(encoded);
+    if (!decrypted)
+        return false;
+
+    // company ID, token, token secret, date; the first three end at a comma.
+    size_t pos = 0;
+    auto nextField = [&plaintext, &pos](size_t& begin) {
+        begin = pos;
+        const size_t comma = plaintext.find(',', pos);
+        const size_t end = comma == std::string::npos ? plaintext.size() : comma;
+        pos = comma == std::string::npos ? plaintext.size() : comma + 1;
+        return end - begin;
+    };
+    size_t begin = 0;
+    size_t length = nextField(begin);
+    WipeString(companyId);
+    AppendFromUTF8(companyId, plaintext.data() + begin, length);
+    length = nextField(begin);
+    WipeString(token);
+    token.assign(plaintext, begin, length);
+    length = nextField(begin);
+    WipeString(tokenSecret);
+    tokenSecret.assign(plaintext, begin, length);
+
+    // The date must fill the rest exactly; one that does not parse makes the
+    // record unusable.
+    wxString dateText;
+    bool dateOk = true;
+    for (size_t i = pos; i < plaintext.size() && dateOk; ++i) {
+        dateOk = static_cast<unsigned char>(plaintext[i]) < 0x80;
+        dateText += wxUniChar(static_cast<unsigned char>(plaintext[i]));
+    }
+    WipeString(plaintext);
+    wxDateTime parsed;
+    wxString::const_iterator end;
+    dateOk = dateOk && parsed.ParseFormat(dateText, "%Y-%m-%d", &end) && end == dateText.end() && parsed.IsValid();
+    if (dateOk)
+        date = parsed;
+
+    return dateOk && AuthorisationAgeDays(date) < usableDays && !companyId.empty() && !token.empty() &&
+           !tokenSecret.empty();
+}
+
+int QBLockFile::ChooseCompany(wxString& name)
+{
+    if (!loaded)
+        return -1;
+    if (records.empty())
+        return 0;
+    wxArrayString choices(names);
+    choices.Add(newEntry);
+    const int chosen =
+        interaction ? interaction->ChooseFromList("Select QuickBooks Company",
+                                                  "Choose an existing company to access on QuickBooks,\n or select "
+                                                  "NEW to authorise access to a new company,\n or re-authorise an "
+                                                  "existing company.",
+                                                  choices)
+                    : -1;
+    if (chosen < 0 || static_cast<size_t>(chosen) >= choices.size())
+        return -1;
+    if (choices[chosen] == newEntry) {
+        name.clear();
+        return 0;
+    }
+    name = choices[chosen];
+    return 1;
+}
+
+bool QBLockFile::SaveFile()
+{
+    const wxString eol = wxTextBuffer::GetEOL();
+    const bool withRecords = !records.empty() && records.size() == names.size();
+    size_t size = UTF8Length(header) + UTF8Length(eol);
+    if (withRecords)
+        for (const auto& record : records)
+            size += UTF8Length(record) + UTF8Length(eol);
+    std::string content;
+    content.reserve(size);
+    AppendUTF8(content, header);
+    AppendUTF8(content, eol);
+    if (withRecords) {
+        for (const auto& record : records) {
+            AppendUTF8(content, record);
+            AppendUTF8(content, eol);
+        }
+    }
+    const bool written = ReplaceFile(directory, GetFilePath(), content);
+    WipeString(content);
+    if (!written)
+        OpenFailedMessage(GetFilePath());
+    return written;
+}

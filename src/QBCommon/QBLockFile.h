@@ -49,4 +49,15 @@ private:
     wxArrayString names;
     wxString password;
     UserInteraction* interaction = nullptr;
+
+    // Secret handling (QBLockFileCrypto.cpp). Nothing here throws, and no
+    // buffer that held a secret is released without being wiped: callers
+    // reserve their output strings so that appending never reallocates.
+    static size_t UTF8Length(const wxString& text);
+    static void AppendUTF8(std::string& out, const wxString& text);
+    static void AppendFromUTF8(wxString& out, const char* data, size_t length);
+    static bool EncryptRecord(const std::string& plaintext, const std::string& passphrase, std::string& encoded);
+    static bool DecryptRecord(const std::string& encoded, const std::string& passphrase, std::string& plaintext);
+    // The password's UTF-8 followed by the consumer key, into an empty string.
+    void MakePassphrase(std::string& passphrase) const;
 };

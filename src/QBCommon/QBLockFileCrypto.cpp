@@ -1,0 +1,224 @@
+// The secret-handling half of the credential file: UTF-8 conversion that
+// leaves no stray copies, the password verifier, and the record encryption.
+//
+// Records use Crypto++'s DES-EDE2 / SHA-1 / HMAC-SHA1 password-based
+// encryptor, which is what files written by earlier releases hold. In
+// Crypto++ 6.0 and later that construction is named LegacyEncryptorWithMAC
+// (DefaultEncryptorWithMAC became AES); 6.0 to 7.0 got its MAC wrong, hence
+// the version check.
+#include "QBCommon/QBLockFile.h"
+
+#include <cryptopp/base64.h>
+#include <cryptopp/config.h>
+#include <cryptopp/default.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/secblock.h>
+#include <cryptopp/sha.h>
+
+#include "Common/gwxFileCommon.h"
+
+#if CRYPTOPP_VERSION < 800
+#error "Crypto++ 8.0 or later is needed for the credential file's record format"
+#endif
+
+namespace {
+
+using CryptoPP::byte;
+using Params = CryptoPP::LegacyParametersInfo;
+
+const wxUint32 replacementChar = 0xFFFD;
+
+// Calls `visit` with every code point of `text`. Surrogate pairs (16-bit
+// wchar_t) are joined; anything that is not a valid code point becomes U+FFFD.
+template <typename Visit> void ForEachCodePoint(const wxString& text, Visit visit)
+{
+    for (auto it = text.begin(); it != text.end(); ++it) {
+        wxUint32 c = (*it).GetValue();
+        if (c >= 0xD800 && c < 0xDC00) {
+            auto next = it;
+            ++next;
+            const wxUint32 low = next != text.end() ? (*next).GetValue() : 0;
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                it = next;
+            } else {
+                c = replacementChar;
+            }
+        } else if ((c >= 0xDC00 && c < 0xE000) || c > 0x10FFFF) {
+            c = replacementChar;
+        }
+        visit(c);
+    }
+}
+
+size_t EncodedLength(wxUint32 c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+void Encode(std::string& out, wxUint32 c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at `p` (before `end`); returns its length, or 0
+// when the bytes there are not a valid, shortest-form sequence.
+size_t DecodeOne(const unsigned char* p, const unsigned char* end, wxUint32& c)
+{
+    const unsigned char lead = *p;
+    size_t length;
+    wxUint32 minimum;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        minimum = 0x80;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        minimum = 0x800;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        minimum = 0x10000;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(end - p) < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    return length;
+}
+
+void TrimTrailingSpace(std::string& text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+}
+
+} // namespace
+
+size_t QBLockFile::UTF8Length(const wxString& text)
+{
+    size_t length = 0;
+    ForEachCodePoint(text, [&length](wxUint32 c) { length += EncodedLength(c); });
+    return length;
+}
+
+void QBLockFile::AppendUTF8(std::string& out, const wxString& text)
+{
+    ForEachCodePoint(text, [&out](wxUint32 c) { Encode(out, c); });
+}
+
+void QBLockFile::AppendFromUTF8(wxString& out, const char* data, size_t length)
+{
+    out.reserve(out.length() + length);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + length;
+    while (p < end) {
+        wxUint32 c;
+        const size_t used = DecodeOne(p, end, c);
+        if (used == 0) {
+            out += wxUniChar(replacementChar);
+            ++p;
+        } else {
+            out += wxUniChar(c);
+            p += used;
+        }
+    }
+}
+
+void QBLockFile::MakePassphrase(std::string& passphrase) const
+{
+    WipeString(passphrase);
+    passphrase.reserve(UTF8Length(password) + UTF8Length(consumerKey));
+    AppendUTF8(passphrase, password);
+    AppendUTF8(passphrase, consumerKey);
+}
+
+wxString QBLockFile::HashPassword(const wxString& text)
+{
+    std::string utf8;
+    utf8.reserve(UTF8Length(text));
+    AppendUTF8(utf8, text);
+    std::string encoded;
+    try {
+        CryptoPP::SecByteBlock digest(CryptoPP::SHA256::DIGESTSIZE);
+        CryptoPP::SHA256().CalculateDigest(digest, reinterpret_cast<const byte*>(utf8.data()), utf8.size());
+        CryptoPP::ArraySource(digest, digest.size(), true,
+                              new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), false));
+    } catch (...) {
+        encoded.clear();
+    }
+    WipeString(utf8);
+    TrimTrailingSpace(encoded);
+    return wxString::FromAscii(encoded.data(), encoded.size());
+}
+
+bool QBLockFile::EncryptRecord(const std::string& plaintext, const std::string& passphrase, std::string& encoded)
+{
+    WipeString(encoded);
+    // salt | key check | plaintext | MAC, the last three padded to whole blocks.
+    const size_t body = Params::BLOCKSIZE + plaintext.size() + Params::DIGESTSIZE;
+    const size_t cipherLength = Params::SALTLENGTH + (body / Params::BLOCKSIZE + 1) * Params::BLOCKSIZE;
+    encoded.reserve((cipherLength + 2) / 3 * 4 + 4);
+    try {
+        CryptoPP::ArraySource source(reinterpret_cast<const byte*>(plaintext.data()), plaintext.size(), true,
+                                     new CryptoPP::LegacyEncryptorWithMAC(
+                                         reinterpret_cast<const byte*>(passphrase.data()), passphrase.size(),
+                                         new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), false)));
+    } catch (...) {
+        WipeString(encoded);
+        return false;
+    }
+    TrimTrailingSpace(encoded);
+    return !encoded.empty();
+}
+
+bool QBLockFile::DecryptRecord(const std::string& encoded, const std::string& passphrase, std::string& plaintext)
+{
+    WipeString(plaintext);
+    // The decryptor hands plaintext on before it has checked the MAC, so the
+    // output goes to a buffer that is wiped on release and is used only when
+    // the whole message checked out.
+    try {
+        CryptoPP::SecByteBlock buffer(encoded.size() / 4 * 3 + 3);
+        auto* sink = new CryptoPP::ArraySink(buffer, buffer.size());
+        auto* decryptor = new CryptoPP::LegacyDecryptorWithMAC(reinterpret_cast<const byte*>(passphrase.data()),
+                                                               passphrase.size(), sink, true);
+        CryptoPP::StringSource source(encoded, true, new CryptoPP::Base64Decoder(decryptor));
+        if (!decryptor->CheckLastMAC() || sink->TotalPutLength() > buffer.size())
+            return false;
+        const size_t length = static_cast<size_t>(sink->TotalPutLength());
+        plaintext.reserve(length);
+        plaintext.assign(reinterpret_cast<const char*>(buffer.data()), length);
+        return true;
+    } catch (...) {
+        // Wrong passphrase, failed MAC, bad padding, damaged or truncated
+        // data: all mean the same to the caller, and nothing may escape.
+        WipeString(plaintext);
+        return false;
+    }
+}
