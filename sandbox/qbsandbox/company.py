@@ -88,9 +88,11 @@ class Company:
     def rename(self, name):
         with self.lock:
             self.name = name
-            self._records.pop("CompanyInfo", None)
-            self._fragments.pop(("CompanyInfo", "xml"), None)
-            self._fragments.pop(("CompanyInfo", "json"), None)
+            # The name appears in the company information and in the e-mail texts of the preferences.
+            for entity in ("CompanyInfo", "Preferences"):
+                self._records.pop(entity, None)
+                self._fragments.pop((entity, "xml"), None)
+                self._fragments.pop((entity, "json"), None)
 
     def selected(self, entity, active):
         """Indexes of the records a query selects (`active` as parsed by the query)."""
