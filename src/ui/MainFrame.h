@@ -54,10 +54,18 @@ public:
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
     wxProgressDialog* GetProgressDialog() const { return progressDialog; }
+    bool IsExtendAllowed() const { return extendAllowed; }
+    // Tests put the window into a connection state without a service.
+    void SetConnectionStateForTests(bool isConnected, bool isExtendAllowed)
+    {
+        connected = isConnected;
+        extendAllowed = isExtendAllowed;
+    }
 
 private:
     void CreateControls();
     void CreateMenus();
+    void BindEvents();
     void ClearStatus();
     void StartWorker();
     wxString ProgressText();

@@ -1,0 +1,97 @@
+#include "app/MainApp.h"
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include "BuildSettings.h"
+#include "Common/AppPaths.h"
+#include "app/HelpBook.h"
+#include "app/MyAppTraits.h"
+#include "app/Platform.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainFrame.h"
+
+MainApp::MainApp()
+    : appName("Quillvault"), vendorName("Tessaly Software"), aboutText("Quillvault version 1.1\nfor QuickBooks Online"),
+      version("1.1"), webPage(wxString(QV_MAKER_HOST) + "/soft/Quillvault/"),
+      noticeText(wxString::FromUTF8("Copyright \xC2\xA9 2026 Tessaly Software. All rights reserved."))
+{
+}
+
+wxAppTraits* MainApp::CreateTraits()
+{
+    return new MyAppTraits;
+}
+
+void MainApp::InitCommon()
+{
+    // Taken before anything else asks the toolkit for ids, so that the
+    // window's groups of ids are consecutive.
+    MainFrameIds::Get();
+
+    wxInitAllImageHandlers();
+    SetVendorName(vendorName);
+    SetVendorDisplayName(vendorName);
+    SetAppName(appName);
+    SetAppDisplayName(appName);
+
+    programFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    outputFolder = DefaultOutputFolder();
+
+    config = NewSettingsStore(appName, vendorName);
+    LoadSettings();
+
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    auto* help = new HelpBook;
+    help->Initialize(HelpBookBase(programFolder, appName));
+    helpController = help;
+}
+
+void MainApp::InitForTests()
+{
+    InitCommon();
+    busyCursor = LoadBusyCursor();
+}
+
+bool MainApp::OnInit()
+{
+    InitCommon();
+
+    mainFrame = new MainFrame();
+    mainFrame->savedFolder = outputFolder;
+    // Help windows belong to the main window, so that closing it ends the program.
+    helpController->SetParentWindow(mainFrame);
+
+    busyCursor = LoadBusyCursor();
+    wxLog::FlushActive();
+
+    {
+        AboutDialog splash(mainFrame, appName, aboutText, noticeText, wxEmptyString);
+        splash.autoClose = true;
+        splash.ShowModal();
+    }
+
+    mainFrame->Show();
+    return true;
+}
+
+void MainApp::LoadSettings()
+{
+    wxString path;
+    // Read() expands environment-variable references.
+    if (config->Read("INIT/LAST_PATH", &path))
+        outputFolder = path;
+}
+
+int MainApp::OnExit()
+{
+    delete helpController;
+    helpController = nullptr;
+    delete config;
+    config = nullptr;
+    return wxApp::OnExit();
+}

@@ -1,0 +1,22 @@
+// What differs between the desktops the program runs on: the settings store,
+// the busy cursor, where the help book lives and the platform's build name.
+#pragma once
+
+#include <wx/config.h>
+#include <wx/cursor.h>
+#include <wx/string.h>
+
+// The per-user settings store named by vendor and application; reads that
+// find nothing for the user fall back to the machine-wide store.
+wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName);
+
+// The animated system busy cursor where there is one, else the standard one.
+wxCursor LoadBusyCursor();
+
+// Path of the help book without its extension: beside the program, in the
+// build tree, or in the installed data folder, whichever holds it (the first
+// candidate when none does).
+wxString HelpBookBase(const wxString& programFolder, const wxString& appName);
+
+// The build line's platform pieces: system, character set and architecture.
+wxString BuildPlatformText();

@@ -1,0 +1,523 @@
+// The main window: construction, layout, menus, the output folder and
+// options, connecting, help and the enabling of controls.
+#include "ui/MainFrame.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notifmsg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+#include <wx/valtext.h>
+#include <wx/windowid.h>
+
+#include "BuildSettings.h"
+#include "Common/AppPaths.h"
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/Endpoints.h"
+#include "app/MainApp.h"
+#include "app/Platform.h"
+#include "ui/AboutDialog.h"
+#include "ui/ChooseDirectory.h"
+#include "ui/GuiUserInteraction.h"
+#include "ui/Resources.h"
+
+namespace {
+
+// Authorisations of this age (whole days) may be extended; at 180 they end.
+const int kExtendFromDays = 152;
+const int kExtendToDays = 179;
+const int kMinButtonWidth = 85;
+
+const char* const kLastPathKey = "INIT/LAST_PATH";
+
+void MakeBold(wxButton* button)
+{
+    button->SetFont(button->GetFont().Bold());
+}
+
+wxString DecodeSetting(const char* base64url)
+{
+    std::string plain = DecodeConsumerSetting(base64url);
+    wxString text = wxString::FromUTF8(plain);
+    WipeString(plain);
+    return text;
+}
+
+} // namespace
+
+const MainFrameIds& MainFrameIds::Get()
+{
+    static const MainFrameIds ids = [] {
+        MainFrameIds i;
+        i.deauthorise = wxWindow::NewControlId();
+        i.extend = wxWindow::NewControlId();
+        i.connect = wxWindow::NewControlId();
+        i.disconnect = wxWindow::NewControlId();
+        i.radioXML = wxWindow::NewControlId();
+        i.radioJSON = wxWindow::NewControlId();
+        i.radioCSV = wxWindow::NewControlId();
+        i.changeFolder = wxWindow::NewControlId();
+        i.structuredXML = wxWindow::NewControlId();
+        i.rawXML = wxWindow::NewControlId();
+        i.structuredJSON = wxWindow::NewControlId();
+        i.rawJSON = wxWindow::NewControlId();
+        i.licence = wxWindow::NewControlId();
+        i.checkUpdate = wxWindow::NewControlId();
+        // The system menu keeps the low four bits of its command ids for
+        // itself. A block of 17 fresh ids holds the rounded one, so nothing
+        // else can be given it.
+        const int fresh = wxWindow::NewControlId(17);
+        i.systemAbout = (fresh + 16) & ~15;
+        i.progressTimer = wxWindow::NewControlId();
+        i.workerEvent = wxWindow::NewControlId();
+        i.showMessage = wxWindow::NewControlId();
+        i.authCodeHelp = wxWindow::NewControlId();
+        i.aboutTimer = wxWindow::NewControlId();
+
+        // Ids given to windows go back to the toolkit when the window is
+        // destroyed; holding a reference keeps them ours for the whole run.
+        auto* held = new std::vector<wxWindowIDRef>;
+        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV})
+            held->emplace_back(id);
+        return i;
+    }();
+    return ids;
+}
+
+MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
+{
+    consumerKey = DecodeSetting(QV_CONSUMER_KEY_B64);
+    consumerSecret = DecodeSetting(QV_CONSUMER_SECRET_B64);
+    interaction = std::make_unique<GuiUserInteraction>(this);
+    lockFile.SetUserInteraction(interaction.get());
+    client.SetUserInteraction(interaction.get());
+
+    MainApp& app = wxGetApp();
+    applicationName = app.appName;
+
+    outputFolder = DefaultOutputFolder();
+    config = NewSettingsStore(app.appName, app.vendorName);
+
+    const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
+    if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
+        return;
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusBar");
+    CreateMenus();
+    CreateControls();
+
+#ifdef __WXMSW__
+    if (wxMenu* systemMenu = MSWGetSystemMenu()) {
+        systemMenu->AppendSeparator();
+        systemMenu->Append(MainFrameIds::Get().systemAbout, "&About " + applicationName + "...");
+    }
+#endif
+
+    SetIcon(ProgramIcon());
+    SetTitle(applicationName);
+    BindEvents();
+}
+
+MainFrame::~MainFrame()
+{
+    progressTimer.Stop();
+    // The help window is ours too: left open it would keep the program running.
+    if (wxTheApp) {
+        MainApp& app = wxGetApp();
+        if (app.helpController)
+            app.helpController->Quit();
+        if (app.mainFrame == this)
+            app.mainFrame = nullptr;
+    }
+    delete config;
+    config = nullptr;
+    WipeString(consumerKey);
+    WipeString(consumerSecret);
+    WipeString(realmID);
+}
+
+void MainFrame::CreateMenus()
+{
+    const MainFrameIds& ids = MainFrameIds::Get();
+
+    auto* options = new wxMenu;
+    options->Append(ids.changeFolder, "&Change Output Folder",
+                    "Select the folder where downloaded files will be saved.");
+    options->AppendSeparator();
+    options->AppendRadioItem(ids.structuredXML, "&Structured XML Files",
+                             "Save structured XML files with added tabs and line-breaks.");
+    options->AppendRadioItem(ids.rawXML, "&Raw QuickBooks XML",
+                             "Save raw XML as it comes from QuickBooks, without added tabs or line-breaks.");
+    options->AppendSeparator();
+    options->AppendRadioItem(ids.structuredJSON, "Structured JSON Files",
+                             "Save structured JSON files with added tabs and line-breaks.");
+    options->AppendRadioItem(ids.rawJSON, "Raw QuickBooks JSON",
+                             "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks.");
+    options->AppendSeparator();
+    options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
+                    "Cancel Quillvault Authorisation to access this Company.");
+    options->Append(ids.extend, "&Extend QuickBooks Access",
+                    "Extend Quillvault Authorisation to access this Company for another 180 days.");
+
+    auto* help = new wxMenu;
+    help->Append(wxID_HELP, "&View Help\tCtrl+F1", "Open help file");
+    help->AppendSeparator();
+    help->Append(ids.licence, "&Licence", "View software licence information");
+    help->Append(ids.checkUpdate, "&Check for Updates...", "Check online for program updates");
+    help->AppendSeparator();
+    help->Append(wxID_ABOUT, "&About " + applicationName + "...");
+
+    auto* menuBar = new wxMenuBar;
+    menuBar->Append(options, "&Options");
+    menuBar->Append(help, "&Help");
+    SetMenuBar(menuBar);
+}
+
+void MainFrame::CreateControls()
+{
+    const MainFrameIds& ids = MainFrameIds::Get();
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    frameSizer->Add(panel, 1, wxEXPAND, 0);
+
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    panelSizer->Add(column, 1, wxEXPAND | wxALL, 10);
+
+    // CONNECT and DISCONNECT.
+    auto* connectRow = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(connectRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
+    auto* connect = new wxButton(panel, ids.connect, "CONNECT TO\nQUICKBOOKS");
+    connect->SetMinSize(wxSize(kMinButtonWidth, -1));
+    connect->SetDefault();
+    connectRow->Add(connect, 1, wxRIGHT, 20);
+    auto* disconnect = new wxButton(panel, ids.disconnect, "DISCONNECT");
+    disconnect->SetMinSize(wxSize(kMinButtonWidth, -1));
+    connectRow->Add(disconnect, 1, wxEXPAND | wxLEFT, 20);
+
+    // The connected company.
+    auto* companyBox = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Connected Company:");
+    column->Add(companyBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    wxWindow* companyParent = companyBox->GetStaticBox();
+    auto* companyGrid = new wxFlexGridSizer(2, 0, 0);
+    companyGrid->AddGrowableCol(1);
+    companyBox->Add(companyGrid, 1, wxEXPAND | wxALL, 10);
+    const auto addField = [&](const wxString& label, wxString* field) {
+        companyGrid->Add(new wxStaticText(companyParent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        auto* text = new wxTextCtrl(companyParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_READONLY, wxTextValidator(wxFILTER_NONE, field));
+        companyGrid->Add(text, 0, wxEXPAND | wxALL, 5);
+    };
+    addField("Company Name :", &companyName);
+    addField("QuickBooks ID :", &realmID);
+
+    // The output form and BACKUP NOW.
+    auto* optionsBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Backup Options:");
+    column->Add(optionsBox, 0, wxEXPAND | wxALL, 10);
+    wxWindow* optionsParent = optionsBox->GetStaticBox();
+    auto* optionsGrid = new wxFlexGridSizer(2, 0, 0);
+    optionsGrid->AddGrowableCol(1);
+    optionsBox->Add(optionsGrid, 1, wxEXPAND | wxALL, 10);
+    auto* radios = new wxBoxSizer(wxVERTICAL);
+    optionsGrid->Add(radios, 0, 0, 0);
+    radios->Add(new wxRadioButton(optionsParent, ids.radioXML, "QuickBooks XML Files   ", wxDefaultPosition,
+                                  wxDefaultSize, wxRB_GROUP, wxGenericValidator(&saveXML)),
+                0, wxALL, 5);
+    radios->Add(new wxRadioButton(optionsParent, ids.radioJSON, "QuickBooks JSON Files", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxGenericValidator(&saveJSON)),
+                0, wxALL, 5);
+    radios->Add(new wxRadioButton(optionsParent, ids.radioCSV, "Spreadsheet CSV Files", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxGenericValidator(&saveCSV)),
+                0, wxALL, 5);
+    auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP NOW");
+    backup->SetMinSize(wxSize(kMinButtonWidth, -1));
+    optionsGrid->Add(backup, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    // EXIT.
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* exit = new wxButton(panel, wxID_CANCEL, "EXIT");
+    buttons->AddButton(exit);
+    buttons->Realize();
+    column->Add(buttons, 0, wxEXPAND | wxALL, 5);
+
+    for (wxButton* button : {connect, disconnect, backup, exit})
+        MakeBold(button);
+
+    panel->SetSizer(panelSizer);
+    SetSizer(frameSizer);
+    SetMinSize(wxSize(500, -1));
+    frameSizer->SetSizeHints(this);
+    Fit();
+    Centre(wxBOTH);
+}
+
+void MainFrame::BindEvents()
+{
+    const MainFrameIds& ids = MainFrameIds::Get();
+
+    Bind(wxEVT_MENU, &MainFrame::OnFolder, this, ids.changeFolder);
+    Bind(wxEVT_MENU, &MainFrame::OnStructuredXML, this, ids.structuredXML);
+    Bind(wxEVT_MENU, &MainFrame::OnRawXML, this, ids.rawXML);
+    Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
+    Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
+    Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
+    Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
+    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &MainFrame::OnAbout, this, ids.systemAbout);
+    Bind(wxEVT_MENU, &MainFrame::OnHelpMain, this, wxID_HELP);
+    Bind(wxEVT_MENU, &MainFrame::OnHelpContext, this, wxID_CONTEXT_HELP);
+    Bind(wxEVT_MENU, &MainFrame::OnLicence, this, ids.licence);
+    Bind(wxEVT_MENU, &MainFrame::OnCheckUpdate, this, ids.checkUpdate);
+
+    Bind(wxEVT_BUTTON, &MainFrame::OnQuit, this, wxID_CANCEL);
+    Bind(wxEVT_BUTTON, &MainFrame::OnBackup, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &MainFrame::OnConnect, this, ids.connect);
+    Bind(wxEVT_BUTTON, &MainFrame::OnDisconnect, this, ids.disconnect);
+    Bind(wxEVT_RADIOBUTTON, &MainFrame::OnChange, this, ids.radioXML, ids.radioCSV);
+
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateAccessMenu, this, ids.deauthorise, ids.extend);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateConnect, this, ids.connect, ids.disconnect);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateBackup, this, wxID_OK);
+
+    Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ids.progressTimer);
+    Bind(wxEVT_THREAD, &MainFrame::OnWorkerEvent, this, ids.workerEvent);
+    Bind(wxEVT_MENU, &MainFrame::OnMessage, this, ids.showMessage);
+    Bind(wxEVT_IDLE, &MainFrame::OnIdle, this);
+
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
+    Bind(wxEVT_SHOW, &MainFrame::OnShow, this);
+}
+
+void MainFrame::ClearStatus()
+{
+    wxLogStatus(this, wxEmptyString);
+}
+
+void MainFrame::OnShow(wxShowEvent& event)
+{
+    if (!event.IsShown()) {
+        event.Skip();
+        return;
+    }
+    TransferDataToWindow();
+
+    if (!savedFolder.empty()) {
+        if (wxFileName::DirExists(savedFolder)) {
+            outputFolder = savedFolder;
+        } else {
+            const wxString title = wxString::Format("Last %s folder not found.", applicationName);
+            const wxString text = "Using default output folder.";
+            wxNotificationMessage notice(title, text, this, wxICON_INFORMATION);
+            // Without a notification service the toolkit cannot show it.
+            if (!notice.Show(wxNotificationMessage::Timeout_Auto))
+                wxMessageDialog(this, text, title, wxOK | wxICON_INFORMATION).ShowModal();
+            SaveLastPath();
+        }
+    }
+    if (savedFolder.empty())
+        savedFolder = outputFolder;
+
+    Raise();
+    Refresh();
+    event.Skip();
+}
+
+void MainFrame::OnFolder(wxCommandEvent&)
+{
+    ClearStatus();
+    if (ChooseDirectory(this, outputFolder, "Select Quillvault Output Folder") == wxID_OK) {
+        wxLogStatus(this, "Set Output Folder: %s", outputFolder);
+        savedFolder = outputFolder;
+        SaveLastPath();
+    }
+}
+
+void MainFrame::SaveLastPath()
+{
+    config->Write(kLastPathKey, outputFolder);
+    config->Flush();
+}
+
+void MainFrame::OnStructuredXML(wxCommandEvent&)
+{
+    ClearStatus();
+    structuredXML = true;
+}
+
+void MainFrame::OnRawXML(wxCommandEvent&)
+{
+    ClearStatus();
+    structuredXML = false;
+}
+
+void MainFrame::OnStructuredJSON(wxCommandEvent&)
+{
+    ClearStatus();
+    structuredJSON = true;
+}
+
+void MainFrame::OnRawJSON(wxCommandEvent&)
+{
+    ClearStatus();
+    structuredJSON = false;
+}
+
+void MainFrame::OnChange(wxCommandEvent& event)
+{
+    ClearStatus();
+    event.Skip();
+    TransferDataFromWindow();
+}
+
+void MainFrame::OnConnect(wxCommandEvent&)
+{
+    ClearStatus();
+    extendAllowed = false;
+    wxCursor& busy = wxGetApp().busyCursor;
+    wxBeginBusyCursor(&busy);
+
+    if (PasswordCheck() && lockFile.IsLoaded()) {
+        connected = client.Connect(&lockFile, consumerKey, consumerSecret);
+        realmID = client.GetRealmID();
+        companyName = client.GetCompanyName();
+        TransferDataToWindow();
+
+        const int age = client.GetAuthorisationAge();
+        if (connected && age >= kExtendFromDays && age <= kExtendToDays) {
+            extendAllowed = true;
+            wxEndBusyCursor();
+            wxMessageDialog offer(this,
+                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                   "will soon expire.\nDo you want to automatically renew for "
+                                                   "another 180 days?\n",
+                                                   applicationName),
+                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+            offer.SetIcon(ProgramIcon());
+            offer.SetYesNoLabels("YES NOW", "LATER");
+            const int answer = offer.ShowModal();
+            wxBeginBusyCursor(&busy);
+
+            if (answer == wxID_YES && !client.ReAuthorise()) {
+                wxLogError("Time extension failed.");
+                connected = client.IsConnected();
+                if (!connected) {
+                    extendAllowed = false;
+                    WipeString(realmID);
+                    companyName.clear();
+                    TransferDataToWindow();
+                }
+            }
+        }
+    }
+    wxEndBusyCursor();
+}
+
+void MainFrame::OnDisconnect(wxCommandEvent&)
+{
+    ClearStatus();
+    connected = false;
+    extendAllowed = false;
+    WipeString(realmID);
+    companyName.clear();
+    TransferDataToWindow();
+    client.Disconnect();
+}
+
+void MainFrame::OnQuit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void MainFrame::OnHelpMain(wxCommandEvent&)
+{
+    ClearStatus();
+    wxGetApp().helpController->DisplayContents();
+}
+
+void MainFrame::OnLicence(wxCommandEvent&)
+{
+    ClearStatus();
+    wxGetApp().helpController->DisplaySection(1);
+}
+
+void MainFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (!IsShownOnScreen()) {
+        event.Skip();
+        return;
+    }
+    ClearStatus();
+    // Plain F1 only: Ctrl+F1 is the menu's accelerator for the contents.
+    if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE) {
+        wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
+        wxPostEvent(this, help);
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::OnHelpContext(wxCommandEvent& event)
+{
+    ClearStatus();
+    unsigned topic = static_cast<unsigned>(helpTopic);
+    if (topic <= 5) {
+        if (event.GetExtraLong() == MainFrameIds::Get().authCodeHelp)
+            topic = 5;
+        wxHelpControllerBase* help = wxGetApp().helpController;
+        if (topic == 0)
+            help->DisplayContents();
+        else
+            help->DisplaySection(static_cast<int>(topic));
+    } else {
+        wxLogError("Unknown Help Topic %i.", helpTopic);
+    }
+}
+
+void MainFrame::OnAbout(wxCommandEvent&)
+{
+    ClearStatus();
+    MainApp& app = wxGetApp();
+    AboutDialog about(this, app.appName, app.aboutText, app.noticeText, wxEmptyString);
+    about.ShowModal();
+}
+
+void MainFrame::OnUpdateConnect(wxUpdateUIEvent& event)
+{
+    const MainFrameIds& ids = MainFrameIds::Get();
+    if (event.GetId() == ids.connect)
+        event.Enable(!connected);
+    else if (event.GetId() == ids.disconnect)
+        event.Enable(connected);
+    else
+        event.Skip();
+}
+
+void MainFrame::OnUpdateAccessMenu(wxUpdateUIEvent& event)
+{
+    const MainFrameIds& ids = MainFrameIds::Get();
+    if (event.GetId() == ids.deauthorise)
+        event.Enable(connected);
+    else if (event.GetId() == ids.extend)
+        event.Enable(connected && extendAllowed);
+    else
+        event.Skip();
+}
+
+void MainFrame::OnUpdateBackup(wxUpdateUIEvent& event)
+{
+    event.Enable(connected && (saveXML || saveCSV || saveJSON));
+    event.Skip();
+}

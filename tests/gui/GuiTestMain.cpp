@@ -1,0 +1,90 @@
+// Entry point of the GUI tests: the program's own application object started
+// without its splash and main window, in a throwaway profile, with toolkit
+// assertions and unexpected modal dialogs failing the running test.
+#include <clocale>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "BuildSettings.h"
+
+#include "app/MainApp.h"
+#include "gui/GuiTestSupport.h"
+#include "support/TempDir.h"
+
+wxIMPLEMENT_APP_NO_MAIN(MainApp);
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE() << "wx assertion " << cond.utf8_str().data() << " " << msg.utf8_str().data() << " in "
+                  << func.utf8_str().data() << " at " << file.utf8_str().data() << ":" << line;
+}
+
+// Registered first, so it is asked last: any dialog that no test expects
+// fails the test and is cancelled instead of blocking the run.
+class UnexpectedDialogs : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        wxString text = dialog->GetTitle();
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+            text += ": " + box->GetMessage();
+        ADD_FAILURE() << "unexpected modal dialog " << dialog->GetClassInfo()->GetClassName() << " \""
+                      << text.utf8_str().data() << "\"";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+bool ListingOnly()
+{
+#ifdef GTEST_FLAG_GET
+    return GTEST_FLAG_GET(list_tests);
+#else
+    return ::testing::GTEST_FLAG(list_tests);
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    testing::InitGoogleTest(&argc, argv);
+    // Test discovery must work without a display.
+    if (ListingOnly())
+        return RUN_ALL_TESTS();
+
+    // Every test runs in a throwaway profile, never the user's real one.
+    TempDir profile;
+    setenv("HOME", profile.Path().utf8_str(), 1);
+    setenv("XDG_DATA_HOME", (profile.Path() + "/data").utf8_str(), 1);
+    setenv("XDG_CONFIG_HOME", (profile.Path() + "/config").utf8_str(), 1);
+    unsetenv(QV_SERVICE_URL_VARIABLE);
+
+    wxLog::SetLogLevel(wxLOG_Info);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssert);
+    wxGetApp().InitForTests();
+
+    int result;
+    {
+        UnexpectedDialogs unexpected;
+        unexpected.Register();
+        result = RUN_ALL_TESTS();
+        PumpEvents();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
