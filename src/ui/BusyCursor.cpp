@@ -2,8 +2,14 @@
 
 #include <wx/utils.h>
 
-// Placeholder until the application object carries its cursor.
-void BeginAppBusyCursor() { wxBeginBusyCursor(); }
+#include "app/MainApp.h"
+
+void BeginAppBusyCursor()
+{
+    const wxCursor& cursor = wxGetApp().busyCursor;
+    wxBeginBusyCursor(cursor.IsOk() ? &cursor : wxHOURGLASS_CURSOR);
+}
+
 void EndAppBusyCursor()
 {
     if (wxIsBusy())
