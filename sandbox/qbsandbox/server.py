@@ -617,16 +617,19 @@ def main(argv):
     server = Server(("127.0.0.1", args.port), Handler)
     server.app = app
     port = server.server_address[1]
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # A plain flag: a signal handler that takes a lock (Event.set) can deadlock
+    # when the signal lands while the main thread holds that same lock.
+    stop = []
+    signal.signal(signal.SIGTERM, lambda *_: stop.append(True))
+    signal.signal(signal.SIGINT, lambda *_: stop.append(True))
     thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
     thread.start()
     if args.port_file:
         write_port_file(args.port_file, port)
     if not args.quiet:
         print("Sandbox listening on http://127.0.0.1:%d" % port, flush=True)
-    while not stop.wait(0.5):
+    while not stop:
+        time.sleep(0.2)
         if args.idle_timeout > 0 and time.time() - app.last_activity > args.idle_timeout:
             if not args.quiet:
                 print("Sandbox idle for %g s, stopping" % args.idle_timeout, flush=True)
