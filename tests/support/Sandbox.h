@@ -19,7 +19,7 @@ public:
     bool Started() const { return port > 0; }
     // "http://127.0.0.1:PORT"
     std::string BaseURL() const;
-    // GET on the unsigned control interface, e.g. Control("/_control/throttle?count=2").
+    // GET on the unsigned control interface, e.g. Control("/_control/inject?kind=throttle&count=2").
     // Returns the response body; empty on failure.
     std::string Control(const std::string& pathAndQuery) const;
 
