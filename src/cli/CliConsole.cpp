@@ -1,0 +1,153 @@
+#include "cli/CliConsole.h"
+
+#include <cstdio>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+Console& Console::Get()
+{
+    static Console console;
+    return console;
+}
+
+Console::Console() : terminal(isatty(STDOUT_FILENO) == 1) {}
+
+int Console::Columns() const
+{
+    struct winsize size;
+    if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+void Console::Write(FILE* stream, const wxString& text)
+{
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    std::fwrite(bytes.data(), 1, bytes.length(), stream);
+    std::fflush(stream);
+}
+
+void Console::EraseTransient()
+{
+    if (transientShown) {
+        Write(stdout, "\r\033[K");
+        transientShown = false;
+    }
+}
+
+void Console::DrawTransient()
+{
+    if (!terminal || quiet || transient.empty())
+        return;
+    // Never wider than the terminal: a wrapped line cannot be redrawn in place.
+    wxString line = transient;
+    const size_t width = static_cast<size_t>(Columns() - 1);
+    if (line.length() > width)
+        line.Truncate(width);
+    Write(stdout, "\r" + line + "\033[K");
+    transientShown = true;
+}
+
+void Console::Out(const wxString& text)
+{
+    if (quiet)
+        return;
+    Data(text);
+}
+
+void Console::Data(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    EraseTransient();
+    Write(stdout, text + "\n");
+    DrawTransient();
+}
+
+void Console::Err(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    EraseTransient();
+    Write(stderr, text + "\n");
+    DrawTransient();
+}
+
+void Console::Prompt(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    EraseTransient();
+    transient.clear();
+    Write(stdout, text);
+}
+
+void Console::Status(const wxString& text)
+{
+    if (quiet)
+        return;
+    if (terminal) {
+        SetProgressLine(text);
+    } else if (!text.empty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Write(stdout, text + "\n");
+    }
+}
+
+void Console::SetProgressLine(const wxString& text)
+{
+    if (!terminal || quiet)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    transient = text;
+    if (text.empty())
+        EraseTransient();
+    else
+        DrawTransient();
+}
+
+void Console::EndTransient()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    EraseTransient();
+    transient.clear();
+}
+
+wxString OneLine(const wxString& text)
+{
+    wxString line;
+    bool pendingSpace = false;
+    for (wxUniChar c : text) {
+        if (c == '\n' || c == '\r') {
+            pendingSpace = !line.empty();
+            continue;
+        }
+        if (pendingSpace && c != ' ')
+            line += ' ';
+        pendingSpace = false;
+        line += c;
+    }
+    return line;
+}
+
+void ConsoleLog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    Console& console = Console::Get();
+    switch (level) {
+    case wxLOG_FatalError:
+    case wxLOG_Error:
+        ++errors;
+        console.Err(OneLine(msg));
+        break;
+    case wxLOG_Warning:
+        console.Err(OneLine(msg));
+        break;
+    case wxLOG_Message:
+        console.Out(msg);
+        break;
+    case wxLOG_Status:
+        console.Status(OneLine(msg));
+        break;
+    default:
+        // Information, debug and trace entries are not for the user.
+        break;
+    }
+}

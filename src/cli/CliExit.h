@@ -1,0 +1,13 @@
+// Exit statuses of quillvault-cli. Scripts and schedulers rely on them, so
+// they never change meaning; docs/cli.md and every --help page list them.
+#pragma once
+
+enum CliExitStatus {
+    kExitOk = 0,            // every expected file was written / the command did its job
+    kExitStartFailure = 1,  // the program itself could not start
+    kExitUsage = 2,         // bad command line: unknown option, missing value, unknown company...
+    kExitPassword = 3,      // no usable password, a wrong one, or a refused password file
+    kExitAuthorisation = 4, // no or expired authorisation, or the service could not be reached
+    kExitBackup = 5,        // the backup or conversion failed, or the output cannot be written
+    kExitCancelled = 6,     // stopped by Ctrl+C (SIGINT) or SIGTERM
+};

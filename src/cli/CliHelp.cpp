@@ -1,0 +1,144 @@
+#include "cli/CliHelp.h"
+
+const char* const kCliVersionText = "quillvault-cli 1.1";
+
+namespace {
+
+const char* const kPasswordHelp = "Password (protects the stored authorisations; the same as the desktop program's):\n"
+                                  "  asked on the terminal without echo, unless one of these is given:\n"
+                                  "  --password-file FILE     first line of FILE; refused unless only its owner\n"
+                                  "                           can read it (chmod 600)\n"
+                                  "  --password-command CMD   first line that the shell command CMD prints,\n"
+                                  "                           for example a keyring lookup\n"
+                                  "  It is never taken from an argument or an environment variable.\n";
+
+const char* const kExitHelp = "Exit status:\n"
+                              "  0  success (for backup: every expected file was written)\n"
+                              "  2  usage: unknown option, missing value, unknown or ambiguous company,\n"
+                              "     missing input file\n"
+                              "  3  password: none available, wrong, or a password file others can read\n"
+                              "  4  authorisation: no company authorised, authorisation expired or refused,\n"
+                              "     QuickBooks Online not reachable\n"
+                              "  5  the backup or conversion failed, or the output folder is not writable\n"
+                              "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM\n";
+
+const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
+                              "with the credential file, settings and messages of the Quillvault program.\n"
+                              "\n"
+                              "Usage: quillvault-cli COMMAND [OPTIONS]\n"
+                              "\n"
+                              "Commands:\n"
+                              "  backup        download every record into XML, JSON or CSV files\n"
+                              "  companies     list the authorised companies and when their access ends\n"
+                              "  authorise     authorise access to a company (consent in a web browser)\n"
+                              "  extend        renew a company's authorisation for another 180 days\n"
+                              "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
+                              "  convert       convert a saved response page into XML, JSON or CSV\n"
+                              "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help    show this help\n"
+                              "  --version     print the version\n"
+                              "\n"
+                              "Unattended backup, for example from cron (daily at 02:30):\n"
+                              "  30 2 * * * quillvault-cli backup --quiet --password-file ~/.quillvault-password\n"
+                              "\n"
+                              "Files: settings in $XDG_CONFIG_HOME/Quillvault.conf (default ~/.config), where\n"
+                              "INIT/LAST_PATH names the output folder; the credential file setup.dat and the\n"
+                              "last service response in $XDG_DATA_HOME/Quillvault (default ~/.local/share).\n";
+
+const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--format xml|json|csv] [--raw]\n"
+                            "                             [--output DIR] [--quiet] [password options]\n"
+                            "\n"
+                            "Downloads the company information and every record of 31 entity types, page by\n"
+                            "page, exactly as BACKUP NOW in the desktop program does, and writes one file per\n"
+                            "page named <company>-<entity>-<date-time>[-<page>].<format>.\n"
+                            "\n"
+                            "Options:\n"
+                            "  --company NAME   the stored company to back up; needed when several are\n"
+                            "                   stored (see quillvault-cli companies)\n"
+                            "  --format FORMAT  xml (default), json or csv\n"
+                            "  --raw            xml and json: keep each page as received instead of\n"
+                            "                   re-indenting it\n"
+                            "  --output DIR     the output folder; by default the desktop program's last\n"
+                            "                   output folder (INIT/LAST_PATH), else ~/Documents/Quillvault\n"
+                            "  --quiet          print only errors and warnings\n"
+                            "\n"
+                            "On a terminal a progress bar shows the entity, page, files so far and elapsed\n"
+                            "time; otherwise each step is a line. Ctrl+C stops at the next page and reports\n"
+                            "how many files were written; a second Ctrl+C ends the program at once.\n"
+                            "A backup never starts the browser: an expired or refused authorisation ends it\n"
+                            "with status 4 (renew it with quillvault-cli authorise).\n";
+
+const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
+                               "\n"
+                               "Lists the stored companies with their company ID, the day they were authorised,\n"
+                               "the authorisation's age in days and the day access ends (180 days after the\n"
+                               "authorisation). From day 152 the authorisation can be renewed with\n"
+                               "quillvault-cli extend.\n";
+
+const char* const kAuthorise = "Usage: quillvault-cli authorise [password options]\n"
+                               "\n"
+                               "Authorises Quillvault to access a QuickBooks Online company, or authorises a\n"
+                               "stored company again. Prints the address of the consent page and starts the web\n"
+                               "browser when a graphical session exists; after you consent, the browser shows a\n"
+                               "company ID and an authorisation code: enter both when asked (they are read\n"
+                               "from standard input). Without a credential file yet, a new password is set\n"
+                               "(asked twice on the terminal).\n";
+
+const char* const kExtend = "Usage: quillvault-cli extend [--company NAME] [password options]\n"
+                            "\n"
+                            "Renews the authorisation of a stored company for another 180 days from today.\n"
+                            "QuickBooks Online accepts this only in the last 30 days of an authorisation.\n"
+                            "\n"
+                            "Options:\n"
+                            "  --company NAME   the stored company; needed when several are stored\n";
+
+const char* const kDeauthorise = "Usage: quillvault-cli deauthorise [--company NAME] [password options]\n"
+                                 "\n"
+                                 "Cancels the authorisation of a stored company at QuickBooks Online. The company\n"
+                                 "stays listed until it is authorised again; backups of it fail until then.\n"
+                                 "\n"
+                                 "Options:\n"
+                                 "  --company NAME   the stored company; needed when several are stored\n";
+
+const char* const kConvert = "Usage: quillvault-cli convert --to csv|json|xml [--raw] IN OUT\n"
+                             "\n"
+                             "Converts one saved response page (for example the desktop program's\n"
+                             "response.txt) offline, with the same conversion a backup uses. xml needs an\n"
+                             "XML page (IntuitResponse); json and csv need a JSON page. OUT gets the\n"
+                             "format's extension unless it already has it; an existing file is replaced.\n"
+                             "\n"
+                             "Options:\n"
+                             "  --to FORMAT   csv, json or xml\n"
+                             "  --raw         json and xml: copy the page unchanged after checking it\n";
+
+} // namespace
+
+wxString HelpText(const wxString& command)
+{
+    if (command.empty())
+        return wxString(kOverview) + "\n" + kPasswordHelp + "\n" + kExitHelp;
+    const char* body = nullptr;
+    bool password = true;
+    if (command == "backup") {
+        body = kBackup;
+    } else if (command == "companies") {
+        body = kCompanies;
+    } else if (command == "authorise") {
+        body = kAuthorise;
+    } else if (command == "extend") {
+        body = kExtend;
+    } else if (command == "deauthorise") {
+        body = kDeauthorise;
+    } else if (command == "convert") {
+        body = kConvert;
+        password = false;
+    } else {
+        return wxString();
+    }
+    wxString text = body;
+    if (password)
+        text += wxString("\n") + kPasswordHelp;
+    return text + "\n" + kExitHelp;
+}

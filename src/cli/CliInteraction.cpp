@@ -1,0 +1,179 @@
+#include "cli/CliInteraction.h"
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/utils.h>
+
+#include "Common/gwxFileCommon.h"
+#include "cli/CliConsole.h"
+#include "cli/CliInput.h"
+
+namespace {
+
+const char* const kNewEntry = "--NEW--";
+
+bool FindInPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    wxString folders = wxString::FromUTF8(path);
+    while (!folders.empty()) {
+        const wxString folder = folders.BeforeFirst(':');
+        folders = folders.AfterFirst(':');
+        if (!folder.empty() && access((folder + "/" + program).utf8_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void TrimCodes(wxString& text)
+{
+    // Pasted codes often carry blanks or a Windows line end.
+    TrimLeadingChars(text, " \t\n\r");
+    TrimTrailingChars(text, " \t\n\r");
+}
+
+} // namespace
+
+bool StartBrowser(const wxString& url)
+{
+    if (!HasDisplay() || !FindInPath("xdg-open"))
+        return false;
+    const wxScopedCharBuffer urlBytes = url.utf8_str();
+    // Two forks, so that the launcher is nobody's zombie and never holds up
+    // the program when the browser it starts keeps running.
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
+            execlp("xdg-open", "xdg-open", urlBytes.data(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return true;
+}
+
+void CliInteraction::UseStoredCompany(const wxString& name)
+{
+    storedCompany = name;
+    newAuthorisation = false;
+}
+
+void CliInteraction::UseNewAuthorisation()
+{
+    storedCompany.clear();
+    newAuthorisation = true;
+}
+
+int CliInteraction::ChooseFromList(const wxString&, const wxString&, const wxArrayString& choices)
+{
+    const int count = static_cast<int>(choices.size());
+    if (newAuthorisation) {
+        // The chooser lists "--NEW--" last.
+        return count > 0 && choices[count - 1] == kNewEntry ? count - 1 : -1;
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        if (choices[i] == storedCompany)
+            return i;
+    }
+    return -1;
+}
+
+bool CliInteraction::ConfirmOkCancel(const wxString&, const wxString&)
+{
+    if (!newAuthorisation) {
+        // Only the authorise command runs the browser flow; a backup or an
+        // extension must never end up waiting for someone at a browser.
+        authorisationRefused = true;
+        return false;
+    }
+    Console& console = Console::Get();
+    console.EndTransient();
+    console.Out("Quillvault needs your consent in a web browser to access your QuickBooks Online company.");
+    console.Out("When you have authorised access, the browser shows a company ID and an authorisation code");
+    console.Out("to enter here.");
+    return true;
+}
+
+bool CliInteraction::AskYesNo(const wxString& caption, const wxString& text)
+{
+    Console& console = Console::Get();
+    console.EndTransient();
+    if (!StdinIsTerminal()) {
+        console.Err(caption + ": " + OneLine(text) + " Answered No: there is no terminal to ask on.");
+        return false;
+    }
+    console.Out(caption);
+    console.Out(text);
+    console.Prompt("[y/N] ");
+    std::string answer;
+    if (ReadLineFrom(STDIN_FILENO, answer) != ReadResult::Line)
+        return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+void CliInteraction::OpenBrowser(const wxString& url)
+{
+    Console& console = Console::Get();
+    console.EndTransient();
+    console.Out("Open this address in a web browser, sign in and authorise Quillvault:");
+    console.Data("  " + url);
+    browserStarted = StartBrowser(url);
+}
+
+void CliInteraction::WaitForBrowser(int milliseconds)
+{
+    if (browserStarted)
+        wxMilliSleep(milliseconds);
+}
+
+bool CliInteraction::EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode)
+{
+    Console& console = Console::Get();
+    console.EndTransient();
+    console.Out(title);
+    std::string id;
+    std::string code;
+    console.Prompt("Company ID : ");
+    ReadResult result = ReadLineFrom(STDIN_FILENO, id);
+    if (result == ReadResult::Line) {
+        console.Prompt("Authorisation Code : ");
+        result = ReadLineFrom(STDIN_FILENO, code);
+    }
+    if (!StdinIsTerminal())
+        console.Prompt("\n");
+    if (result != ReadResult::Line) {
+        codesCancelled = true;
+        WipeString(code);
+        return false;
+    }
+    companyId = wxString::FromUTF8(id.data(), id.size());
+    authorisationCode = wxString::FromUTF8(code.data(), code.size());
+    WipeString(code);
+    TrimCodes(companyId);
+    TrimCodes(authorisationCode);
+    return true;
+}

@@ -1,0 +1,207 @@
+#include "cli/CliSession.h"
+
+#include "BuildSettings.h"
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/Endpoints.h"
+#include "cli/CliArgs.h"
+#include "cli/CliConsole.h"
+#include "cli/CliExit.h"
+#include "cli/CliSignals.h"
+
+namespace {
+
+const int kPasswordTries = 3;
+const int kAuthorisationDays = 180;
+
+wxString FromSecret(std::string secret)
+{
+    wxString text = wxString::FromUTF8(secret.data(), secret.size());
+    WipeString(secret);
+    return text;
+}
+
+wxString QuotedNames(const wxArrayString& names)
+{
+    wxString list;
+    for (const wxString& name : names)
+        list += (list.empty() ? "\"" : ", \"") + name + "\"";
+    return list;
+}
+
+} // namespace
+
+wxDateTime AccessEnds(const wxDateTime& date)
+{
+    return date + wxDateSpan::Days(kAuthorisationDays);
+}
+
+Session::Session()
+    : consumerKey(FromSecret(DecodeConsumerSetting(QV_CONSUMER_KEY_B64))),
+      consumerSecret(FromSecret(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64)))
+{
+    lockFile.SetUserInteraction(&interaction);
+}
+
+QBOnline& Session::Client()
+{
+    if (!client) {
+        client = std::make_unique<QBOnline>();
+        client->SetUserInteraction(&interaction);
+    }
+    return *client;
+}
+
+Session::~Session()
+{
+    client.reset();
+    WipeString(consumerKey);
+    WipeString(consumerSecret);
+}
+
+bool Session::LoadFile()
+{
+    return lockFile.Load(consumerKey);
+}
+
+int Session::ResolveCompany(const wxString& command, const wxString& requested, wxString& chosen)
+{
+    Console& console = Console::Get();
+    const wxArrayString& names = lockFile.GetNames();
+    if (names.empty()) {
+        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
+        return kExitAuthorisation;
+    }
+    wxString wanted = requested;
+    wanted.Trim(true).Trim(false);
+    if (wanted.empty()) {
+        if (names.size() == 1) {
+            chosen = names[0];
+            return kExitOk;
+        }
+        console.Err("Several companies are stored; choose one with --company NAME:");
+        for (const wxString& name : names)
+            console.Err("  " + name);
+        return kExitUsage;
+    }
+    for (const wxString& name : names) {
+        if (name == wanted) {
+            chosen = name;
+            return kExitOk;
+        }
+    }
+    int matches = 0;
+    for (const wxString& name : names) {
+        if (name.CmpNoCase(wanted) == 0) {
+            chosen = name;
+            ++matches;
+        }
+    }
+    if (matches == 1)
+        return kExitOk;
+    return UsageError(command, "no company named \"" + wanted + "\" is stored; stored: " + QuotedNames(names));
+}
+
+int Session::Unlock(const PasswordOptions& options)
+{
+    const int tries = options.FromTerminal() ? kPasswordTries : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        wxString password;
+        const int status = ReadPassword(options,
+                                        attempt == 0 ? wxString("Please enter your password: ")
+                                                     : wxString("Invalid Password - Please try again: "),
+                                        password);
+        if (status != kExitOk)
+            return status;
+        const bool valid = lockFile.CheckPassword(password);
+        WipeString(password);
+        if (valid)
+            return kExitOk;
+    }
+    Console::Get().Err("Invalid Password");
+    return kExitPassword;
+}
+
+int Session::CreateFile(const PasswordOptions& options)
+{
+    wxString password;
+    const int status = ReadNewPassword(options, password);
+    if (status != kExitOk)
+        return status;
+    lockFile.CreateFile(password);
+    bool ok = lockFile.Load(consumerKey);
+    if (ok)
+        ok = lockFile.CheckPassword(password);
+    WipeString(password);
+    if (!ok) {
+        Console::Get().Err("File error saving password.");
+        return kExitPassword;
+    }
+    return kExitOk;
+}
+
+wxDateTime Session::StoredDate(const wxString& name, wxString& realmID)
+{
+    std::string token;
+    std::string tokenSecret;
+    wxDateTime date; // stays invalid when the record cannot be read
+    lockFile.LoadAuthentication(name, realmID, token, tokenSecret, date);
+    WipeString(token);
+    WipeString(tokenSecret);
+    return date;
+}
+
+int Session::CheckStoredAuthorisation(const wxString& name)
+{
+    wxString realmID;
+    std::string token;
+    std::string tokenSecret;
+    wxDateTime date;
+    const bool usable = lockFile.LoadAuthentication(name, realmID, token, tokenSecret, date);
+    WipeString(token);
+    WipeString(tokenSecret);
+    if (usable)
+        return kExitOk;
+    if (date.IsValid() && AuthorisationAgeDays(date) >= kAuthorisationDays)
+        Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! \"%s\" was authorised "
+                                            "on %s; run quillvault-cli authorise.",
+                                            name, date.FormatISODate()));
+    else
+        Console::Get().Err(
+            wxString::Format("The stored authorisation of \"%s\" cannot be read: run quillvault-cli authorise.", name));
+    return kExitAuthorisation;
+}
+
+int Session::ConnectStored(const wxString& name)
+{
+    interaction.UseStoredCompany(name);
+    if (Client().Connect(&lockFile, consumerKey, consumerSecret))
+        return kExitOk;
+    Console& console = Console::Get();
+    console.EndTransient();
+    if (CancelRequested()) {
+        console.Err("Cancelled.");
+        return kExitCancelled;
+    }
+    if (interaction.AuthorisationRefused())
+        console.Err(wxString::Format("Authentication failed - need to re-Authorise! QuickBooks Online no longer "
+                                     "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
+                                     name));
+    else
+        console.Err(wxString::Format("Could not connect to \"%s\".", name));
+    return kExitAuthorisation;
+}
+
+int Session::AuthoriseNew()
+{
+    interaction.UseNewAuthorisation();
+    if (Client().Connect(&lockFile, consumerKey, consumerSecret))
+        return kExitOk;
+    Console& console = Console::Get();
+    console.EndTransient();
+    if (CancelRequested() || interaction.CodesCancelled()) {
+        console.Err("Cancelled: nothing was authorised.");
+        return kExitCancelled;
+    }
+    console.Err("The authorisation failed: nothing was stored.");
+    return kExitAuthorisation;
+}

@@ -1,0 +1,66 @@
+// What every command that works with stored companies does first: open the
+// credential file, pick the company, verify the password, connect.
+#pragma once
+
+#include <memory>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "cli/CliInteraction.h"
+#include "cli/CliPassword.h"
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Reads the credential file; false when there is none yet.
+    bool LoadFile();
+    bool HasCompanies() const { return lockFile.IsLoaded() && !lockFile.GetNames().empty(); }
+
+    // The company named by --company (exact, else the one that matches
+    // ignoring case), or the only stored one. Returns kExitOk or, after
+    // printing why, an exit status.
+    int ResolveCompany(const wxString& command, const wxString& requested, wxString& chosen);
+
+    // Asks for the password and verifies it (three tries on a terminal).
+    int Unlock(const PasswordOptions& options);
+
+    // A new credential file under a new password.
+    int CreateFile(const PasswordOptions& options);
+
+    // The stored authorisation must still be usable, checked without any
+    // request: an expired one ends here rather than in a browser flow.
+    int CheckStoredAuthorisation(const wxString& name);
+
+    // Connects to a stored company. Never starts the browser flow.
+    int ConnectStored(const wxString& name);
+
+    // Runs the authorisation flow for a new (or renewed) company.
+    int AuthoriseNew();
+
+    // The stored authorisation date of `name`; invalid when unreadable.
+    // `realmID` receives the company ID.
+    wxDateTime StoredDate(const wxString& name, wxString& realmID);
+
+    QBLockFile& LockFile() { return lockFile; }
+    // Created on first use: commands that only read the credential file
+    // leave the response file's folder alone.
+    QBOnline& Client();
+
+private:
+    wxString consumerKey;
+    wxString consumerSecret;
+    CliInteraction interaction;
+    // The client keeps a pointer to the credential file: it goes first.
+    QBLockFile lockFile;
+    std::unique_ptr<QBOnline> client;
+};
+
+// The day the authorisation dated `date` stops working (180 days later).
+wxDateTime AccessEnds(const wxDateTime& date);

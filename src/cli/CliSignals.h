@@ -1,0 +1,14 @@
+// Ctrl+C and SIGTERM ask the running command to stop at its next test point;
+// a second one ends the program at once.
+#pragma once
+
+// Installs the handlers. Blocking reads are interrupted (no SA_RESTART), so a
+// prompt notices the request too.
+void InstallCancelHandlers();
+
+bool CancelRequested();
+
+// The terminal settings to put back if the program has to end from inside a
+// handler while a prompt has switched echo off; -1 clears.
+struct termios;
+void RememberTerminalState(int fd, const struct termios* state);

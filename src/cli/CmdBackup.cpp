@@ -1,0 +1,131 @@
+#include <cstdio>
+#include <memory>
+
+#include <wx/filename.h>
+
+#include "Common/AppPaths.h"
+#include "backup/WorkerThread.h"
+#include "cli/CliArgs.h"
+#include "cli/CliConsole.h"
+#include "cli/CliExit.h"
+#include "cli/CliProgress.h"
+#include "cli/CliSession.h"
+#include "cli/CliSettings.h"
+#include "cli/CliSignals.h"
+#include "cli/Commands.h"
+
+namespace {
+
+const int kRenewalFromDays = 152;
+const int kAuthorisationDays = 180;
+
+bool ParseResult(const wxString& message, int& saved, int& total)
+{
+    return std::sscanf(message.utf8_str(), "Downloaded %d of %d backup files.", &saved, &total) == 2;
+}
+
+} // namespace
+
+int RunBackup(const CommandArgs& args)
+{
+    const std::vector<OptionSpec> specs = {{"company", true}, {"format", true},    {"raw", false},     {"output", true},
+                                           {"quiet", false},  kPasswordOptions[0], kPasswordOptions[1]};
+    ParsedArgs parsed;
+    wxString error;
+    if (!ParseArgs(args, specs, parsed, error))
+        return UsageError("backup", error);
+    if (!parsed.positional.empty())
+        return UsageError("backup", "unexpected argument '" + parsed.positional[0] + "'");
+    if (parsed.Has("password-file") && parsed.Has("password-command"))
+        return UsageError("backup", "give --password-file or --password-command, not both");
+    const wxString format = parsed.Has("format") ? parsed.Value("format") : wxString("xml");
+    if (format != "xml" && format != "json" && format != "csv")
+        return UsageError("backup", "unknown format '" + format + "' (xml, json or csv)");
+    const bool raw = parsed.Has("raw");
+    if (raw && format == "csv")
+        return UsageError("backup", "--raw applies to xml and json only");
+
+    Console& console = Console::Get();
+    console.SetQuiet(parsed.Has("quiet"));
+
+    Session session;
+    if (!session.LoadFile()) {
+        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
+        return kExitAuthorisation;
+    }
+    wxString company;
+    int status = session.ResolveCompany("backup", parsed.Value("company"), company);
+    if (status != kExitOk)
+        return status;
+
+    wxString folder = parsed.Has("output") ? parsed.Value("output") : ConfiguredOutputFolder();
+    {
+        wxFileName name = wxFileName::DirName(folder);
+        name.MakeAbsolute();
+        folder = name.GetPath();
+    }
+    wxString why;
+    if (!OutputFolderUsable(folder, why)) {
+        console.Err(why);
+        return kExitBackup;
+    }
+
+    {
+        PasswordOptions password;
+        password.file = parsed.Value("password-file");
+        password.command = parsed.Value("password-command");
+        status = session.Unlock(password);
+    }
+    if (status == kExitOk)
+        status = session.CheckStoredAuthorisation(company);
+    if (status == kExitOk)
+        status = session.ConnectStored(company);
+    if (status != kExitOk)
+        return status;
+
+    QBOnline& client = session.Client();
+    console.EndTransient();
+    if (CancelRequested()) {
+        console.Err("Cancelled: nothing was written.");
+        return kExitCancelled;
+    }
+    const int age = client.GetAuthorisationAge();
+    if (age >= kRenewalFromDays && age < kAuthorisationDays)
+        console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
+                                     "quillvault-cli extend --company \"%s\".",
+                                     client.GetCompanyName(), kAuthorisationDays - age, client.GetCompanyName()));
+
+    if (!EnsureFolder(folder)) {
+        console.Err("Cannot create the output folder: " + folder);
+        return kExitBackup;
+    }
+
+    ProgressDisplay progress(folder, SafeFileNamePart(client.GetCompanyName()), format);
+    auto worker = std::make_unique<WorkerThread>(&progress);
+    worker->client = &client;
+    worker->outputFolder = folder;
+    worker->saveXML = format == "xml";
+    worker->saveJSON = format == "json";
+    worker->saveCSV = format == "csv";
+    worker->structuredXML = !raw;
+    worker->structuredJSON = !raw;
+
+    progress.Start();
+    const wxString result = worker->RunHere();
+    progress.Finish();
+
+    int saved = 0;
+    int total = 0;
+    const bool counted = ParseResult(result, saved, total);
+    if (counted && saved == total && total > 0) {
+        console.Out(result);
+        console.Out("Output folder: " + folder);
+        return kExitOk;
+    }
+    if (CancelRequested()) {
+        console.Err("Cancelled. " + result);
+        return kExitCancelled;
+    }
+    console.Err(result);
+    return kExitBackup;
+}
