@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""A small HTTP server for the transfer tests, on 127.0.0.1 only.
+
+Usage: http_fixture.py --port-file FILE
+It binds a free port, writes its number into FILE once it listens, and serves
+until it is terminated or its parent goes away.
+
+  /headers        the request's header lines, "Name: value" each, as text
+  /gzip           BODY, sent gzip-encoded
+  /deflate        BODY, sent deflate-encoded (zlib stream)
+  /status/CODE    that status with FAULT as its XML body
+  /chunks?count=N the text of chunk_text(N) in chunks of CHUNK bytes, each
+                  sent on its own, so that multibyte characters are split
+  /count          how many requests other than /count were served so far
+"""
+import argparse
+import gzip
+import os
+import sys
+import threading
+import time
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+BODY = b"plain body \xc3\xa4\xc3\xb6\xc3\xbc " * 200
+FAULT = (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+         b'<IntuitResponse><Fault type="AUTHENTICATION"><Error code="3200">'
+         b'<Message>message=AuthenticationFailed</Message></Error></Fault></IntuitResponse>')
+CHUNK = 37
+
+
+def chunk_text(count):
+    """The body of /chunks: the tests build the same text."""
+    return "".join("line %04d: Gr\u00fc\u00dfe aus Z\u00fcrich\n" % i for i in range(count)).encode("utf-8")
+
+
+class State:
+    lock = threading.Lock()
+    served = 0
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type="text/plain; charset=utf-8", encoding=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_chunked(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        for start in range(0, len(body), CHUNK):
+            piece = body[start:start + CHUNK]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.flush()
+            # A pause lets each chunk reach the client in a read of its own.
+            time.sleep(0.002)
+        self.wfile.write(b"0\r\n\r\n")
+
+    def do_GET(self):
+        url = urlsplit(self.path)
+        if url.path == "/count":
+            with State.lock:
+                served = State.served
+            self.send_body(200, str(served).encode())
+            return
+        with State.lock:
+            State.served += 1
+
+        if url.path == "/headers":
+            lines = "".join("%s: %s\n" % (name, value) for name, value in self.headers.items())
+            self.send_body(200, lines.encode("utf-8"))
+        elif url.path == "/gzip":
+            self.send_body(200, gzip.compress(BODY), encoding="gzip")
+        elif url.path == "/deflate":
+            self.send_body(200, zlib.compress(BODY), encoding="deflate")
+        elif url.path.startswith("/status/"):
+            self.send_body(int(url.path[len("/status/"):]), FAULT, "application/xml")
+        elif url.path == "/chunks":
+            count = int(parse_qs(url.query).get("count", ["100"])[0])
+            self.send_chunked(chunk_text(count))
+        else:
+            self.send_body(404, b"not found")
+
+
+def watch_parent(server, parent):
+    # A test that dies without stopping us must not leave us running.
+    while os.getppid() == parent:
+        time.sleep(1)
+    server.shutdown()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=watch_parent, args=(server, os.getppid()), daemon=True).start()
+
+    temporary = args.port_file + ".tmp"
+    with open(temporary, "w") as out:
+        out.write("%d\n" % server.server_address[1])
+    os.replace(temporary, args.port_file)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
