@@ -1,0 +1,58 @@
+#include "backup/WorkerThread.h"
+
+#include <wx/buffer.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/xml/xml.h>
+
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/QBOnline.h"
+
+namespace {
+
+// The toolkit's serialisation with an indentation step of 2, through a large
+// buffer: its writer hands the stream many tiny pieces.
+bool SaveDocument(const wxXmlDocument& document, const wxString& path)
+{
+    wxFileOutputStream file(path);
+    if (!file.IsOk())
+        return false;
+    bool ok;
+    {
+        wxBufferedOutputStream buffered(file, 1 << 20);
+        ok = document.Save(buffered, 2);
+        buffered.Sync();
+        ok = ok && buffered.GetLastError() == wxSTREAM_NO_ERROR;
+    }
+    ok = ok && file.GetLastError() == wxSTREAM_NO_ERROR;
+    ok = file.Close() && ok;
+    return ok;
+}
+
+} // namespace
+
+bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int& count)
+{
+    count = 0;
+    const wxString responsePath = response.GetFullPath();
+    if (!response.FileExists()) {
+        FileNotFoundMessage(responsePath);
+        return false;
+    }
+    wxXmlDocument document;
+    if (!document.Load(responsePath, "UTF-8") || !document.GetRoot()) {
+        wxLogError("Error loading XML response file:\n%s", responsePath);
+        return false;
+    }
+    QBOnline::ReadQueryNumResults(document, count);
+
+    output.SetExt("xml");
+    const wxString outputPath = output.GetFullPath();
+    const bool ok = structuredXML ? SaveDocument(document, outputPath) : wxCopyFile(responsePath, outputPath, true);
+    if (!ok) {
+        wxLogError("Error saving to XML file:\n%s", outputPath);
+        return false;
+    }
+    return true;
+}
