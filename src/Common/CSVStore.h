@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,17 @@ private:
     bool loaded = false;
     uint32_t width = 0;
     bool rowPending = false;
+
+    // The flattening itself works on UTF-8 path keys held in a tree that
+    // mirrors the document's paths, so that a value's column is found without
+    // building its path text again for every record.
+    struct KeyNode;
+    bool Flatten(simdjson::dom::element value, KeyNode& node, Row& row, size_t depth);
+    int32_t ColumnOf(KeyNode& node);
+    int32_t AddColumnUTF8(const std::string& name);
+    void StoreRow(Row&& row);
+    bool Refuse(const char* why);
+    // Set once a document proved too deep or too large to flatten.
+    bool refused = false;
+    size_t storedCells = 0;
 };
