@@ -58,8 +58,12 @@ bool ParseBase10Int(const std::string& text, int& out)
         return false;
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (*first == '+')
+    // from_chars takes a "-" but no "+"; a "+" must be followed by a digit.
+    if (*first == '+') {
         ++first;
+        if (first == last || *first < '0' || *first > '9')
+            return false;
+    }
     int value = 0;
     const auto result = std::from_chars(first, last, value, 10);
     if (result.ec != std::errc() || result.ptr != last)
