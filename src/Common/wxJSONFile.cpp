@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <wx/crt.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -14,11 +15,14 @@ bool wxJSONFile::LoadFromFile(wxFileName fileName, JsonDocument& value)
         FileNotFoundMessage(path);
         return false;
     }
-    wxFFileInputStream stream(path, "r");
-    if (!stream.IsOk()) {
+    // Opened here rather than by the stream, whose own failure entry would
+    // come on top of ours.
+    FILE* file = wxFopen(path, "r");
+    if (file == nullptr) {
         OpenFailedMessage(path);
         return false;
     }
+    wxFFileInputStream stream(file); // closes the file
     return LoadFromFile(stream, value);
 }
 
