@@ -1,0 +1,809 @@
+// quillvault-cli run as a child process, as a scheduler or a person runs it:
+// each run in its own throwaway profile, against the local sandbox.
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "BuildSettings.h"
+#include "Common/UserInteraction.h"
+#include "QBCommon/Endpoints.h"
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/BackupListener.h"
+#include "backup/WorkerThread.h"
+#include "support/LogCapture.h"
+#include "support/Sandbox.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const char* const kPassword = "demo-password";
+const char* const kCompany = "Harbourview Bakery & Caf\xc3\xa9";
+const char* const kRealm = "123146096291789";
+const char* const kSecondRealm = "123146096291790";
+
+std::string CliPath()
+{
+    return std::string(QV_BINARY_DIR) + "/src/quillvault-cli";
+}
+
+bool CliBuilt()
+{
+    return access(CliPath().c_str(), X_OK) == 0;
+}
+
+#define REQUIRE_CLI()                                                                                                  \
+    if (!CliBuilt())                                                                                                   \
+    GTEST_SKIP() << "quillvault-cli is not built in this build folder"
+
+std::string Str(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// One run of the program: its own session (no controlling terminal), its own
+// environment, pipes for all three standard streams.
+class CliProcess {
+public:
+    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+    {
+        int in[2], out[2], err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+            return;
+        std::vector<std::string> argStore = {CliPath()};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<std::string> envStore;
+        for (const auto& [name, value] : env)
+            envStore.push_back(name + "=" + value);
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+                close(fd);
+            std::vector<char*> argv, envp;
+            for (auto& a : argStore)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            for (auto& e : envStore)
+                envp.push_back(&e[0]);
+            envp.push_back(nullptr);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        input = in[1];
+        outFd = out[0];
+        errFd = err[0];
+    }
+
+    ~CliProcess()
+    {
+        if (pid > 0 && !finished) {
+            kill(pid, SIGKILL);
+            Finish();
+        }
+    }
+
+    void Write(const std::string& text)
+    {
+        if (input >= 0 && write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "could not write to the program";
+    }
+
+    void Signal(int signal) { kill(pid, signal); }
+
+    // Reads until standard output matches `pattern` (or the program ends;
+    // the long limit only keeps a broken run from hanging the suite).
+    bool WaitForOutput(const std::regex& pattern, std::smatch* match = nullptr)
+    {
+        for (int rounds = 0; rounds < 1200; ++rounds) {
+            if (std::regex_search(result.out, pattern)) {
+                if (match)
+                    std::regex_search(result.out, *match, pattern);
+                return true;
+            }
+            if (!ReadSome(100))
+                return std::regex_search(result.out, pattern);
+        }
+        return false;
+    }
+
+    RunResult Finish()
+    {
+        if (input >= 0) {
+            close(input);
+            input = -1;
+        }
+        while (ReadSome(1000)) {
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        finished = true;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        close(outFd);
+        close(errFd);
+        return result;
+    }
+
+private:
+    // False once both output pipes are closed.
+    bool ReadSome(int timeoutMs)
+    {
+        if (outClosed && errClosed)
+            return false;
+        struct pollfd fds[2] = {{outClosed ? -1 : outFd, POLLIN, 0}, {errClosed ? -1 : errFd, POLLIN, 0}};
+        if (poll(fds, 2, timeoutMs) <= 0)
+            return true;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0)
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+            else
+                (i == 0 ? outClosed : errClosed) = true;
+        }
+        return !(outClosed && errClosed);
+    }
+
+    pid_t pid = -1;
+    int input = -1;
+    int outFd = -1;
+    int errFd = -1;
+    bool outClosed = false;
+    bool errClosed = false;
+    bool finished = false;
+    RunResult result;
+};
+
+// A throwaway user: home, settings and data folders, and a password file.
+struct Profile {
+    Profile()
+    {
+        wxFileName::Mkdir(Config(), 0700, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(Data(), 0700, wxPATH_MKDIR_FULL);
+        WritePasswordFile(PasswordFile(), std::string(kPassword) + "\n", 0600);
+    }
+
+    static void WritePasswordFile(const wxString& path, const std::string& content, mode_t mode)
+    {
+        WriteFileBytes(path, content);
+        chmod(path.utf8_str(), mode);
+    }
+
+    wxString Home() const { return dir.Path(); }
+    wxString Config() const { return dir.Path() + "/config"; }
+    wxString Data() const { return dir.Path() + "/data"; }
+    wxString CredentialFile() const { return Data() + "/Quillvault/setup.dat"; }
+    wxString PasswordFile() const { return dir.File("password"); }
+    wxString Folder(const wxString& name) const { return dir.File(name); }
+
+    std::map<std::string, std::string> Env(const std::string& serviceURL) const
+    {
+        std::map<std::string, std::string> env = {{"HOME", Str(Home())},
+                                                  {"XDG_CONFIG_HOME", Str(Config())},
+                                                  {"XDG_DATA_HOME", Str(Data())},
+                                                  {"PATH", "/usr/bin:/bin"},
+                                                  {"LC_ALL", "C.UTF-8"}};
+        if (!serviceURL.empty())
+            env["QUILLVAULT_SERVICE_URL"] = serviceURL;
+        return env;
+    }
+
+    TempDir dir;
+};
+
+RunResult RunCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                 const std::string& input = std::string())
+{
+    CliProcess process(args, env);
+    process.Write(input);
+    return process.Finish();
+}
+
+std::vector<wxString> FolderEntries(const wxString& folder)
+{
+    std::vector<wxString> entries;
+    wxDir dir;
+    if (!wxDir::Exists(folder) || !dir.Open(folder))
+        return entries;
+    wxString name;
+    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+        entries.push_back(name);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+int CountLines(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The authorisation flow on the terminal: the consent the browser would give
+// comes from the sandbox's control interface, the codes go to standard input
+// with the blanks a paste brings along.
+RunResult AuthoriseThroughTerminal(const Sandbox& sandbox, const Profile& profile, const std::string& realm)
+{
+    CliProcess process({"authorise", "--password-file", Str(profile.PasswordFile())}, profile.Env(sandbox.BaseURL()));
+    std::smatch match;
+    if (!process.WaitForOutput(std::regex("/Connect/Begin\\?oauth_token=([A-Za-z0-9._~%-]+)"), &match)) {
+        ADD_FAILURE() << "no consent address was printed";
+        return process.Finish();
+    }
+    const std::string consent = sandbox.Control("/_control/consent?oauth_token=" + match[1].str() + "&realm=" + realm);
+    std::smatch verifier, realmId;
+    std::regex_search(consent, verifier, std::regex("\"oauth_verifier\"\\s*:\\s*\"([^\"]+)\""));
+    std::regex_search(consent, realmId, std::regex("\"realmId\"\\s*:\\s*\"([^\"]+)\""));
+    EXPECT_FALSE(verifier.empty()) << consent;
+    process.Write("  " + (realmId.empty() ? std::string() : realmId[1].str()) + "\t\n" +
+                  (verifier.empty() ? std::string() : verifier[1].str()) + " \r\n");
+    return process.Finish();
+}
+
+// The entity and page of an output file, without the run's time stamp.
+std::string WithoutStamp(const wxString& name)
+{
+    return std::regex_replace(Str(name), std::regex("-\\d{4}-\\d\\d-\\d\\d-\\d{6}"), "");
+}
+
+// Response times differ from run to run; nothing else does.
+std::string WithoutTimes(const std::string& content)
+{
+    static const std::regex times("time=\"[^\"]*\"|\"time\" ?: "
+                                  "?\"[^\"]*\"|\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d+[-+]\\d\\d:\\d\\d\"");
+    return std::regex_replace(content, times, "TIME");
+}
+
+// Points this process's folders at a profile while the core objects that fix
+// their folders at construction are made.
+class ProfileFolders {
+public:
+    explicit ProfileFolders(const Profile& profile)
+    {
+        wxGetEnv("XDG_DATA_HOME", &saved);
+        wxSetEnv("XDG_DATA_HOME", profile.Data());
+    }
+    ~ProfileFolders() { wxSetEnv("XDG_DATA_HOME", saved); }
+
+private:
+    wxString saved;
+};
+
+class FirstCompany : public UserInteraction {
+public:
+    int ChooseFromList(const wxString&, const wxString&, const wxArrayString&) override { return 0; }
+    bool ConfirmOkCancel(const wxString&, const wxString&) override { return false; }
+    bool AskYesNo(const wxString&, const wxString&) override { return false; }
+    void OpenBrowser(const wxString&) override {}
+    void WaitForBrowser(int) override {}
+    bool EnterAuthorisationCodes(const wxString&, wxString&, wxString&) override { return false; }
+};
+
+class SilentListener : public BackupListener {
+public:
+    void SetMessage(wxString) override {}
+    bool IsCancelled() override { return false; }
+    void QueueWorkerEvent(int) override {}
+};
+
+wxString ConsumerKey()
+{
+    return wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Without the service
+
+TEST(CliCommandLine, BadArgumentsGetOneLineAndStatus2)
+{
+    REQUIRE_CLI();
+    Profile profile;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"--frobnicate"},
+        {"backup", "--frobnicate"},
+        {"backup", "--format"},
+        {"backup", "--format", "pdf"},
+        {"backup", "--format", "csv", "--raw"},
+        {"backup", "--output"},
+        {"backup", "--company", "--quiet"},
+        {"backup", "stray"},
+        {"backup", "--quiet", "--quiet"},
+        {"backup", "--password", "s3cret-value"},
+        {"backup", "--password=s3cret-value"},
+        {"backup", "--password-file", "a", "--password-command", "b"},
+        {"companies", "--company", "X"},
+        {"authorise", "--company", "X"},
+        {"convert", "--to", "csv", "only-one"},
+        {"convert", "in", "out"},
+        {"convert", "--to", "pdf", "in", "out"},
+        {"help", "frobnicate"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        const RunResult result = RunCli(args, profile.Env(std::string()));
+        EXPECT_EQ(result.status, 2) << shown << "\n" << result.err;
+        EXPECT_EQ(CountLines(result.err), 1) << shown << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+        EXPECT_EQ(result.err.find("s3cret-value"), std::string::npos) << shown;
+    }
+    // Nothing was created on the way.
+    EXPECT_TRUE(FolderEntries(profile.Data()).empty());
+    EXPECT_FALSE(wxFileName::DirExists(profile.Home() + "/Quillvault"));
+}
+
+TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
+{
+    REQUIRE_CLI();
+    Profile profile;
+    const RunResult version = RunCli({"--version"}, profile.Env(std::string()));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
+
+    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert"}) {
+        const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
+                                               : RunCli({command, "--help"}, profile.Env(std::string()));
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.err, "") << command;
+        for (const char* code : {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled"})
+            EXPECT_NE(help.out.find(code), std::string::npos) << command << " lacks " << code;
+        if (!command.empty()) {
+            EXPECT_EQ(help.out.rfind("Usage: quillvault-cli " + command, 0), 0u) << help.out;
+            EXPECT_EQ(RunCli({"help", command}, profile.Env(std::string())).out, help.out);
+        }
+    }
+}
+
+TEST(CliConvert, SampleResponsesAndWhatIsNoResponsePage)
+{
+    REQUIRE_CLI();
+    Profile profile;
+    // The service samples sit beside the repository.
+    const wxString sampleFolder = wxString(QV_SOURCE_DIR) + "/../shared/samples/service/";
+    ASSERT_TRUE(wxDir::Exists(sampleFolder)) << sampleFolder;
+    struct Case {
+        const char* input;
+        std::vector<std::string> options;
+        const char* output;  // as given on the command line
+        const char* written; // the file expected, empty when none
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"invoice-query.xml", {"--to", "xml"}, "invoice.xml", "invoice.xml", 0},
+        {"invoice-query.xml", {"--to", "xml", "--raw"}, "invoice-raw", "invoice-raw.xml", 0},
+        {"companyinfo-read.xml", {"--to", "xml"}, "info.xml", "info.xml", 0},
+        {"customer-query-page.json", {"--to", "csv"}, "customers.csv", "customers.csv", 0},
+        {"customer-query-page.json", {"--to", "json", "--raw"}, "customers.json", "customers.json", 0},
+        {"salesreceipt-query.json", {"--to", "json"}, "receipts.page", "receipts.page.json", 0},
+        {"query-empty-page.json", {"--to", "csv"}, "empty.csv", "empty.csv", 0},
+        // Faults, answers of other endpoints and the wrong kind of page.
+        {"fault-query-400.json", {"--to", "csv"}, "fault.csv", "", 5},
+        {"fault-auth-401.json", {"--to", "json"}, "fault.json", "", 5},
+        {"fault-throttle-429.xml", {"--to", "xml"}, "throttle.xml", "", 5},
+        {"reconnect-success.xml", {"--to", "xml"}, "tokens.xml", "", 5},
+        {"journalentry-entity.xml", {"--to", "xml"}, "entity.xml", "", 5},
+        {"invoice-query.xml", {"--to", "csv"}, "xml-as.csv", "", 5},
+        {"customer-query-page.json", {"--to", "xml"}, "json-as.xml", "", 5},
+        {"no-such-file.json", {"--to", "csv"}, "missing.csv", "", 2},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Str(sampleFolder + c.input));
+        args.push_back(Str(out.File(c.output)));
+        const RunResult result = RunCli(args, profile.Env(std::string()));
+        EXPECT_EQ(result.status, c.status) << c.input << " " << c.output << "\n" << result.err;
+        if (*c.written) {
+            EXPECT_EQ(FolderEntries(out.Path()), std::vector<wxString>{c.written}) << c.input;
+            EXPECT_EQ(result.out, "Wrote " + Str(out.File(c.written)) + "\n");
+        } else {
+            EXPECT_TRUE(FolderEntries(out.Path()).empty()) << c.input;
+            EXPECT_EQ(CountLines(result.err), 1) << result.err;
+        }
+    }
+
+    // Raw keeps the bytes; structured re-indents; CSV has one line per customer.
+    TempDir out;
+    const wxString invoice = sampleFolder + "invoice-query.xml";
+    ASSERT_EQ(
+        RunCli({"convert", "--to", "xml", "--raw", Str(invoice), Str(out.File("raw.xml"))}, profile.Env("")).status, 0);
+    EXPECT_EQ(ReadFileBytes(out.File("raw.xml")), ReadFileBytes(invoice));
+    ASSERT_EQ(RunCli({"convert", "--to", "xml", Str(invoice), Str(out.File("nice.xml"))}, profile.Env("")).status, 0);
+    EXPECT_EQ(ReadFileBytes(out.File("nice.xml")).rfind("<?xml", 0), 0u);
+    ASSERT_EQ(RunCli({"convert", "--to", "csv", Str(sampleFolder + "customer-query-page.json"), Str(out.File("c.csv"))},
+                     profile.Env(""))
+                  .status,
+              0);
+    const std::string csv = ReadFileBytes(out.File("c.csv"));
+    EXPECT_NE(csv.find("\"QueryResponse/Customer[]/Id\""), std::string::npos);
+    // The page's own tokens never reach the terminal.
+    const RunResult tokens =
+        RunCli({"convert", "--to", "xml", Str(sampleFolder + "reconnect-success.xml"), Str(out.File("t.xml"))},
+               profile.Env(""));
+    EXPECT_EQ(tokens.err.find("OAuthToken"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Against the sandbox, with one company authorised through the terminal
+
+class CliSandbox : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!CliBuilt())
+            return;
+        sandbox = new Sandbox({"--profile", "tiny"});
+        profile = new Profile;
+        if (sandbox->Started())
+            authorisation = new RunResult(AuthoriseThroughTerminal(*sandbox, *profile, kRealm));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete authorisation;
+        delete profile;
+        delete sandbox;
+        authorisation = nullptr;
+        profile = nullptr;
+        sandbox = nullptr;
+    }
+
+    void SetUp() override
+    {
+        REQUIRE_CLI();
+        ASSERT_TRUE(sandbox->Started());
+        ASSERT_TRUE(authorisation && authorisation->status == 0)
+            << (authorisation ? authorisation->out + authorisation->err : std::string());
+    }
+
+    static std::map<std::string, std::string> Env() { return profile->Env(sandbox->BaseURL()); }
+
+    static std::vector<std::string> WithPassword(std::vector<std::string> args)
+    {
+        args.push_back("--password-file");
+        args.push_back(Str(profile->PasswordFile()));
+        return args;
+    }
+
+    static Sandbox* sandbox;
+    static Profile* profile;
+    static RunResult* authorisation;
+};
+
+Sandbox* CliSandbox::sandbox = nullptr;
+Profile* CliSandbox::profile = nullptr;
+RunResult* CliSandbox::authorisation = nullptr;
+
+TEST_F(CliSandbox, AuthoriseOnTheTerminalStoresTheCompany)
+{
+    const std::string& out = authorisation->out;
+    EXPECT_NE(out.find(sandbox->BaseURL() + "/Connect/Begin?oauth_token="), std::string::npos) << out;
+    EXPECT_NE(out.find("Company ID : "), std::string::npos);
+    EXPECT_NE(out.find(std::string("Authorised \"") + kCompany + "\" (company ID " + kRealm + ")"), std::string::npos)
+        << out;
+    EXPECT_EQ(authorisation->err, "");
+    EXPECT_EQ(out.find(kPassword), std::string::npos);
+
+    struct stat info;
+    ASSERT_EQ(stat(profile->CredentialFile().utf8_str(), &info), 0);
+
+    const RunResult companies = RunCli(WithPassword({"companies"}), Env());
+    EXPECT_EQ(companies.status, 0) << companies.err;
+    EXPECT_NE(companies.out.find(kCompany), std::string::npos);
+    EXPECT_NE(companies.out.find(kRealm), std::string::npos);
+    const wxDateTime today = wxDateTime::Today();
+    EXPECT_NE(companies.out.find(Str(today.FormatISODate())), std::string::npos) << companies.out;
+    EXPECT_NE(companies.out.find(Str((today + wxDateSpan::Days(180)).FormatISODate())), std::string::npos);
+}
+
+// Each form the desktop program offers, compared file for file with the
+// backup worker run directly on the same company.
+TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
+{
+    struct Form {
+        std::vector<std::string> options;
+        const char* extension;
+        bool xml, json, csv, structured;
+    };
+    const std::vector<Form> forms = {
+        {{}, "xml", true, false, false, true},
+        {{"--format", "xml", "--raw"}, "xml", true, false, false, false},
+        {{"--format", "json"}, "json", false, true, false, true},
+        {{"--format", "json", "--raw"}, "json", false, true, false, false},
+        {{"--format", "csv"}, "csv", false, false, true, true},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
+        TempDir cliOut, workerOut;
+        std::vector<std::string> args = {"backup", "--output", Str(cliOut.Path())};
+        args.insert(args.end(), form.options.begin(), form.options.end());
+        const RunResult result = RunCli(WithPassword(args), Env());
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+        std::smatch counts;
+        ASSERT_TRUE(std::regex_search(result.out, counts, std::regex("Downloaded (\\d+) of (\\d+) backup files\\.")));
+        EXPECT_EQ(counts[1].str(), counts[2].str());
+
+        const std::vector<wxString> cliFiles = FolderEntries(cliOut.Path());
+        EXPECT_EQ(std::to_string(cliFiles.size()), counts[1].str());
+        const std::regex name(std::string(kCompany) + "-[A-Za-z]+-\\d{4}-\\d\\d-\\d\\d-\\d{6}(-\\d+)?\\." +
+                              form.extension);
+        for (const wxString& file : cliFiles)
+            EXPECT_TRUE(std::regex_match(Str(file), name)) << file;
+
+        {
+            LogCapture log; // the in-process run's entries stay out of the test output
+            FirstCompany chooser;
+            ProfileFolders folders(*profile);
+            QBLockFile profileLock;
+            QBOnline profileClient;
+            profileLock.SetUserInteraction(&chooser);
+            profileClient.SetUserInteraction(&chooser);
+            profileClient.SetEndpoints(Endpoints::ForBaseURL(sandbox->BaseURL()));
+            wxString password = kPassword;
+            ASSERT_TRUE(profileLock.Load(ConsumerKey()));
+            ASSERT_TRUE(profileLock.CheckPassword(password));
+            ASSERT_TRUE(
+                profileClient.Connect(&profileLock, ConsumerKey(),
+                                      wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64).c_str())));
+            SilentListener listener;
+            WorkerThread worker(&listener);
+            worker.client = &profileClient;
+            worker.outputFolder = workerOut.Path();
+            worker.saveXML = form.xml;
+            worker.saveJSON = form.json;
+            worker.saveCSV = form.csv;
+            worker.structuredXML = form.structured;
+            worker.structuredJSON = form.structured;
+            EXPECT_EQ(Str(worker.RunHere()), counts[0].str());
+            EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+        }
+
+        const std::vector<wxString> workerFiles = FolderEntries(workerOut.Path());
+        ASSERT_EQ(workerFiles.size(), cliFiles.size());
+        for (size_t i = 0; i < cliFiles.size(); ++i) {
+            EXPECT_EQ(WithoutStamp(cliFiles[i]), WithoutStamp(workerFiles[i]));
+            EXPECT_EQ(WithoutTimes(ReadFileBytes(cliOut.Path() + "/" + cliFiles[i])),
+                      WithoutTimes(ReadFileBytes(workerOut.Path() + "/" + workerFiles[i])))
+                << cliFiles[i];
+        }
+    }
+}
+
+TEST_F(CliSandbox, InterruptStopsAtTheNextPageWithThePartialCount)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        TempDir out;
+        CliProcess process(WithPassword({"backup", "--format", "json", "--output", Str(out.Path())}), Env());
+        ASSERT_TRUE(process.WaitForOutput(std::regex("\nVendor\\.\\.\\.")));
+        process.Signal(signal);
+        const RunResult result = process.Finish();
+        EXPECT_EQ(result.status, 6) << result.out << result.err;
+        std::smatch counts;
+        ASSERT_TRUE(std::regex_search(result.err, counts,
+                                      std::regex("Cancelled\\. Downloaded (\\d+) of (\\d+) backup files\\.")))
+            << result.err;
+        const int saved = std::stoi(counts[1].str());
+        EXPECT_LT(saved, std::stoi(counts[2].str()));
+        EXPECT_GE(saved, 2);
+        EXPECT_EQ(FolderEntries(out.Path()).size(), static_cast<size_t>(saved));
+    }
+}
+
+TEST_F(CliSandbox, PasswordSources)
+{
+    const wxString open = profile->Folder("open-password");
+    const wxString group = profile->Folder("group-password");
+    const wxString wrong = profile->Folder("wrong-password");
+    Profile::WritePasswordFile(open, std::string(kPassword) + "\n", 0644);
+    Profile::WritePasswordFile(group, std::string(kPassword) + "\n", 0640);
+    Profile::WritePasswordFile(wrong, "not-the-password\n", 0600);
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {{"--password-file", Str(profile->PasswordFile())}, 0, ""},
+        {{"--password-command", std::string("printf '") + kPassword + "\\nsecond line\\n'"}, 0, ""},
+        {{"--password-file", Str(open)}, 3, "(mode 0644): allow only its owner (chmod 600)"},
+        {{"--password-file", Str(group)}, 3, "(mode 0640)"},
+        {{"--password-file", Str(wrong)}, 3, "Invalid Password"},
+        {{"--password-file", Str(profile->Folder("absent"))}, 3, "Cannot read the password file"},
+        {{"--password-command", "exit 7"}, 3, "The password command failed (exit status 7)."},
+        {{"--password-command", "true"}, 3, "The password command printed no password."},
+        // No source and no terminal to ask on, as under cron.
+        {{}, 3, "No terminal to ask for the password on"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"companies"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult result = RunCli(args, Env());
+        EXPECT_EQ(result.status, c.status) << (c.options.empty() ? "terminal" : c.options.back()) << "\n" << result.err;
+        if (c.status == 0) {
+            EXPECT_NE(result.out.find(kCompany), std::string::npos);
+        } else {
+            EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+            EXPECT_EQ(CountLines(result.err), 1) << result.err;
+            EXPECT_EQ(result.out.find(kCompany), std::string::npos);
+        }
+        EXPECT_EQ(result.out.find(kPassword), std::string::npos);
+        EXPECT_EQ(result.err.find(kPassword), std::string::npos);
+    }
+}
+
+TEST_F(CliSandbox, CompanyChoiceExpiryAndOutputFolderErrors)
+{
+    // A second, long expired record beside the authorised company.
+    Profile other;
+    ASSERT_TRUE(wxFileName::Mkdir(other.Data() + "/Quillvault", 0700));
+    ASSERT_TRUE(wxCopyFile(profile->CredentialFile(), other.CredentialFile()));
+    {
+        ProfileFolders folders(other);
+        QBLockFile lock;
+        wxString password = kPassword;
+        ASSERT_TRUE(lock.Load(ConsumerKey()));
+        ASSERT_TRUE(lock.CheckPassword(password));
+        wxString name = "Old Company";
+        ASSERT_TRUE(
+            lock.SaveAuthentication(name, "42", "token", "secret", wxDateTime::Today() - wxDateSpan::Days(200)));
+    }
+    const auto env = other.Env(sandbox->BaseURL());
+    const std::string password = Str(other.PasswordFile());
+    const wxString output = other.Folder("out");
+
+    const RunResult several = RunCli({"backup", "--password-file", password, "--output", Str(output)}, env);
+    EXPECT_EQ(several.status, 2);
+    EXPECT_NE(several.err.find("Several companies are stored"), std::string::npos) << several.err;
+    EXPECT_NE(several.err.find(std::string("  ") + kCompany + "\n"), std::string::npos);
+    EXPECT_NE(several.err.find("  Old Company\n"), std::string::npos);
+
+    const RunResult unknown = RunCli({"backup", "--company", "Nobody Ltd", "--password-file", password}, env);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(CountLines(unknown.err), 1) << unknown.err;
+    EXPECT_NE(unknown.err.find("no company named \"Nobody Ltd\""), std::string::npos) << unknown.err;
+
+    const RunResult expired =
+        RunCli({"backup", "--company", "Old Company", "--password-file", password, "--output", Str(output)}, env);
+    EXPECT_EQ(expired.status, 4);
+    EXPECT_EQ(CountLines(expired.err), 1) << expired.err;
+    EXPECT_NE(expired.err.find("Authentication expired - need to re-Authorise!"), std::string::npos) << expired.err;
+
+    const RunResult listing = RunCli({"companies", "--password-file", password}, env);
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_NE(listing.out.find("expired"), std::string::npos) << listing.out;
+
+    // An output folder that cannot be made: under a file, or a file itself.
+    WriteFileBytes(other.Folder("plain-file"), "x");
+    for (const wxString& folder : {other.Folder("plain-file/sub"), other.Folder("plain-file")}) {
+        const RunResult unwritable =
+            RunCli({"backup", "--company", kCompany, "--password-file", password, "--output", Str(folder)}, env);
+        EXPECT_EQ(unwritable.status, 5) << folder;
+        EXPECT_EQ(CountLines(unwritable.err), 1) << unwritable.err;
+    }
+    EXPECT_FALSE(wxDir::Exists(output));
+}
+
+TEST_F(CliSandbox, ExtendAndDeauthoriseASecondCompany)
+{
+    Profile second;
+    const RunResult authorised = AuthoriseThroughTerminal(*sandbox, second, kSecondRealm);
+    ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
+    const auto env = second.Env(sandbox->BaseURL());
+    const std::string password = Str(second.PasswordFile());
+
+    // Too early: the service refuses and says why.
+    const RunResult early = RunCli({"extend", "--password-file", password}, env);
+    EXPECT_EQ(early.status, 4);
+    EXPECT_NE(early.err.find("Error Code:212"), std::string::npos) << early.err;
+    EXPECT_NE(early.err.find("Re-Authorise Failed."), std::string::npos);
+
+    sandbox->Control("/_control/age-tokens?days=160");
+    const RunResult extended = RunCli({"extend", "--password-file", password}, env);
+    EXPECT_EQ(extended.status, 0) << extended.err;
+    EXPECT_NE(extended.out.find("Extended the authorisation of \"Larkspur Garden Supplies\""), std::string::npos)
+        << extended.out;
+
+    const RunResult cancelled = RunCli({"deauthorise", "--password-file", password}, env);
+    EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_NE(cancelled.out.find("De-authorised \"Larkspur Garden Supplies\""), std::string::npos);
+
+    // The record stays, but the service refuses it, and a backup must not
+    // fall back to the browser.
+    const RunResult refused =
+        RunCli({"backup", "--password-file", password, "--output", Str(second.Folder("out"))}, env);
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_NE(refused.err.find("need to re-Authorise"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("Connect/Begin"), std::string::npos);
+    EXPECT_TRUE(FolderEntries(second.Folder("out")).empty());
+}
+
+// The line from the documentation, run as cron runs it: no terminal, no
+// input, a minimal environment, the output folder from the desktop settings.
+TEST_F(CliSandbox, CronLineBacksUpUnattended)
+{
+    TempDir home;
+    wxFileName::Mkdir(home.Path() + "/.local/share/Quillvault", 0700, wxPATH_MKDIR_FULL);
+    wxFileName::Mkdir(home.Path() + "/.config", 0700, wxPATH_MKDIR_FULL);
+    ASSERT_TRUE(wxCopyFile(profile->CredentialFile(), home.Path() + "/.local/share/Quillvault/setup.dat"));
+    Profile::WritePasswordFile(home.File(".quillvault-password"), std::string(kPassword) + "\n", 0600);
+    // The desktop program's setting, with an environment reference in it.
+    WriteFileBytes(home.File(".config/Quillvault.conf"), "[INIT]\nLAST_PATH=$HOME/Backups\n");
+    wxFileName::Mkdir(home.File("Backups"), 0700);
+
+    const std::map<std::string, std::string> env = {{"HOME", Str(home.Path())},
+                                                    {"PATH", std::string(QV_BINARY_DIR) + "/src:/usr/bin:/bin"},
+                                                    {"SHELL", "/bin/sh"},
+                                                    {"QUILLVAULT_SERVICE_URL", sandbox->BaseURL()}};
+    const char* const cronCommand = "quillvault-cli backup --quiet --password-file ~/.quillvault-password";
+
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    TempDir logs;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(in[0], STDIN_FILENO);
+        const int out = open(logs.File("out").utf8_str(), O_WRONLY | O_CREAT, 0600);
+        const int err = open(logs.File("err").utf8_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<std::string> store;
+        for (const auto& [k, v] : env)
+            store.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : store)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        execle("/bin/sh", "sh", "-c", cronCommand, static_cast<char*>(nullptr), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(in[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(logs.File("err"));
+    EXPECT_EQ(ReadFileBytes(logs.File("out")), "");
+    EXPECT_EQ(ReadFileBytes(logs.File("err")), "");
+    const std::vector<wxString> files = FolderEntries(home.File("Backups"));
+    EXPECT_GE(files.size(), 32u);
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const wxString& f) {
+        return f.StartsWith(wxString::FromUTF8(kCompany) + "-CompanyInfo-");
+    }));
+}
+
+} // namespace
