@@ -1,14 +1,275 @@
 #include "QBCommon/QBOnline.h"
 
-#include "QBCommon/OAuth.h"
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/xml/xml.h>
 
-// Placeholder bodies of the service client.
-QBOnline::QBOnline() {}
-QBOnline::~QBOnline() {}
-bool QBOnline::Connect(QBLockFile*, wxString, wxString) { return false; }
-void QBOnline::Disconnect() {}
-bool QBOnline::GetCompanyInfo(wxString&, bool, bool) { return false; }
-bool QBOnline::ReadCompanyName(const wxXmlDocument&, wxString&) { return false; }
-bool QBOnline::ReadCompanyName(simdjson::dom::element, wxString&) { return false; }
-int QBOnline::GetAuthorisationAge() const { return -1; }
-void QBOnline::ResetSigning() {}
+#include "Common/AppPaths.h"
+#include "Common/JsonDocument.h"
+#include "Common/UserInteraction.h"
+#include "Common/gwxFileCommon.h"
+#include "Common/wxJSONFile.h"
+#include "QBCommon/OAuth.h"
+#include "QBCommon/QBLockFile.h"
+
+// The core has no status bar of its own; status entries travel through the
+// log like every other message and the window shows them.
+#ifndef wxLogStatus
+#define wxLogStatus wxDO_LOG_IF_ENABLED(Status)
+#endif
+
+namespace {
+
+wxDateTime OneYearAhead()
+{
+    return wxDateTime::Now() + wxDateSpan::Year();
+}
+
+} // namespace
+
+QBOnline::QBOnline()
+{
+    userDataFolder = wxStandardPaths::Get().GetUserDataDir();
+    responseFilePath = userDataFolder + wxFILE_SEP_PATH + "response.txt";
+#ifndef __WXMSW__
+    // The XDG data home itself may be missing on a fresh account; it is made
+    // private, as the XDG rules ask, before our folder goes into it.
+    wxFileName dataHome = wxFileName::DirName(userDataFolder);
+    dataHome.RemoveLastDir();
+    if (!dataHome.DirExists()) {
+        wxLogNull quiet;
+        wxFileName::Mkdir(dataHome.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    }
+#endif
+    EnsureFolder(userDataFolder);
+    applicationName = wxTheApp ? wxTheApp->GetAppName() : wxString("Quillvault");
+    authorisationDate = OneYearAhead();
+    endpoints = Endpoints::FromSettings();
+}
+
+QBOnline::~QBOnline()
+{
+    Disconnect();
+}
+
+void QBOnline::ResetSigning()
+{
+    // The client points at the other two, so it goes first.
+    client.reset();
+    token.reset();
+    consumer.reset();
+}
+
+void QBOnline::Disconnect()
+{
+    connected = false;
+    authorisationDate = OneYearAhead();
+    WipeString(accessToken);
+    WipeString(tokenSecret);
+    WipeString(consumerKey);
+    WipeString(consumerSecret);
+    WipeString(realmID);
+    WipeString(companyName);
+    ResetSigning();
+}
+
+bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
+{
+    lockFile = file;
+    if (connected)
+        Disconnect();
+    if (!lockFile) {
+        Disconnect();
+        WipeString(key);
+        WipeString(secret);
+        return false;
+    }
+
+    consumerKey = std::string(key.mb_str());
+    consumerSecret = std::string(secret.mb_str());
+    companyName.clear();
+
+    if (!lockFile->IsLoaded())
+        lockFile->Load(key);
+    WipeString(key);
+    WipeString(secret);
+
+    int choice = -1;
+    if (lockFile->IsLoaded()) {
+        wxLogStatus("Choosing company...");
+        choice = lockFile->ChooseCompany(companyName);
+    } else {
+        wxLogError("Failed to load QB file.");
+    }
+    wxLogStatus(wxString());
+
+    if (choice < 0) {
+        wxLogStatus("Cancelled");
+        return false;
+    }
+
+    if (choice == 0) {
+        wxLogStatus("New Authorisation...");
+        connected = GetAuthorised();
+    } else if (!lockFile->LoadAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate)) {
+        wxLogStatus("Authentication expired - need to re-Authorise!");
+        connected = false;
+        connected = GetAuthorised();
+    } else {
+        wxLogStatus("Connecting...");
+        ResetSigning();
+        consumer = std::make_unique<OAuth::Consumer>(consumerKey, consumerSecret);
+        token = std::make_unique<OAuth::Token>(accessToken, tokenSecret);
+        client = std::make_unique<OAuth::Client>(consumer.get(), token.get());
+        connected = true;
+
+        wxString received;
+        if (GetCompanyInfo(received, false, false)) {
+            if (received != companyName) {
+                const wxString text = "Company name mismatch!\n\nExpected: " + companyName + "\nReceived: " + received +
+                                      "\nDo you want to accept and save the new name?\n";
+                if (interaction && interaction->AskYesNo("Company Name Change", text)) {
+                    companyName = received;
+                    if (lockFile->IsLoaded())
+                        lockFile->SaveAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate);
+                }
+            }
+        } else {
+            wxLog::FlushActive();
+            connected = false;
+            if (received == "Network Error") {
+                Disconnect();
+                return false;
+            }
+            wxLogStatus("Authentication failed - need to re-Authorise!");
+            connected = GetAuthorised();
+        }
+    }
+
+    if (connected) {
+        wxLogStatus("Connected.");
+        return true;
+    }
+    Disconnect();
+    return false;
+}
+
+int QBOnline::GetAuthorisationAge() const
+{
+    if (!connected)
+        return -1;
+    return AuthorisationAgeDays(authorisationDate);
+}
+
+bool QBOnline::GetCompanyInfo(wxString& name, bool report, bool json)
+{
+    throttled = false;
+    if (!connected || !client) {
+        if (report)
+            wxLogError("Not connected to QuickBooks Online!");
+        return false;
+    }
+
+    const std::string realm = RealmForURL();
+    const std::string url = endpoints.dataBaseURL + realm + "/companyinfo/" + realm;
+    const std::string signedQuery = client->getURLQueryString(OAuth::Http::Get, url, std::string(), false);
+    if (!DoRequestURLFile(url, signedQuery, json)) {
+        name = "Network Error";
+        return false;
+    }
+
+    if (!CheckFormat(false, report, json)) {
+        if (report && !throttled)
+            wxLogError("CompanyInfo: Invalid format.");
+        return false;
+    }
+
+    if (json) {
+        JsonDocument document;
+        if (!wxJSONFile::LoadFromFile(wxFileName(responseFilePath), document)) {
+            if (report)
+                wxLogError("CompanyInfo: Invalid JSON format.");
+            return false;
+        }
+        return ReadCompanyName(document.Root(), name);
+    }
+
+    wxXmlDocument document;
+    bool loaded;
+    {
+        // The parser's own complaints would come on top of ours.
+        wxLogNull quiet;
+        loaded = document.Load(responseFilePath, "UTF-8") && document.GetRoot();
+    }
+    if (!loaded) {
+        if (report)
+            wxLogError("CompanyInfo: Invalid XML format.");
+        return false;
+    }
+    return ReadCompanyName(document, name);
+}
+
+bool QBOnline::ReadCompanyName(const wxXmlDocument& doc, wxString& name)
+{
+    name.clear();
+    const wxXmlNode* root = doc.GetRoot();
+    if (!root) {
+        wxLogError("CompanyInfo: Invalid XML format.");
+        return false;
+    }
+    if (root->GetName() != "IntuitResponse") {
+        wxLogError("CompanyInfo: XML file is not valid IntuitResponse.");
+        return false;
+    }
+    const wxXmlNode* info = root->GetChildren();
+    if (!info || info->GetName() != "CompanyInfo") {
+        wxLogError("CompanyInfo: XML IntuitResponse is not CompanyInfo.");
+        return false;
+    }
+    bool found = false;
+    for (const wxXmlNode* child = info->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "CompanyName") {
+            name = child->GetNodeContent();
+            found = true;
+        }
+    }
+    if (!found) {
+        wxLogError("CompanyInfo: CompanyName field not found in CompanyInfo XML file.");
+        return false;
+    }
+    return true;
+}
+
+bool QBOnline::ReadCompanyName(simdjson::dom::element value, wxString& name)
+{
+    name.clear();
+    if (value.type() != simdjson::dom::element_type::OBJECT) {
+        wxLogError("CompanyInfo: Invalid JSON format.");
+        return false;
+    }
+    simdjson::dom::element info;
+    if (!JsonMember(value, "CompanyInfo", info)) {
+        wxLogError("CompanyInfo: JSON Response is not CompanyInfo.");
+        return false;
+    }
+    simdjson::dom::element member;
+    if (!JsonMember(info, "CompanyName", member)) {
+        wxLogError("CompanyInfo: CompanyName field not found in CompanyInfo JSON file.");
+        return false;
+    }
+    name = JsonValueText(member);
+    if (name.empty() || name == "null") {
+        wxLogError("CompanyInfo: CompanyName value invalid.");
+        return false;
+    }
+    return true;
+}
+
+std::string QBOnline::RealmForURL() const
+{
+    // The realm ID is typed in by the user; encoded, it can only ever be one
+    // path segment. Real IDs are digits and pass unchanged.
+    return OAuth::URLEncode(std::string(realmID.utf8_str()));
+}

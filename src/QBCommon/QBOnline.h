@@ -62,6 +62,10 @@ public:
 
 private:
     void ResetSigning();
+    // The realm ID as one percent-encoded path segment of a data URL.
+    std::string RealmForURL() const;
+    // Overwrites the response file with spaces, then empties it.
+    void WipeResponseFile();
 
     wxString userDataFolder;
     bool throttled = false;

@@ -1,7 +1,196 @@
 #include "QBCommon/QBOnline.h"
 
-// Placeholder bodies of the queries and response checks.
-bool QBOnline::GetQueryToFile(const wxString&, bool) { return false; }
-bool QBOnline::DoRequestURLFile(const std::string&, const std::string&, bool) { return false; }
-bool QBOnline::CheckFormat(bool, bool, bool) { return false; }
-void QBOnline::DecodeXMLErrorMessage() {}
+#include <cstdio>
+
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/OAuth.h"
+
+#ifndef wxLogStatus
+#define wxLogStatus wxDO_LOG_IF_ENABLED(Status)
+#endif
+
+bool QBOnline::GetQueryToFile(const wxString& query, bool json)
+{
+    throttled = false;
+    if (!connected || !client) {
+        wxLogError("Not connected to QuickBooks Online!");
+        return false;
+    }
+
+    const std::string queryText(query.utf8_str());
+    const std::string url = endpoints.dataBaseURL + RealmForURL() + "/query";
+    const std::string rawURL = url + "?" + endpoints.queryParameter + OAuth::URLEncode(queryText);
+    const std::string signedQuery = client->getURLQueryString(OAuth::Http::Get, rawURL, std::string(), false);
+    if (!DoRequestURLFile(url, signedQuery, json))
+        return false;
+    return CheckFormat(true, true, json);
+}
+
+bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signedQuery, bool json)
+{
+    const std::string fullURL = url + "?" + signedQuery;
+    wxLogDebug("%s\n", "URL:\n" + wxString::FromUTF8(fullURL));
+
+    const int result =
+        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "");
+    if (result != 0) {
+        wxLogStatus("Network Error!");
+        wxString text = "Network Error: ";
+        if (result > 0)
+            text += transfer.GetErrorText(result);
+        text += "\n" + wxString::FromUTF8(url) + "\n?" + wxString::FromUTF8(signedQuery);
+        wxLogError("%s", text);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The response file, closed on every way out.
+class ResponseFile {
+public:
+    explicit ResponseFile(const wxString& path) : file(std::fopen(path.fn_str(), "rb")) {}
+    ~ResponseFile() { Close(); }
+    ResponseFile(const ResponseFile&) = delete;
+    ResponseFile& operator=(const ResponseFile&) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    size_t Read(char* buffer, size_t size) { return std::fread(buffer, 1, size, file); }
+    bool AtEnd() const { return std::feof(file) != 0; }
+    void Close()
+    {
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+    }
+
+private:
+    FILE* file;
+};
+
+void ReportInvalidContents(const wxString& text)
+{
+    wxLogError("Invalid response contents:\n%s", text);
+    wxLogError("Invalid Response File Format");
+}
+
+} // namespace
+
+bool QBOnline::CheckFormat(bool query, bool report, bool json)
+{
+    throttled = false;
+    ResponseFile file(responseFilePath);
+    if (!file.IsOpen()) {
+        if (report)
+            OpenFailedMessage(responseFilePath);
+        return false;
+    }
+
+    // Only the head of the body is looked at; one character per byte, so that
+    // the text never has fewer characters than bytes were read.
+    char head[200];
+    const size_t got = file.Read(head, sizeof head);
+    if (got == 0) {
+        if (report) {
+            if (file.AtEnd())
+                wxLogError("Empty response file.");
+            else
+                wxLogError("Error reading file:\n%s", responseFilePath);
+        }
+        return false;
+    }
+    const wxString text(head, wxConvISO8859_1, got);
+    const wxString expected = query ? "QueryResponse" : "CompanyInfo";
+    const wxUniChar first = text[0];
+
+    if (json) {
+        if (first == '{') {
+            if (text.Find(expected) != wxNOT_FOUND)
+                return true;
+            if (report)
+                wxLogError("Unexpected JSON response file format");
+            return false;
+        }
+        if (report) {
+            if (first == '<') {
+                file.Close();
+                DecodeXMLErrorMessage();
+            } else {
+                ReportInvalidContents(text);
+            }
+        }
+        return false;
+    }
+
+    if (first == '<') {
+        if (text.Find(expected) != wxNOT_FOUND)
+            return true;
+        if (report) {
+            file.Close();
+            DecodeXMLErrorMessage();
+        }
+        return false;
+    }
+    if (report)
+        ReportInvalidContents(text);
+    return false;
+}
+
+void QBOnline::DecodeXMLErrorMessage()
+{
+    throttled = false;
+    wxXmlDocument document;
+    bool loaded;
+    {
+        // The parser's own complaints would come on top of ours.
+        wxLogNull quiet;
+        loaded = document.Load(responseFilePath, "UTF-8") && document.GetRoot();
+    }
+    if (!loaded) {
+        wxLogError("Invalid XML format.");
+        return;
+    }
+    const wxXmlNode* root = document.GetRoot();
+    if (root->GetName() != "IntuitResponse") {
+        wxLogError("XML file is not valid IntuitResponse.");
+        return;
+    }
+
+    for (const wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE || child->GetName() != "Fault")
+            continue;
+        const wxString type = child->GetAttribute("type");
+        wxString code, message, detail;
+        bool decoded = false;
+        for (const wxXmlNode* error = child->GetChildren(); error; error = error->GetNext()) {
+            if (error->GetType() != wxXML_ELEMENT_NODE || error->GetName() != "Error")
+                continue;
+            code = error->GetAttribute("code");
+            int taken = 0;
+            for (const wxXmlNode* part = error->GetChildren(); part && taken < 2; part = part->GetNext()) {
+                if (part->GetType() != wxXML_ELEMENT_NODE)
+                    continue;
+                if (part->GetName() == "Message") {
+                    message = part->GetNodeContent();
+                    ++taken;
+                } else if (part->GetName() == "Detail") {
+                    detail = part->GetNodeContent();
+                    ++taken;
+                }
+            }
+            decoded = true;
+            break;
+        }
+        if (code == "3001" || message.Contains("ThrottleExceeded"))
+            throttled = true;
+        else
+            wxLogError("Intuit Fault:%s, Error Code:%s\n%s\n%s\n", type, code, message, detail);
+        if (decoded)
+            return;
+    }
+    wxLogError("Unable to decipher Intuit response.");
+}
