@@ -1,6 +1,86 @@
 #include "ui/MainFrame.h"
 
-// Placeholder bodies of the authorisation menu entries and the update check.
-void MainFrame::OnDeauthorise(wxCommandEvent&) {}
-void MainFrame::OnReauthorise(wxCommandEvent&) {}
-void MainFrame::OnCheckUpdate(wxCommandEvent&) {}
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "Common/CheckUpdatesCurl.h"
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/Endpoints.h"
+#include "app/MainApp.h"
+#include "ui/BusyCursor.h"
+#include "ui/Resources.h"
+
+void MainFrame::OnDeauthorise(wxCommandEvent&)
+{
+    ClearStatus();
+    TransferDataFromWindow();
+    if (connected && !realmID.empty() && !companyName.empty()) {
+        wxLogStatus(this, "De-Authorising Access To %s", companyName);
+        BeginAppBusyCursor();
+        if (client.DeAuthorise()) {
+            connected = false;
+            WipeString(realmID);
+            companyName.clear();
+            TransferDataToWindow();
+            wxLogStatus(this, "Done.");
+        } else {
+            wxLogError("De-Authorise Failed.");
+        }
+        EndAppBusyCursor();
+    }
+    Refresh();
+}
+
+void MainFrame::OnReauthorise(wxCommandEvent&)
+{
+    ClearStatus();
+    TransferDataFromWindow();
+    if (connected && !realmID.empty() && !companyName.empty()) {
+        wxLogStatus(this, "Extending Access for %s", companyName);
+        BeginAppBusyCursor();
+        if (client.ReAuthorise()) {
+            TransferDataToWindow();
+            wxLogStatus(this, "Done.");
+        } else {
+            wxLogError("Re-Authorise Failed.");
+        }
+        EndAppBusyCursor();
+    }
+    Refresh();
+}
+
+void MainFrame::OnCheckUpdate(wxCommandEvent&)
+{
+    const MainApp& app = wxGetApp();
+    wxString listed;
+    if (!CheckUpdates::GetVersion(app.appName, listed)) {
+        wxLogMessage("No updates found.");
+        return;
+    }
+    switch (CheckUpdates::Compare(app.version, listed)) {
+    case CheckUpdates::Verdict::UpToDate:
+        wxLogMessage("%s is up to date.", app.appName);
+        break;
+    case CheckUpdates::Verdict::NoUpdates:
+        wxLogMessage("No updates found.");
+        break;
+    case CheckUpdates::Verdict::NewerAvailable: {
+        wxMessageDialog offer(nullptr,
+                              wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
+                                               "to download it?\n",
+                                               app.appName, listed),
+                              "Update Available", wxYES_NO);
+        offer.SetIcon(ProgramIcon());
+        if (offer.ShowModal() == wxID_YES) {
+            // The product page follows the development override like every
+            // other address of the program.
+            BeginAppBusyCursor();
+            wxLaunchDefaultBrowser(wxString::FromUTF8(Endpoints::ProductPageURL()));
+            EndAppBusyCursor();
+        }
+        break;
+    }
+    }
+}
