@@ -15,7 +15,8 @@
 #include <wx/textbuf.h>
 
 #ifdef __WINDOWS__
-#include <windows.h>
+#include <wx/msw/wrapwin.h>
+#include <wx/msw/winundef.h> // drops the CreateFile macro, among others
 #endif
 
 #include "Common/AppPaths.h"
@@ -98,6 +99,21 @@ template <typename Visit> void ForEachLine(const std::string& bytes, size_t star
         if (pos < bytes.size())
             pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
     }
+}
+
+// Where the first comma-delimited field of a record line ends, just past its
+// comma (or the end): the first comma outside double quotes, where quotes
+// toggle as ExtractToken treats them.
+template <typename Iterator> Iterator AfterFirstField(Iterator begin, Iterator end)
+{
+    bool quoted = false;
+    for (; begin != end; ++begin) {
+        if (*begin == '"')
+            quoted = !quoted;
+        else if (*begin == ',' && !quoted)
+            return ++begin;
+    }
+    return end;
 }
 
 // The converter for a file that starts with a UTF-16 or UTF-32 byte-order
@@ -206,11 +222,13 @@ bool QBLockFile::Load(const wxString& key)
             AppendFromUTF8(header, data, length);
             return;
         }
-        wxString line;
-        AppendFromUTF8(line, data, length);
-        wxString rest(line);
-        names.Add(ExtractToken(rest, ','));
-        records.Add(line);
+        // The name is taken from the first field only, so that a huge line
+        // is not copied around just to find it.
+        wxString nameField;
+        AppendFromUTF8(nameField, data, static_cast<size_t>(AfterFirstField(data, data + length) - data));
+        names.Add(ExtractToken(nameField, ','));
+        records.Add(wxString());
+        AppendFromUTF8(records.Last(), data, length);
     });
     WipeString(bytes);
     loaded = true;
@@ -324,17 +342,17 @@ bool QBLockFile::LoadAuthentication(wxString name, wxString& companyId, std::str
     if (index == wxNOT_FOUND)
         return false;
 
-    wxString rest(records[index]);
-    ExtractToken(rest, ',');
-    // The ciphertext is Base64; anything beyond ASCII cannot belong to it.
+    // Everything after the name field is the Base64 ciphertext; anything
+    // beyond ASCII cannot belong to it.
+    const wxString& line = records[index];
+    const auto from = AfterFirstField(line.begin(), line.end());
     std::string encoded;
-    encoded.reserve(rest.length());
+    encoded.reserve(static_cast<size_t>(line.end() - from));
     bool ascii = true;
-    for (auto it = rest.begin(); it != rest.end() && ascii; ++it) {
+    for (auto it = from; it != line.end() && ascii; ++it) {
         ascii = (*it).GetValue() < 0x80;
         encoded += static_cast<char>((*it).GetValue() & 0x7F);
     }
-    WipeString(rest);
 
     std::string passphrase;
     std::string plaintext;
