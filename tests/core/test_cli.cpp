@@ -2,6 +2,7 @@
 // each run in its own throwaway profile, against the local sandbox.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -215,6 +216,11 @@ struct Profile {
                                                   {"LC_ALL", "C.UTF-8"}};
         if (!serviceURL.empty())
             env["QUILLVAULT_SERVICE_URL"] = serviceURL;
+        // A sanitizer build of the program reads the same settings as the tests.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name))
+                env[name] = value;
+        }
         return env;
     }
 
@@ -724,6 +730,18 @@ TEST_F(CliSandbox, ExtendAndDeauthoriseASecondCompany)
     ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
     const auto env = second.Env(sandbox->BaseURL());
     const std::string password = Str(second.PasswordFile());
+
+    // A name changed at the service: without a terminal the question gets
+    // No, and the run stops before it writes anything.
+    sandbox->Control(std::string("/_control/rename?realm=") + kSecondRealm + "&name=Larkspur%20Garden%20Ltd");
+    const RunResult renamed =
+        RunCli({"backup", "--password-file", password, "--output", Str(second.Folder("out"))}, env);
+    sandbox->Control(std::string("/_control/rename?realm=") + kSecondRealm + "&name=Larkspur%20Garden%20Supplies");
+    EXPECT_EQ(renamed.status, 5);
+    EXPECT_NE(renamed.err.find("Company Name Change: Company name mismatch!"), std::string::npos) << renamed.err;
+    EXPECT_NE(renamed.err.find("Answered No"), std::string::npos);
+    EXPECT_NE(renamed.err.find("Company Name mismatch in received CompanyInfo file!"), std::string::npos);
+    EXPECT_TRUE(FolderEntries(second.Folder("out")).empty());
 
     // Too early: the service refuses and says why.
     const RunResult early = RunCli({"extend", "--password-file", password}, env);
