@@ -8,6 +8,9 @@
 // the version check.
 #include "QBCommon/QBLockFile.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cryptopp/base64.h>
 #include <cryptopp/config.h>
 #include <cryptopp/default.h>
@@ -135,19 +138,31 @@ void QBLockFile::AppendUTF8(std::string& out, const wxString& text)
 void QBLockFile::AppendFromUTF8(wxString& out, const char* data, size_t length)
 {
     out.reserve(out.length() + length);
+    // Decoded through a small buffer that is appended a piece at a time and
+    // wiped at the end: per-character appends are slow on long lines.
+    wchar_t piece[256];
+    size_t used = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* const end = p + length;
     while (p < end) {
         wxUint32 c;
-        const size_t used = DecodeOne(p, end, c);
-        if (used == 0) {
-            out += wxUniChar(replacementChar);
-            ++p;
+        const size_t size = DecodeOne(p, end, c);
+        if (size == 0)
+            c = replacementChar;
+        p += size == 0 ? 1 : size;
+        if (used + 2 > sizeof piece / sizeof piece[0]) {
+            out.append(piece, used);
+            used = 0;
+        }
+        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+            piece[used++] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            piece[used++] = static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out += wxUniChar(c);
-            p += used;
+            piece[used++] = static_cast<wchar_t>(c);
         }
     }
+    out.append(piece, used);
+    std::fill(std::begin(piece), std::end(piece), L' ');
 }
 
 void QBLockFile::MakePassphrase(std::string& passphrase) const
