@@ -50,28 +50,44 @@ void QuoteInto(std::string& out, std::string_view text)
 // for the empty name). Different paths can spell the same key (a member name
 // holding "/"), so the column number is always looked up by the key text.
 struct CSVStore::KeyNode {
+    std::string member; // the last piece of the path
     std::string name;
     std::string key;
     int32_t column = -1;
     std::map<std::string, std::unique_ptr<KeyNode>, std::less<>> members;
     std::unique_ptr<KeyNode> elements;
+    // Records of one page mostly list the same members in the same order:
+    // the members in the order first met, and where the walk of the current
+    // object stands in that order, find most members without a search.
+    std::vector<KeyNode*> order;
+    size_t orderIndex = 0; // this node's place in its parent's order
+    size_t cursor = 0;
 
-    explicit KeyNode(std::string n) : name(std::move(n)), key(name.empty() ? std::string("/") : name) {}
+    KeyNode(std::string m, std::string n)
+        : member(std::move(m)), name(std::move(n)), key(name.empty() ? std::string("/") : name)
+    {
+    }
 
     KeyNode& Member(std::string_view memberName)
     {
+        if (cursor < order.size() && order[cursor]->member == memberName)
+            return *order[cursor++];
         auto found = members.find(memberName);
         if (found == members.end()) {
             std::string child = name.empty() ? std::string(memberName) : name + "/" + std::string(memberName);
-            found = members.emplace(std::string(memberName), std::make_unique<KeyNode>(std::move(child))).first;
+            auto node = std::make_unique<KeyNode>(std::string(memberName), std::move(child));
+            node->orderIndex = order.size();
+            order.push_back(node.get());
+            found = members.emplace(std::string(memberName), std::move(node)).first;
         }
+        cursor = found->second->orderIndex + 1;
         return *found->second;
     }
 
     KeyNode& Elements()
     {
         if (!elements)
-            elements = std::make_unique<KeyNode>(key + "[]");
+            elements = std::make_unique<KeyNode>("[]", key + "[]");
         return *elements;
     }
 };
@@ -88,6 +104,9 @@ void CSVStore::Clear()
     rowPending = false;
     refused = false;
     storedCells = 0;
+    storedRows = 0;
+    journal.clear();
+    renderedRows.clear();
 }
 
 bool CSVStore::LoadJSON(const wxString& path)
@@ -111,16 +130,21 @@ bool CSVStore::LoadJSON(const wxString& path)
 bool CSVStore::LoadJSON(simdjson::dom::element value)
 {
     Clear();
+    return Load(value);
+}
+
+bool CSVStore::Load(simdjson::dom::element value)
+{
     rowPending = false;
     Row top;
-    KeyNode root{std::string()};
+    KeyNode root{std::string(), std::string()};
     bool ok = Flatten(value, root, top, 0);
     if (ok && !top.empty()) {
         if (top.size() > width)
             width = static_cast<uint32_t>(top.size());
         if (rowPending)
-            StoreRow(std::move(top));
-        if (!refused && width > 0 && rows.size() > kMaxFields / width)
+            StoreRow(top);
+        if (!refused && width > 0 && storedRows > kMaxFields / width)
             Refuse("too large");
         if (!refused)
             loaded = true;
@@ -132,9 +156,47 @@ bool CSVStore::LoadJSON(simdjson::dom::element value)
     return ok;
 }
 
+bool CSVStore::RenderCSV(simdjson::dom::element value, std::string& text)
+{
+    Clear();
+    std::string lines;
+    rendered = &lines;
+    const bool ok = Load(value);
+    rendered = nullptr;
+    text.clear();
+    if (!ok || !loaded)
+        return ok;
+
+    text.reserve(lines.size() + renderedRows.size() * 8 + columns.size() * 32);
+    if (!columns.empty() && !columnIndex.empty()) {
+        std::string quoted;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            QuoteInto(quoted, columns[i]);
+            text += quoted;
+        }
+        EndLine(text, columns.size());
+    }
+    size_t start = 0;
+    for (const auto& row : renderedRows) {
+        text.append(lines, start, row.first - start);
+        EndLine(text, row.second);
+        start = row.first;
+    }
+    return true;
+}
+
+void CSVStore::EndLine(std::string& text, size_t fields) const
+{
+    if (fields < width)
+        text.append(width - fields, ',');
+    text += '\n';
+}
+
 bool CSVStore::LoadJSONRecursive(simdjson::dom::element value, wxString name, Row& row)
 {
-    KeyNode node(std::string(name.utf8_str()));
+    KeyNode node(std::string(), std::string(name.utf8_str()));
     return Flatten(value, node, row, 0) && !refused;
 }
 
@@ -169,14 +231,37 @@ int32_t CSVStore::ColumnOf(KeyNode& node)
     return node.column;
 }
 
-void CSVStore::StoreRow(Row&& row)
+void CSVStore::StoreRow(const Row& row)
 {
     storedCells += row.size();
+    ++storedRows;
     if (storedCells > kMaxStoredCells) {
         Refuse("too large");
         return;
     }
-    rows.push_back(std::move(row));
+    if (!rendered) {
+        rows.push_back(row);
+        return;
+    }
+    // Rendered rows keep only their text; the first one is also kept whole
+    // for GetValue.
+    if (rows.empty())
+        rows.push_back(row);
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            *rendered += ',';
+        *rendered += row[i];
+    }
+    renderedRows.emplace_back(rendered->size(), static_cast<uint32_t>(row.size()));
+}
+
+std::string& CSVStore::CellForWriting(Row& row, size_t column)
+{
+    if (row.size() < columns.size())
+        row.resize(columns.size());
+    journal.emplace_back(column, std::move(row[column]));
+    row[column].clear();
+    return row[column];
 }
 
 bool CSVStore::Flatten(simdjson::dom::element value, KeyNode& node, Row& row, size_t depth)
@@ -218,20 +303,27 @@ bool CSVStore::Flatten(simdjson::dom::element value, KeyNode& node, Row& row, si
             row.resize(columns.size());
         KeyNode& child = node.Elements();
         size_t number = 0;
+        // Each element works on the parent's row itself and every cell it
+        // changes is put back afterwards, which is the same as working on a
+        // copy of the row but copies only the rows that are stored.
+        const size_t length = row.size();
+        const size_t mark = journal.size();
         for (const simdjson::dom::element element : array) {
-            Row elementRow(row);
-            if (elementRow.size() < columns.size())
-                elementRow.resize(columns.size());
-            elementRow[column] = std::to_string(++number);
+            CellForWriting(row, column) = std::to_string(++number);
             rowPending = true;
-            Flatten(element, child, elementRow, depth + 1);
+            Flatten(element, child, row, depth + 1);
             if (refused)
                 return false;
             if (rowPending)
-                StoreRow(std::move(elementRow));
+                StoreRow(row);
             rowPending = false;
             if (refused)
                 return false;
+            while (journal.size() > mark) {
+                row[journal.back().first] = std::move(journal.back().second);
+                journal.pop_back();
+            }
+            row.resize(length);
         }
         if (row.size() < columns.size())
             row.resize(columns.size());
@@ -242,6 +334,7 @@ bool CSVStore::Flatten(simdjson::dom::element value, KeyNode& node, Row& row, si
         const simdjson::dom::object object = value.get_object().value_unsafe();
         // Scalars first, then objects, then arrays, each in document order:
         // the record's own values are in the row before its arrays copy it.
+        node.cursor = 0;
         for (int pass = 0; pass < 3; ++pass) {
             for (const simdjson::dom::key_value_pair member : object) {
                 const element_type memberType = member.value.type();
@@ -257,13 +350,11 @@ bool CSVStore::Flatten(simdjson::dom::element value, KeyNode& node, Row& row, si
         return true;
     }
 
-    const int32_t column = ColumnOf(node);
-    if (row.size() < columns.size())
-        row.resize(columns.size());
+    std::string& cell = CellForWriting(row, ColumnOf(node));
     if (type == element_type::STRING)
-        QuoteInto(row[column], value.get_string().value_unsafe());
+        QuoteInto(cell, value.get_string().value_unsafe());
     else
-        row[column] = JsonValueTextUTF8(value);
+        cell = JsonValueTextUTF8(value);
     rowPending = true;
     return true;
 }
@@ -315,12 +406,6 @@ bool CSVStore::WriteCSV(wxFFile& file)
         block.clear();
         return ok;
     };
-    auto endLine = [&](size_t written) {
-        for (; written < width; ++written)
-            block += ',';
-        block += '\n';
-        return block.size() < kBlock || flush();
-    };
 
     if (loaded && !columns.empty() && !columnIndex.empty()) {
         std::string quoted;
@@ -330,8 +415,7 @@ bool CSVStore::WriteCSV(wxFFile& file)
             QuoteInto(quoted, columns[i]);
             block += quoted;
         }
-        if (!endLine(columns.size()))
-            return false;
+        EndLine(block, columns.size());
     }
     for (const Row& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
@@ -339,7 +423,8 @@ bool CSVStore::WriteCSV(wxFFile& file)
                 block += ',';
             block += row[i];
         }
-        if (!endLine(row.size()))
+        EndLine(block, row.size());
+        if (block.size() >= kBlock && !flush())
             return false;
     }
     return flush();

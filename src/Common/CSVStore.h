@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <simdjson.h>
@@ -48,9 +49,25 @@ private:
     bool Flatten(simdjson::dom::element value, KeyNode& node, Row& row, size_t depth);
     int32_t ColumnOf(KeyNode& node);
     int32_t AddColumnUTF8(const std::string& name);
-    void StoreRow(Row&& row);
+    void StoreRow(const Row& row);
+    // The cell, emptied, with its former text kept for putting back.
+    std::string& CellForWriting(Row& row, size_t column);
     bool Refuse(const char* why);
     // Set once a document proved too deep or too large to flatten.
     bool refused = false;
     size_t storedCells = 0;
+    std::vector<std::pair<size_t, std::string>> journal;
+    size_t storedRows = 0;
+
+    bool Load(simdjson::dom::element value);
+    void EndLine(std::string& text, size_t fields) const;
+
+    // Converting a response straight into CSV text: the rows are written out
+    // as they are completed instead of being kept (only the first is kept,
+    // for GetValue), which spares building and freeing the whole table.
+    // The text is the file WriteCSV would write. For the backup's copy.
+    friend class WorkerThread;
+    bool RenderCSV(simdjson::dom::element value, std::string& text);
+    std::string* rendered = nullptr;
+    std::vector<std::pair<size_t, uint32_t>> renderedRows; // end in the text, fields
 };

@@ -1,5 +1,7 @@
 #include "Common/JsonWriter.h"
 
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "Common/NumberText.h"
@@ -31,78 +33,127 @@
 
 namespace {
 
-const int kIndentStep = 3;
+const size_t kIndentStep = 3;
 
-void AppendIndent(std::string& out, size_t level)
-{
-    out.append(level * kIndentStep, ' ');
-}
+// Appends to a string through a write position, growing it in large steps:
+// a page is written in a few million small pieces, and std::string's own
+// appends check and copy far more per piece.
+class Sink {
+public:
+    explicit Sink(std::string& text) : out(text), used(text.size()) {}
+    ~Sink() { out.resize(used); }
 
-void AppendString(std::string& out, std::string_view text)
+    // Room for at least `n` more bytes at the write position.
+    char* Room(size_t n)
+    {
+        if (used + n > out.size())
+            out.resize(std::max(out.size() * 2, used + n + 4096));
+        return &out[used];
+    }
+    void Advance(size_t n) { used += n; }
+    void Put(char c) { *Room(1) = c, ++used; }
+    void Put(const char* text, size_t n)
+    {
+        std::memcpy(Room(n), text, n);
+        used += n;
+    }
+    void Put(std::string_view text) { Put(text.data(), text.size()); }
+    void Spaces(size_t n)
+    {
+        std::memset(Room(n), ' ', n);
+        used += n;
+    }
+
+private:
+    std::string& out;
+    size_t used;
+};
+
+// Bytes that a JSON string cannot hold as they are.
+struct EscapeTable {
+    bool escape[256];
+    EscapeTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            escape[c] = c < 0x20 || c == '"' || c == '\\';
+    }
+};
+const EscapeTable kEscape;
+
+void PutString(Sink& out, std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    out += '"';
+    out.Put('"');
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (!kEscape.escape[c])
             continue;
-        out.append(text.data() + start, i - start);
+        out.Put(text.data() + start, i - start);
         start = i + 1;
-        out += '\\';
+        char escaped[6] = {'\\', 0, 0, 0, 0, 0};
+        size_t length = 2;
         switch (c) {
         case '"':
-            out += '"';
+            escaped[1] = '"';
             break;
         case '\\':
-            out += '\\';
+            escaped[1] = '\\';
             break;
         case '\b':
-            out += 'b';
+            escaped[1] = 'b';
             break;
         case '\f':
-            out += 'f';
+            escaped[1] = 'f';
             break;
         case '\n':
-            out += 'n';
+            escaped[1] = 'n';
             break;
         case '\r':
-            out += 'r';
+            escaped[1] = 'r';
             break;
         case '\t':
-            out += 't';
+            escaped[1] = 't';
             break;
         default:
-            out += "u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            std::memcpy(escaped + 1, "u00", 3);
+            escaped[4] = hex[c >> 4];
+            escaped[5] = hex[c & 0xF];
+            length = 6;
         }
+        out.Put(escaped, length);
     }
-    out.append(text.data() + start, text.size() - start);
-    out += '"';
+    out.Put(text.data() + start, text.size() - start);
+    out.Put('"');
 }
 
-void AppendScalar(std::string& out, simdjson::dom::element value)
+template <typename Integer> void PutInteger(Sink& out, Integer value)
+{
+    char* room = out.Room(24);
+    out.Advance(std::to_chars(room, room + 24, value).ptr - room);
+}
+
+void PutScalar(Sink& out, simdjson::dom::element value)
 {
     using simdjson::dom::element_type;
     switch (value.type()) {
     case element_type::STRING:
-        AppendString(out, value.get_string().value_unsafe());
+        PutString(out, value.get_string().value_unsafe());
         break;
     case element_type::INT64:
-        out += std::to_string(value.get_int64().value_unsafe());
+        PutInteger(out, value.get_int64().value_unsafe());
         break;
     case element_type::UINT64:
-        out += std::to_string(value.get_uint64().value_unsafe());
+        PutInteger(out, value.get_uint64().value_unsafe());
         break;
     case element_type::DOUBLE:
-        out += FormatDouble(value.get_double().value_unsafe());
+        out.Put(FormatDouble(value.get_double().value_unsafe()));
         break;
     case element_type::BOOL:
-        out += value.get_bool().value_unsafe() ? "true" : "false";
+        out.Put(value.get_bool().value_unsafe() ? std::string_view("true") : std::string_view("false"));
         break;
     default:
-        out += "null";
+        out.Put("null", 4);
         break;
     }
 }
@@ -118,47 +169,48 @@ struct Frame {
 // Writes the start of `value`: a scalar whole with the end of its line, an
 // object or array only its opening bracket, pushing it on `stack` for its
 // members to follow.
-void Open(std::string& out, simdjson::dom::element value, bool commaAfter, std::vector<Frame>& stack)
+void Open(Sink& out, simdjson::dom::element value, bool commaAfter, std::vector<Frame>& stack)
 {
     using simdjson::dom::element_type;
     if (value.type() == element_type::OBJECT) {
         const simdjson::dom::object object = value.get_object().value_unsafe();
-        out += "{\n";
+        out.Put("{\n", 2);
         stack.push_back(Frame{true, commaAfter, object.begin(), object.end(), {}, {}});
     } else if (value.type() == element_type::ARRAY) {
         const simdjson::dom::array array = value.get_array().value_unsafe();
-        out += "[\n";
+        out.Put("[\n", 2);
         stack.push_back(Frame{false, commaAfter, {}, {}, array.begin(), array.end()});
     } else {
-        AppendScalar(out, value);
-        out += commaAfter ? ",\n" : "\n";
+        PutScalar(out, value);
+        out.Put(",\n" + (commaAfter ? 0 : 1), commaAfter ? 2 : 1);
     }
 }
 
 } // namespace
 
-void WriteStyledJson(simdjson::dom::element value, std::string& out)
+void WriteStyledJson(simdjson::dom::element value, std::string& text)
 {
+    Sink out(text);
     std::vector<Frame> stack;
     Open(out, value, false, stack);
     while (!stack.empty()) {
         Frame& top = stack.back();
         const bool more = top.isObject ? top.member != top.memberEnd : top.element != top.elementEnd;
         if (!more) {
-            const char close = top.isObject ? '}' : ']';
+            const char close[3] = {top.isObject ? '}' : ']', ',', '\n'};
             const bool comma = top.commaAfter;
             stack.pop_back();
-            AppendIndent(out, stack.size());
-            out += close;
-            out += comma ? ",\n" : "\n";
+            out.Spaces(stack.size() * kIndentStep);
+            out.Put(close[0]);
+            out.Put(close + (comma ? 1 : 2), comma ? 2 : 1);
             continue;
         }
-        AppendIndent(out, stack.size());
+        out.Spaces(stack.size() * kIndentStep);
         simdjson::dom::element child;
         bool last;
         if (top.isObject) {
-            AppendString(out, top.member.key());
-            out += " : ";
+            PutString(out, top.member.key());
+            out.Put(" : ", 3);
             child = top.member.value();
             last = ++top.member == top.memberEnd;
         } else {

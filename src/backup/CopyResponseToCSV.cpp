@@ -1,11 +1,35 @@
 #include "backup/WorkerThread.h"
 
+#include <string>
+
+#include <wx/ffile.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
 #include "Common/CSVStore.h"
-#include "Common/gwxFileCommon.h"
+#include "Common/JsonDocument.h"
 #include "Common/NumberText.h"
+#include "Common/gwxFileCommon.h"
+#include "Common/wxJSONFile.h"
 
+namespace {
+
+// The store's own save: text mode, a failed write, flush or close fails it.
+bool SaveText(const wxString& path, const std::string& text)
+{
+    wxFFile file(path, "w");
+    if (!file.IsOpened())
+        return false;
+    bool ok = file.Write(text.data(), text.size()) == text.size() && file.Flush();
+    ok = file.Close() && ok;
+    return ok;
+}
+
+} // namespace
+
+// The store's LoadJSON, GetValue and SaveCSV, with the table turned into its
+// CSV text as it is flattened rather than kept row by row: the same file, in a
+// fraction of the time and memory on pages with long line arrays.
 bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int& count)
 {
     count = 0;
@@ -14,8 +38,17 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
         FileNotFoundMessage(responsePath);
         return false;
     }
+
     CSVStore store;
-    if (!store.LoadJSON(responsePath)) {
+    std::string text;
+    bool loadedOk = false;
+    {
+        wxFFileInputStream stream(responsePath, "rb");
+        JsonDocument document;
+        loadedOk =
+            stream.IsOk() && wxJSONFile::LoadFromFile(stream, document) && store.RenderCSV(document.Root(), text);
+    }
+    if (!loadedOk) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }
@@ -23,16 +56,16 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
         wxLogError("No data contents to save:\n%s", responsePath);
         return false;
     }
-    wxString text;
-    int value = 0;
+    wxString value;
+    int parsed = 0;
     // ParseBase10Int would read "+-3" as -3: digits after one sign only.
-    if (store.GetValue("QueryResponse/maxResults", text) && !text.empty() && !text.StartsWith("+-") &&
-        ParseBase10Int(std::string(text.utf8_str()), value))
-        count = value;
+    if (store.GetValue("QueryResponse/maxResults", value) && !value.empty() && !value.StartsWith("+-") &&
+        ParseBase10Int(std::string(value.utf8_str()), parsed))
+        count = parsed;
 
     output.SetExt("csv");
     const wxString outputPath = output.GetFullPath();
-    if (!store.SaveCSV(outputPath)) {
+    if (!SaveText(outputPath, text)) {
         wxLogError("Error saving to CSV file:\n%s", outputPath);
         return false;
     }

@@ -17,6 +17,7 @@ struct CsvRun {
     int count = -1;
     std::string csv;
     bool written = false;
+    std::string storeCsv; // the same document through CSVStore's own load and save
 };
 
 CsvRun ConvertToCsv(const TempDir& dir, const std::string& json)
@@ -31,6 +32,14 @@ CsvRun ConvertToCsv(const TempDir& dir, const std::string& json)
                                        run.count);
     run.written = wxFileExists(out);
     run.csv = ReadFileBytes(out);
+
+    // The copy renders the table as it flattens it; the store keeps it whole
+    // and writes it afterwards. Both must give the same file. Its entries are
+    // kept out of the caller's log.
+    LogCapture storeLog;
+    CSVStore store;
+    if (store.LoadJSON(dir.File("response.txt")) && store.SaveCSV(dir.File("store.csv")))
+        run.storeCsv = ReadFileBytes(dir.File("store.csv"));
     return run;
 }
 
@@ -66,6 +75,7 @@ TEST(CopyResponseToCSV, WorkedExampleComesOutByteForByte)
              R"("time": "2016-11-06T09:00:00.000-08:00"})");
     ASSERT_TRUE(run.ok) << log.Dump();
     EXPECT_EQ(run.count, 2);
+    EXPECT_EQ(run.storeCsv, run.csv);
     EXPECT_EQ(run.csv,
               "\"time\",\"QueryResponse/startPosition\",\"QueryResponse/maxResults\",\"QueryResponse/Invoice\","
               "\"QueryResponse/Invoice[]/Id\",\"QueryResponse/Invoice[]/TotalAmt\","
@@ -115,6 +125,7 @@ TEST(CopyResponseToCSV, EdgeCases)
         const CsvRun run = ConvertToCsv(dir, c.json);
         EXPECT_TRUE(run.ok) << c.what << "\n" << log.Dump();
         EXPECT_EQ(run.csv, c.csv) << c.what;
+        EXPECT_EQ(run.storeCsv, c.csv) << c.what;
         EXPECT_EQ(run.count, c.count) << c.what;
         const std::vector<size_t> counts = FieldCounts(run.csv);
         ASSERT_FALSE(counts.empty()) << c.what;
@@ -142,6 +153,7 @@ TEST(CopyResponseToCSV, DocumentsWithoutDataOrNotReadable)
         const CsvRun run = ConvertToCsv(dir, c.json);
         EXPECT_FALSE(run.ok) << c.what;
         EXPECT_FALSE(run.written) << c.what;
+        EXPECT_TRUE(run.storeCsv.empty()) << c.what;
         EXPECT_EQ(run.count, 0) << c.what;
         ASSERT_FALSE(log.Errors().empty()) << c.what;
         EXPECT_EQ(log.Errors().back(), wxString(c.error) + dir.File("response.txt")) << c.what;
@@ -198,4 +210,30 @@ TEST(CopyResponseToCSV, TableTooLargeIsRefused)
     EXPECT_FALSE(run.written);
     EXPECT_TRUE(log.Contains(wxLOG_Error, "JSON document too large to convert to a table\n")) << log.Dump();
     EXPECT_EQ(log.Errors().back(), "Error loading JSON response file:\n" + dir.File("response.txt"));
+}
+
+// Recorded pages: the rendered copy and the kept table agree line for line,
+// and the kept table answers GetValue from its first row.
+TEST(CopyResponseToCSV, RecordedPagesAgreeWithTheStore)
+{
+    TempDir dir;
+    for (const char* fixture : {"output/salesreceipt-query.json", "output/customer-query-page.json"}) {
+        LogCapture log;
+        const CsvRun run = ConvertToCsv(dir, ReadFileBytes(FixturePath(fixture)));
+        ASSERT_TRUE(run.ok) << fixture << log.Dump();
+        EXPECT_EQ(run.storeCsv, run.csv) << fixture;
+        const std::vector<size_t> counts = FieldCounts(run.csv);
+        for (const size_t fields : counts)
+            ASSERT_EQ(fields, counts.front()) << fixture;
+
+        CSVStore store;
+        ASSERT_TRUE(store.LoadJSON(FixturePath(fixture)));
+        wxString value;
+        EXPECT_TRUE(store.GetValue("QueryResponse/maxResults", value));
+        EXPECT_EQ(value, wxString::Format("%d", run.count));
+        EXPECT_EQ(counts.size(), store.GetRows().size() + 1);
+        EXPECT_EQ(store.GetWidth(), counts.front());
+        EXPECT_FALSE(store.GetValue("No/Such/Column", value));
+        EXPECT_TRUE(value.empty());
+    }
 }
