@@ -1,0 +1,13 @@
+// A realistic query page of 1000 invoices, in the service's XML and JSON
+// forms, generated from a fixed seed so that every run measures the same
+// bytes. Each invoice carries 1 to 8 item lines and a subtotal line.
+#pragma once
+
+#include <string>
+
+struct InvoicePage {
+    std::string xml;
+    std::string json;
+};
+
+InvoicePage MakeInvoicePage(int records = 1000, unsigned seed = 20161106);
