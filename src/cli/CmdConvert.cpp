@@ -112,7 +112,7 @@ int RunConvert(const CommandArgs& args)
     Console& console = Console::Get();
     const bool xmlIn = format == "xml";
     if (xmlIn ? !IsXMLResponsePage(input.GetFullPath()) : !IsJSONResponsePage(input.GetFullPath())) {
-        console.Err(wxString::Format("Not a %s response page of QuickBooks Online: %s", xmlIn ? "XML" : "JSON",
+        console.Err(wxString::Format("Not %s response page of QuickBooks Online: %s", xmlIn ? "an XML" : "a JSON",
                                      input.GetFullPath()));
         return kExitBackup;
     }
