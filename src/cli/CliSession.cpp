@@ -1,5 +1,8 @@
 #include "cli/CliSession.h"
 
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
 #include "BuildSettings.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/Endpoints.h"
@@ -28,6 +31,16 @@ wxString QuotedNames(const wxArrayString& names)
     return list;
 }
 
+// The data folder's parent ($XDG_DATA_HOME) is missing on a fresh account;
+// the credential and response folders below it are made one level deep.
+void EnsureDataHome()
+{
+    wxFileName dataFolder = wxFileName::DirName(wxStandardPaths::Get().GetUserDataDir());
+    dataFolder.RemoveLastDir();
+    if (!dataFolder.DirExists())
+        wxFileName::Mkdir(dataFolder.GetPath(), 0700, wxPATH_MKDIR_FULL);
+}
+
 } // namespace
 
 wxDateTime AccessEnds(const wxDateTime& date)
@@ -45,6 +58,7 @@ Session::Session()
 QBOnline& Session::Client()
 {
     if (!client) {
+        EnsureDataHome();
         client = std::make_unique<QBOnline>();
         client->SetUserInteraction(&interaction);
     }
@@ -127,6 +141,7 @@ int Session::CreateFile(const PasswordOptions& options)
     const int status = ReadNewPassword(options, password);
     if (status != kExitOk)
         return status;
+    EnsureDataHome();
     lockFile.CreateFile(password);
     bool ok = lockFile.Load(consumerKey);
     if (ok)

@@ -726,6 +726,8 @@ TEST_F(CliSandbox, CompanyChoiceExpiryAndOutputFolderErrors)
 TEST_F(CliSandbox, ExtendAndDeauthoriseASecondCompany)
 {
     Profile second;
+    // A fresh account has no data folder yet.
+    ASSERT_TRUE(wxFileName::Rmdir(second.Data()));
     const RunResult authorised = AuthoriseThroughTerminal(*sandbox, second, kSecondRealm);
     ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
     const auto env = second.Env(sandbox->BaseURL());
