@@ -6,19 +6,6 @@
 #include "Common/JsonDocument.h"
 #include "Common/NumberText.h"
 
-namespace {
-
-// Digits after one optional sign. ParseBase10Int takes a "+" and then lets
-// the number parser take a "-" as well, so "+-3" is turned away here.
-bool ReadCount(const std::string& text, int& count)
-{
-    if (text.size() > 1 && text[0] == '+' && text[1] == '-')
-        return false;
-    return ParseBase10Int(text, count);
-}
-
-} // namespace
-
 bool QBOnline::ReadQueryNumResults(const wxXmlDocument& doc, int& count)
 {
     count = 0;
@@ -37,7 +24,7 @@ bool QBOnline::ReadQueryNumResults(const wxXmlDocument& doc, int& count)
     }
     const wxString text = first->GetAttribute("maxResults", wxString());
     int value = 0;
-    if (text.empty() || !ReadCount(std::string(text.utf8_str()), value))
+    if (text.empty() || !ParseBase10Int(std::string(text.utf8_str()), value))
         return false;
     count = value;
     return true;
@@ -59,7 +46,7 @@ bool QBOnline::ReadQueryNumResults(simdjson::dom::element value, int& count)
     }
     const std::string text = JsonValueTextUTF8(maxResults);
     int parsed = 0;
-    if (text.empty() || !ReadCount(text, parsed))
+    if (text.empty() || !ParseBase10Int(text, parsed))
         return false;
     count = parsed;
     return true;

@@ -2,6 +2,8 @@
 
 #include <wx/file.h>
 
+#include "Common/JsonDocument.h"
+
 bool WriteOutputFile(const wxString& path, std::string_view bytes)
 {
     wxFile file;
@@ -10,4 +12,10 @@ bool WriteOutputFile(const wxString& path, std::string_view bytes)
     bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
     ok = file.Close() && ok;
     return ok;
+}
+
+JsonDocument& PageJsonDocument()
+{
+    thread_local JsonDocument document;
+    return document;
 }

@@ -5,6 +5,14 @@
 
 #include <wx/string.h>
 
+class JsonDocument;
+
 // Creates or replaces `path` with `bytes`. False when the file could not be
 // created or any part of it could not be written (a full disk included).
 bool WriteOutputFile(const wxString& path, std::string_view bytes);
+
+// The JSON document the copies of this thread parse into. Its parser keeps
+// the room it made for the largest page so far: a fresh parser per page
+// asks the system for tens of megabytes again each time, and on some
+// machines the page faults of that cost more than the parse itself.
+JsonDocument& PageJsonDocument();

@@ -11,6 +11,7 @@
 #include "Common/NumberText.h"
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
+#include "backup/CopyResponseOutput.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
     bool loadedOk = false;
     {
         wxFFileInputStream stream(responsePath, "rb");
-        JsonDocument document;
+        JsonDocument& document = PageJsonDocument();
         loadedOk =
             stream.IsOk() && wxJSONFile::LoadFromFile(stream, document) && store.RenderCSV(document.Root(), text);
     }
@@ -58,8 +59,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
     }
     wxString value;
     int parsed = 0;
-    // ParseBase10Int would read "+-3" as -3: digits after one sign only.
-    if (store.GetValue("QueryResponse/maxResults", value) && !value.empty() && !value.StartsWith("+-") &&
+    if (store.GetValue("QueryResponse/maxResults", value) && !value.empty() &&
         ParseBase10Int(std::string(value.utf8_str()), parsed))
         count = parsed;
 

@@ -19,7 +19,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
         FileNotFoundMessage(responsePath);
         return false;
     }
-    JsonDocument document;
+    JsonDocument& document = PageJsonDocument();
     if (!wxJSONFile::LoadFromFile(response, document)) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
