@@ -8,6 +8,8 @@
 
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/QBOnline.h"
+#include "backup/CopyResponseOutput.h"
+#include "backup/CopyResponseXmlReindent.h"
 
 namespace {
 
@@ -40,6 +42,21 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
         FileNotFoundMessage(responsePath);
         return false;
     }
+    output.SetExt("xml");
+    const wxString outputPath = output.GetFullPath();
+
+    // The fast way gives the toolkit's bytes in a fraction of the time; what
+    // it does not take on (and every error) goes the toolkit's way.
+    std::string text;
+    if (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
+        const bool ok = structuredXML ? WriteOutputFile(outputPath, text) : wxCopyFile(responsePath, outputPath, true);
+        if (!ok) {
+            wxLogError("Error saving to XML file:\n%s", outputPath);
+            return false;
+        }
+        return true;
+    }
+
     wxXmlDocument document;
     if (!document.Load(responsePath, "UTF-8") || !document.GetRoot()) {
         wxLogError("Error loading XML response file:\n%s", responsePath);
@@ -47,8 +64,6 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
     QBOnline::ReadQueryNumResults(document, count);
 
-    output.SetExt("xml");
-    const wxString outputPath = output.GetFullPath();
     const bool ok = structuredXML ? SaveDocument(document, outputPath) : wxCopyFile(responsePath, outputPath, true);
     if (!ok) {
         wxLogError("Error saving to XML file:\n%s", outputPath);

@@ -1,0 +1,409 @@
+#include "backup/CopyResponseXmlReindent.h"
+
+#if defined(QV_HAVE_EXPAT) && __has_include(<expat.h>)
+#define QV_XML_REINDENT 1
+#endif
+
+#ifdef QV_XML_REINDENT
+
+#include <cstring>
+#include <vector>
+
+#include <expat.h>
+#include <wx/file.h>
+#include <wx/xml/xml.h>
+
+#include "QBCommon/QBOnline.h"
+
+// What the toolkit's document does, and therefore what this writer does:
+//
+// Loading reads the file in pieces of 1024 bytes and hands each to expat.
+// Character data arrives in several calls (expat splits it at line breaks,
+// references and the ends of the pieces). A call that does not continue a
+// text node and holds only spaces, tabs, CRs and LFs is dropped; otherwise it
+// starts a text node, and the following calls up to the next markup are
+// added to it. So a text "\n  abc" loses its leading "\n" but keeps "  abc".
+// Text in a CDATA section always goes into the section.
+//
+// Saving writes `<?xml version="V" encoding="E"?>`, V and E as found in the
+// file's declaration ("1.0" and "UTF-8" without one); then each top-level
+// node after a line feed, and a final line feed. An element without children
+// is `<name attr="v"/>`; with children, every child that is not a text node
+// starts on a new line indented by 2 spaces per level, and the end tag gets
+// its own indented line unless the last child is text. Text escapes < > & and
+// CR; attribute values also " tab and LF, as character references. Comments,
+// processing instructions and CDATA sections are written as they came.
+
+namespace {
+
+const size_t kPiece = 1024; // the toolkit's read size
+const size_t kIndentStep = 2;
+
+class Reindenter {
+public:
+    explicit Reindenter(std::string* output) : out(output) {}
+
+    bool Run(const std::string& bytes);
+    int Count() const;
+
+private:
+    struct Level {
+        bool hasChildren = false;
+        bool lastIsText = false;
+    };
+
+    static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** atts);
+    static void XMLCALL OnEnd(void* self, const XML_Char* name);
+    static void XMLCALL OnText(void* self, const XML_Char* s, int len);
+    static void XMLCALL OnCdataStart(void* self);
+    static void XMLCALL OnCdataEnd(void* self);
+    static void XMLCALL OnComment(void* self, const XML_Char* data);
+    static void XMLCALL OnPI(void* self, const XML_Char* target, const XML_Char* data);
+    static void XMLCALL OnDefault(void* self, const XML_Char* s, int len);
+    static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
+
+    // A node that is not text begins: closes the parent's start tag and
+    // starts the node's line. Returns false at the top level.
+    void BeginChild(bool isText);
+    // Remembers the root's first child, which holds the record count.
+    void NoteFirstChild(wxXmlNodeType type, const char* name, const XML_Char** atts);
+    void Put(const char* text, size_t n)
+    {
+        if (out)
+            out->append(text, n);
+    }
+    void Put(const char* text) { Put(text, std::strlen(text)); }
+    void PutEscaped(const char* text, size_t n, bool attribute);
+    void Unsupported();
+
+    std::string* out;
+    XML_Parser parser = nullptr;
+    std::vector<Level> levels; // open elements; empty at the top level
+    bool textOpen = false;     // character data goes on into the last text node
+    bool inCdata = false;
+    bool unsupported = false;
+    std::string version = "1.0", encoding = "UTF-8";
+
+    // The root and its first child, for the record count.
+    std::string rootName;
+    bool haveFirst = false;
+    wxXmlNodeType firstType = wxXML_ELEMENT_NODE;
+    std::string firstName;
+    bool haveMaxResults = false;
+    std::string maxResults;
+};
+
+void Reindenter::Unsupported()
+{
+    unsupported = true;
+    XML_StopParser(parser, XML_FALSE);
+}
+
+void Reindenter::PutEscaped(const char* text, size_t n, bool attribute)
+{
+    if (!out)
+        return;
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char* entity;
+        switch (text[i]) {
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\r':
+            entity = "&#xD;";
+            break;
+        case '"':
+            entity = attribute ? "&quot;" : nullptr;
+            break;
+        case '\t':
+            entity = attribute ? "&#x9;" : nullptr;
+            break;
+        case '\n':
+            entity = attribute ? "&#xA;" : nullptr;
+            break;
+        default:
+            entity = nullptr;
+        }
+        if (!entity)
+            continue;
+        out->append(text + start, i - start);
+        out->append(entity);
+        start = i + 1;
+    }
+    out->append(text + start, n - start);
+}
+
+void Reindenter::BeginChild(bool isText)
+{
+    textOpen = false;
+    if (levels.empty()) {
+        Put("\n", 1);
+        return;
+    }
+    Level& parent = levels.back();
+    if (!parent.hasChildren)
+        Put(">", 1);
+    parent.hasChildren = true;
+    parent.lastIsText = isText;
+    if (!isText && out) {
+        out->push_back('\n');
+        out->append(levels.size() * kIndentStep, ' ');
+    }
+}
+
+void Reindenter::NoteFirstChild(wxXmlNodeType type, const char* name, const XML_Char** atts)
+{
+    if (levels.size() != 1 || levels.back().hasChildren)
+        return;
+    haveFirst = true;
+    firstType = type;
+    firstName = name;
+    if (type == wxXML_ELEMENT_NODE)
+        for (const XML_Char** a = atts; *a; a += 2)
+            if (std::strcmp(a[0], "maxResults") == 0) {
+                haveMaxResults = true;
+                maxResults = a[1];
+                break;
+            }
+}
+
+void XMLCALL Reindenter::OnStart(void* self, const XML_Char* name, const XML_Char** atts)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    if (r.levels.empty() && r.rootName.empty())
+        r.rootName = name;
+    r.NoteFirstChild(wxXML_ELEMENT_NODE, name, atts);
+    r.BeginChild(false);
+    r.Put("<", 1);
+    r.Put(name);
+    for (const XML_Char** a = atts; *a; a += 2) {
+        r.Put(" ", 1);
+        r.Put(a[0]);
+        r.Put("=\"", 2);
+        r.PutEscaped(a[1], std::strlen(a[1]), true);
+        r.Put("\"", 1);
+    }
+    r.levels.emplace_back();
+}
+
+void XMLCALL Reindenter::OnEnd(void* self, const XML_Char* name)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    r.textOpen = false;
+    const Level level = r.levels.back();
+    r.levels.pop_back();
+    if (!level.hasChildren) {
+        r.Put("/>", 2);
+        return;
+    }
+    if (!level.lastIsText && r.out) {
+        r.out->push_back('\n');
+        r.out->append(r.levels.size() * kIndentStep, ' ');
+    }
+    r.Put("</", 2);
+    r.Put(name);
+    r.Put(">", 1);
+}
+
+void XMLCALL Reindenter::OnText(void* self, const XML_Char* s, int len)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    if (r.inCdata) {
+        r.Put(s, len);
+        return;
+    }
+    if (!r.textOpen) {
+        bool whiteOnly = true;
+        for (int i = 0; i < len && whiteOnly; ++i)
+            whiteOnly = s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r';
+        if (whiteOnly)
+            return;
+        if (r.levels.empty()) {
+            // Character data outside the root never reaches this handler.
+            r.Unsupported();
+            return;
+        }
+        r.NoteFirstChild(wxXML_TEXT_NODE, "text", nullptr);
+        r.BeginChild(true);
+        r.textOpen = true;
+    }
+    r.PutEscaped(s, len, false);
+}
+
+void XMLCALL Reindenter::OnCdataStart(void* self)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    r.NoteFirstChild(wxXML_CDATA_SECTION_NODE, "cdata", nullptr);
+    r.BeginChild(false);
+    r.Put("<![CDATA[");
+    r.inCdata = true;
+}
+
+void XMLCALL Reindenter::OnCdataEnd(void* self)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    r.Put("]]>");
+    r.inCdata = false;
+    r.textOpen = false;
+}
+
+void XMLCALL Reindenter::OnComment(void* self, const XML_Char* data)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    r.NoteFirstChild(wxXML_COMMENT_NODE, "comment", nullptr);
+    r.BeginChild(false);
+    r.Put("<!--");
+    r.Put(data);
+    r.Put("-->");
+}
+
+void XMLCALL Reindenter::OnPI(void* self, const XML_Char* target, const XML_Char* data)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    r.NoteFirstChild(wxXML_PI_NODE, target, nullptr);
+    r.BeginChild(false);
+    r.Put("<?");
+    r.Put(target);
+    r.Put(" ", 1);
+    r.Put(data);
+    r.Put("?>");
+}
+
+// The toolkit takes version and encoding from the declaration by finding
+// `encoding=` and `version=` in it and reading up to the next quote of the
+// same kind.
+void XMLCALL Reindenter::OnDefault(void* self, const XML_Char* s, int len)
+{
+    Reindenter& r = *static_cast<Reindenter*>(self);
+    if (len <= 6 || std::memcmp(s, "<?xml ", 6) != 0)
+        return;
+    const std::string declaration(s, len);
+    auto valueAfter = [&](const char* key, std::string& value) {
+        const size_t at = declaration.find(key);
+        if (at == std::string::npos)
+            return;
+        const size_t quoteAt = at + std::strlen(key);
+        const std::string rest = declaration.substr(quoteAt + 1);
+        value = rest.substr(0, rest.find(declaration[quoteAt]));
+    };
+    valueAfter("encoding=", r.encoding);
+    valueAfter("version=", r.version);
+    // Another encoding would be written converted; the toolkit does that.
+    if (r.encoding.size() != 5 || strncasecmp(r.encoding.c_str(), "UTF-8", 5) != 0)
+        r.Unsupported();
+}
+
+void XMLCALL Reindenter::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<Reindenter*>(self)->Unsupported();
+}
+
+bool Reindenter::Run(const std::string& bytes)
+{
+    parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return false;
+    if (out) {
+        out->clear();
+        out->reserve(bytes.size() + bytes.size() / 2 + 4096);
+    }
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser, OnText);
+    XML_SetCdataSectionHandler(parser, OnCdataStart, OnCdataEnd);
+    XML_SetCommentHandler(parser, OnComment);
+    XML_SetProcessingInstructionHandler(parser, OnPI);
+    XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+    XML_SetDefaultHandler(parser, OnDefault);
+
+    bool ok = true;
+    size_t at = 0;
+    bool done;
+    do {
+        const size_t len = std::min(kPiece, bytes.size() - at);
+        done = len < kPiece;
+        if (XML_Parse(parser, bytes.data() + at, static_cast<int>(len), done) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        at += len;
+    } while (!done);
+    XML_ParserFree(parser);
+    parser = nullptr;
+    if (!ok || unsupported || rootName.empty())
+        return false;
+    if (out) {
+        // The declaration is known only once the parse has passed it.
+        out->insert(0, "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>");
+        out->push_back('\n');
+    }
+    return true;
+}
+
+int Reindenter::Count() const
+{
+    // The reader is given a document with the same root and the same first
+    // child, so that it decides, and logs, exactly as for the full document.
+    wxXmlDocument document;
+    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromUTF8(rootName));
+    document.SetRoot(root);
+    if (haveFirst) {
+        wxXmlNode* first = new wxXmlNode(root, firstType, wxString::FromUTF8(firstName));
+        if (haveMaxResults)
+            first->AddAttribute("maxResults", wxString::FromUTF8(maxResults));
+    }
+    int count = 0;
+    QBOnline::ReadQueryNumResults(document, count);
+    return count;
+}
+
+} // namespace
+
+bool ReindentXmlFile(const wxString& path, std::string* out, int& count)
+{
+    count = 0;
+    std::string bytes;
+    {
+        wxFile file;
+        if (!wxFile::Exists(path) || !file.Open(path))
+            return false;
+        const wxFileOffset length = file.Length();
+        if (length < 0)
+            return false;
+        bytes.resize(static_cast<size_t>(length));
+        if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            return false;
+    }
+    Reindenter reindenter(out);
+    if (!reindenter.Run(bytes))
+        return false;
+    count = reindenter.Count();
+    return true;
+}
+
+bool XmlReindentAvailable()
+{
+    return true;
+}
+
+#else
+
+bool ReindentXmlFile(const wxString&, std::string*, int& count)
+{
+    count = 0;
+    return false;
+}
+
+bool XmlReindentAvailable()
+{
+    return false;
+}
+
+#endif

@@ -1,0 +1,272 @@
+// Structured XML must be the toolkit's serialisation byte for byte, whichever
+// way it is produced: every recorded sample and a few hundred generated
+// documents full of the awkward cases are compared with wxXmlDocument's own
+// Load and Save.
+#include <memory>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include "QBCommon/QBOnline.h"
+#include "backup/CopyResponseXmlReindent.h"
+#include "backup/WorkerThread.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Reference {
+    bool loaded = false;
+    std::string text;
+    int count = 0;
+};
+
+Reference ToolkitReference(const wxString& path)
+{
+    Reference r;
+    wxLogNull quiet;
+    wxXmlDocument document;
+    if (!document.Load(path, "UTF-8") || !document.GetRoot())
+        return r;
+    r.loaded = true;
+    wxMemoryOutputStream memory;
+    document.Save(memory, 2);
+    r.text.resize(memory.GetSize());
+    memory.CopyTo(&r.text[0], r.text.size());
+    QBOnline::ReadQueryNumResults(document, r.count);
+    return r;
+}
+
+// Copies `path` as structured XML and checks it against the toolkit. Returns
+// whether the fast way took the document on.
+bool CheckAgainstToolkit(const TempDir& dir, const wxString& path, const std::string& what)
+{
+    const Reference reference = ToolkitReference(path);
+    EXPECT_TRUE(reference.loaded) << what;
+
+    std::string text;
+    int fastCount = -1;
+    const bool fast = ReindentXmlFile(path, &text, fastCount);
+    if (fast) {
+        EXPECT_EQ(text, reference.text) << what;
+        EXPECT_EQ(fastCount, reference.count) << what;
+    }
+
+    std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+    int count = -1;
+    LogCapture log;
+    EXPECT_TRUE(worker->CopyResponseToXML(wxFileName(path), wxFileName(dir.File("out")), count)) << what;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.xml")), reference.text) << what;
+    EXPECT_EQ(count, reference.count) << what;
+    return fast;
+}
+
+// Generated documents: nesting, attributes and text with everything the
+// parser normalises or splits, at sizes that cross many 1024-byte pieces.
+class DocumentMaker {
+public:
+    explicit DocumentMaker(unsigned seed) : random(seed) {}
+
+    std::string Make(size_t targetSize)
+    {
+        std::string doc;
+        switch (Pick(6)) {
+        case 0:
+            break;
+        case 1:
+            doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            break;
+        case 2:
+            doc += "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\r\n";
+            break;
+        case 3:
+            doc += "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n";
+            break;
+        case 4:
+            doc += "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
+            break;
+        default:
+            doc += "\xEF\xBB\xBF";
+            break;
+        }
+        if (Pick(3) == 0)
+            doc += Pick(2) ? "<!-- before the root -->\n" : "<?note before the root?>";
+        budget = targetSize;
+        Element(doc, 0);
+        if (Pick(3) == 0)
+            doc += Pick(2) ? "\n<!--after-->" : "<?after x?>\n";
+        return doc;
+    }
+
+private:
+    size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+
+    std::string Name()
+    {
+        static const char* const names[] = {"Invoice", "Line", "Amount", "ns:Ref", "Caf\xC3\xA9", "a", "x-y.z", "_q"};
+        return names[Pick(8)];
+    }
+
+    std::string Text(bool attribute)
+    {
+        static const char* const pieces[] = {"word",
+                                             " ",
+                                             "  ",
+                                             "\n",
+                                             "\r\n",
+                                             "\r",
+                                             "\t",
+                                             "&amp;",
+                                             "&lt;",
+                                             "&gt;",
+                                             "&quot;",
+                                             "&apos;",
+                                             "&#13;",
+                                             "&#x9;",
+                                             "&#10;",
+                                             "&#xD;&#xA;",
+                                             "\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80",
+                                             "'",
+                                             ">",
+                                             "]",
+                                             "50.00",
+                                             "\xC2\xBF\xC2\xBF"};
+        std::string text;
+        const size_t n = Pick(12);
+        for (size_t i = 0; i < n; ++i) {
+            std::string piece = pieces[Pick(22)];
+            if (attribute && piece == "'")
+                piece = "&apos;";
+            text += piece;
+        }
+        if (!attribute && Pick(8) == 0)
+            text += std::string(Pick(1500), Pick(2) ? ' ' : 'x'); // long runs across pieces
+        return text;
+    }
+
+    void Element(std::string& doc, int depth)
+    {
+        const std::string name = Name();
+        doc += "<" + name;
+        for (size_t i = 0, n = Pick(3); i < n; ++i)
+            doc += " at" + std::to_string(i) + (Pick(2) ? "=\"" + Text(true) + "\"" : "='" + Text(true) + "'");
+        if (Pick(6) == 0) {
+            doc += Pick(2) ? "/>" : "></" + name + ">";
+            return;
+        }
+        doc += ">";
+        const size_t children = depth > 6 || doc.size() > budget ? 0 : 1 + Pick(depth < 2 ? 40 : 6);
+        for (size_t i = 0; i < children && doc.size() < budget; ++i) {
+            switch (Pick(10)) {
+            case 0:
+                doc += Text(false);
+                break;
+            case 1:
+                doc += "\n" + std::string(Pick(8), ' ');
+                break;
+            case 2:
+                doc += "<![CDATA[" + std::string(Pick(2) ? " \n x <&> " : "") + "]]>";
+                break;
+            case 3:
+                doc += "<!--" + std::string(Pick(2) ? " c&<> " : "") + "-->";
+                break;
+            case 4:
+                doc += Pick(2) ? "<?pi data here?>" : "<?empty?>";
+                break;
+            default:
+                Element(doc, depth + 1);
+            }
+        }
+        if (Pick(2))
+            doc += Text(false);
+        doc += "</" + name + ">";
+    }
+
+    std::mt19937 random;
+    size_t budget = 0;
+};
+
+} // namespace
+
+TEST(StructuredXml, RecordedSamplesMatchTheToolkit)
+{
+    TempDir dir;
+    LogCapture log;
+    wxArrayString files;
+    wxDir::GetAllFiles(FixturePath("output"), &files, "*.xml", wxDIR_FILES);
+    ASSERT_GE(files.size(), 10u);
+    for (const wxString& file : files) {
+        const bool fast = CheckAgainstToolkit(dir, file, std::string(file.utf8_str()));
+        EXPECT_EQ(fast, XmlReindentAvailable()) << file;
+    }
+}
+
+TEST(StructuredXml, GeneratedDocumentsMatchTheToolkit)
+{
+    TempDir dir;
+    LogCapture log;
+    int fast = 0, total = 0, large = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        DocumentMaker maker(seed);
+        const std::string doc = maker.Make(seed % 10 == 0 ? 60000 : 3000);
+        WriteFileBytes(dir.File("response.txt"), doc);
+        if (!ToolkitReference(dir.File("response.txt")).loaded)
+            continue; // the generator made something the parser refuses
+        ++total;
+        large += doc.size() > 30000;
+        fast += CheckAgainstToolkit(dir, dir.File("response.txt"), "seed " + std::to_string(seed) + ":\n" + doc);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GE(total, 280);
+    EXPECT_GE(large, 15);
+    if (XmlReindentAvailable()) {
+        EXPECT_EQ(fast, total);
+    }
+}
+
+// What the fast way leaves to the toolkit, and what is then still written
+// exactly as the toolkit writes it.
+TEST(StructuredXml, DocumentsLeftToTheToolkit)
+{
+    TempDir dir;
+    LogCapture log;
+    const std::string cases[] = {
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
+        "<!DOCTYPE a [<!ENTITY e \"text\">]><a>&e;</a>",
+        "<!DOCTYPE a><a/>",
+    };
+    for (const std::string& doc : cases) {
+        WriteFileBytes(dir.File("response.txt"), doc);
+        std::string text;
+        int count = 0;
+        EXPECT_FALSE(ReindentXmlFile(dir.File("response.txt"), &text, count)) << doc;
+        CheckAgainstToolkit(dir, dir.File("response.txt"), doc);
+    }
+}
+
+TEST(StructuredXml, RecordCountsMatchTheToolkit)
+{
+    TempDir dir;
+    LogCapture log;
+    const std::string cases[] = {
+        "<IntuitResponse><QueryResponse maxResults=\"1000\"><Item/></QueryResponse></IntuitResponse>",
+        "<IntuitResponse>\n  <QueryResponse maxResults=\"12\"/></IntuitResponse>",
+        "<IntuitResponse><!--c--><QueryResponse maxResults=\"12\"/></IntuitResponse>",
+        "<IntuitResponse><?QueryResponse maxResults=\"12\"?></IntuitResponse>",
+        "<IntuitResponse>x<QueryResponse maxResults=\"12\"/></IntuitResponse>",
+        "<IntuitResponse><![CDATA[]]><QueryResponse maxResults=\"12\"/></IntuitResponse>",
+        "<IntuitResponse><QueryResponse maxResults=\" 12\"/></IntuitResponse>",
+        "<IntuitResponse><QueryResponse startPosition=\"1\"/></IntuitResponse>",
+        "<IntuitResponse/>",
+        "<Other><QueryResponse maxResults=\"12\"/></Other>",
+    };
+    for (const std::string& doc : cases) {
+        WriteFileBytes(dir.File("response.txt"), doc);
+        CheckAgainstToolkit(dir, dir.File("response.txt"), doc);
+    }
+}
