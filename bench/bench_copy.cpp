@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <wx/filefn.h>
@@ -45,6 +46,16 @@ void WriteBytes(const wxString& path, const std::string& bytes)
     out.WriteAll(bytes.data(), bytes.size());
 }
 
+// The peak heap of one copy as the first page of a run meets it: on a thread
+// of its own, so that nothing a thread keeps between pages (the JSON parser's
+// room) is there yet and all of it is counted.
+template <typename Run> long long ColdPeak(Run& run)
+{
+    long long peak = 0;
+    std::thread([&] { peak = HeapPeakOf(run); }).join();
+    return peak;
+}
+
 void ReportHeap(benchmark::State& state, long long peak, size_t pageSize)
 {
     state.counters["page_MB"] = pageSize / 1e6;
@@ -80,7 +91,7 @@ void BM_Copy(benchmark::State& state, Op op)
             break;
         }
     };
-    const long long peak = HeapPeakOf(copy);
+    const long long peak = ColdPeak(copy);
     for (auto _ : state) {
         copy();
         if (!ok || count != 1000) {
@@ -106,7 +117,7 @@ void BM_XmlDocumentReference(benchmark::State& state)
         document.Save(buffered, 2);
         buffered.Sync();
     };
-    const long long peak = HeapPeakOf(copy);
+    const long long peak = ColdPeak(copy);
     for (auto _ : state)
         copy();
     ReportHeap(state, peak, Page().xml.size());
