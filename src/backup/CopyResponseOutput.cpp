@@ -1,15 +1,16 @@
 #include "backup/CopyResponseOutput.h"
 
-#include <wx/file.h>
+#include <wx/ffile.h>
 
 #include "Common/JsonDocument.h"
 
-bool WriteOutputFile(const wxString& path, std::string_view bytes)
+bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode)
 {
-    wxFile file;
-    if (!file.Create(path, true))
+    wxFFile file(path, textMode ? "w" : "wb");
+    if (!file.IsOpened())
         return false;
-    bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
+    bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Flush();
+    // A failed final write can show only when the file is closed.
     ok = file.Close() && ok;
     return ok;
 }

@@ -9,7 +9,9 @@ class JsonDocument;
 
 // Creates or replaces `path` with `bytes`. False when the file could not be
 // created or any part of it could not be written (a full disk included).
-bool WriteOutputFile(const wxString& path, std::string_view bytes);
+// In text mode line feeds become the platform's line ends (CR LF on
+// Windows), as for the JSON and CSV files; XML is written as it is.
+bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode);
 
 // The JSON document the copies of this thread parse into. Its parser keeps
 // the room it made for the largest page so far: a fresh parser per page

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -12,21 +11,6 @@
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
 #include "backup/CopyResponseOutput.h"
-
-namespace {
-
-// The store's own save: text mode, a failed write, flush or close fails it.
-bool SaveText(const wxString& path, const std::string& text)
-{
-    wxFFile file(path, "w");
-    if (!file.IsOpened())
-        return false;
-    bool ok = file.Write(text.data(), text.size()) == text.size() && file.Flush();
-    ok = file.Close() && ok;
-    return ok;
-}
-
-} // namespace
 
 // The store's LoadJSON, GetValue and SaveCSV, with the table turned into its
 // CSV text as it is flattened rather than kept row by row: the same file, in a
@@ -65,7 +49,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     output.SetExt("csv");
     const wxString outputPath = output.GetFullPath();
-    if (!SaveText(outputPath, text)) {
+    if (!WriteOutputFile(outputPath, text, true)) {
         wxLogError("Error saving to CSV file:\n%s", outputPath);
         return false;
     }

@@ -34,7 +34,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     if (structuredJSON) {
         std::string text;
         WriteStyledJson(document.Root(), text);
-        ok = WriteOutputFile(outputPath, text);
+        ok = WriteOutputFile(outputPath, text, true);
     } else {
         ok = wxCopyFile(responsePath, outputPath, true);
     }

@@ -49,7 +49,8 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     // it does not take on (and every error) goes the toolkit's way.
     std::string text;
     if (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
-        const bool ok = structuredXML ? WriteOutputFile(outputPath, text) : wxCopyFile(responsePath, outputPath, true);
+        const bool ok =
+            structuredXML ? WriteOutputFile(outputPath, text, false) : wxCopyFile(responsePath, outputPath, true);
         if (!ok) {
             wxLogError("Error saving to XML file:\n%s", outputPath);
             return false;
