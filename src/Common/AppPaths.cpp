@@ -36,6 +36,14 @@ bool EnsureFolder(const wxString& folder)
 {
     if (wxFileName::DirExists(folder))
         return true;
+    // A fresh account may not have the data home (~/.local/share) yet; the
+    // program's own data folder must still come into being, privately.
+    const wxStandardPathsBase& paths = wxStandardPaths::Get();
+    if (folder == paths.GetUserDataDir() || folder == paths.GetUserLocalDataDir()) {
+        const wxString parent = wxFileName(folder).GetPath();
+        if (!parent.empty() && !wxFileName::DirExists(parent))
+            wxFileName::Mkdir(parent, 0700, wxPATH_MKDIR_FULL);
+    }
     return wxFileName::Mkdir(folder, 0777) && wxFileName::DirExists(folder);
 }
 

@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "Common/AppPaths.h"
 #include "support/TempDir.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     wxTheApp->SetAppName("Quillvault");
     wxTheApp->SetVendorName("Tessaly Software");
     wxSetAssertHandler(FailOnAssert);
+    // As in the programs: debug entries are for diagnosis, not for the test output.
+    wxLog::SetLogLevel(wxLOG_Info);
 
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();

@@ -1,0 +1,317 @@
+// Whole backup runs against the local sandbox: files, names, paging,
+// throttling, cancelling and the final message.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "BuildSettings.h"
+#include "Common/JsonDocument.h"
+#include "QBCommon/Endpoints.h"
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/BackupListener.h"
+#include "backup/WorkerThread.h"
+#include "support/LogCapture.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const char* const kCompany = "Harbourview Bakery & Café";
+
+class RecordingListener : public BackupListener {
+public:
+    void SetMessage(wxString text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        message = text;
+        messages.insert(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    bool IsCancelled() override { return cancel; }
+    void QueueWorkerEvent(int value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(value);
+    }
+
+    std::mutex mutex;
+    wxString message;
+    std::set<wxString> messages;
+    std::vector<int> events;
+    std::atomic<bool> cancel{false};
+    std::function<void(const wxString&)> onMessage;
+};
+
+std::string Between(const std::string& text, const std::string& before, const std::string& after)
+{
+    const size_t start = text.find(before);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t from = start + before.size();
+    return text.substr(from, text.find(after, from) - from);
+}
+
+// A client connected to the sandbox's default company through a fresh
+// authorisation, as a user would make it.
+class Connected {
+public:
+    explicit Connected(const Sandbox& sandbox)
+    {
+        wxString password = "test-password";
+        lockFile.CreateFile(password);
+        const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
+        const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
+        lockFile.Load(key);
+        password = "test-password";
+        lockFile.CheckPassword(password);
+        lockFile.SetUserInteraction(&user);
+        client.SetUserInteraction(&user);
+        client.SetEndpoints(Endpoints::ForBaseURL(sandbox.BaseURL()));
+
+        user.confirmations.push_back(true);
+        std::string requestToken;
+        user.onBrowser = [&](const wxString& url) {
+            requestToken = Between(url.ToStdString(), "oauth_token=", "&");
+        };
+        user.enterCodes = [&](wxString& companyId, wxString& code) {
+            const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
+            companyId = Between(answer, "\"realmId\": \"", "\"");
+            code = Between(answer, "\"oauth_verifier\": \"", "\"");
+            return !code.empty();
+        };
+        ok = client.Connect(&lockFile, key, secret);
+    }
+
+    ScriptedInteraction user;
+    QBLockFile lockFile;
+    QBOnline client;
+    bool ok = false;
+};
+
+class BackupRun : public ::testing::Test {
+protected:
+    BackupRun() : sandbox({"--profile", "tiny"}), connection(sandbox) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.Started());
+        ASSERT_TRUE(connection.ok) << log.Dump();
+        ASSERT_EQ(connection.client.GetCompanyName(), wxString::FromUTF8(kCompany));
+        sandbox.Control("/_control/requests?clear=1");
+        log.Clear();
+    }
+
+    // Runs a backup on this thread and returns its final message.
+    wxString Run(bool xml, bool json, bool csv, bool structured = true)
+    {
+        WorkerThread* worker = new WorkerThread(&listener);
+        worker->client = &connection.client;
+        worker->outputFolder = output.Path() + "/backup";
+        worker->saveXML = xml;
+        worker->saveJSON = json;
+        worker->saveCSV = csv;
+        worker->structuredXML = structured;
+        worker->structuredJSON = structured;
+        const wxString result = worker->RunHere();
+        delete worker;
+        return result;
+    }
+
+    wxArrayString Files() const
+    {
+        wxArrayString files;
+        if (wxDirExists(output.Path() + "/backup"))
+            wxDir::GetAllFiles(output.Path() + "/backup", &files, wxEmptyString, wxDIR_FILES);
+        files.Sort();
+        return files;
+    }
+
+    int DataRequests()
+    {
+        const std::string log = sandbox.Control("/_control/requests");
+        int count = 0;
+        for (size_t at = log.find("\"path\": \"/v3/"); at != std::string::npos;
+             at = log.find("\"path\": \"/v3/", at + 1))
+            ++count;
+        return count;
+    }
+
+    LogCapture log;
+    Sandbox sandbox;
+    Connected connection;
+    RecordingListener listener;
+    TempDir output;
+};
+
+TEST_F(BackupRun, XmlWritesOneFilePerEntityWithOneTimeStamp)
+{
+    EXPECT_EQ(Run(true, false, false), "Downloaded 32 of 32 backup files.") << log.Dump();
+    const wxArrayString files = Files();
+    ASSERT_EQ(files.size(), 32u);
+
+    std::set<wxString> stamps;
+    for (const wxString& path : files) {
+        const wxString name = wxFileName(path).GetName();
+        EXPECT_TRUE(name.StartsWith(wxString::FromUTF8(kCompany) + "-")) << name;
+        EXPECT_EQ(wxFileName(path).GetExt(), "xml");
+        // Company-Entity-YYYY-MM-DD-HHMMSS[-page]
+        const wxString rest = name.Mid(wxString::FromUTF8(kCompany).length() + 1).AfterFirst('-');
+        stamps.insert(rest.Left(17));
+    }
+    EXPECT_EQ(stamps.size(), 1u);
+    EXPECT_TRUE(wxFileExists(output.Path() + "/backup/" + wxString::FromUTF8(kCompany) + "-CompanyInfo-" +
+                             *stamps.begin() + ".xml"));
+
+    // Progress stays within 1..99 and the run ends with exactly one -1.
+    ASSERT_FALSE(listener.events.empty());
+    EXPECT_EQ(listener.events.back(), -1);
+    for (size_t i = 0; i + 1 < listener.events.size(); ++i) {
+        EXPECT_GE(listener.events[i], 1);
+        EXPECT_LE(listener.events[i], 99);
+    }
+}
+
+TEST_F(BackupRun, CsvFetchesJsonAndWritesOnlyCsv)
+{
+    EXPECT_EQ(Run(false, false, true), "Downloaded 32 of 32 backup files.") << log.Dump();
+    const wxArrayString files = Files();
+    ASSERT_EQ(files.size(), 32u);
+    for (const wxString& path : files)
+        EXPECT_EQ(wxFileName(path).GetExt(), "csv") << path;
+    EXPECT_NE(sandbox.Control("/_control/requests").find("application/json"), std::string::npos);
+}
+
+TEST_F(BackupRun, AllThreeFormsTogether)
+{
+    EXPECT_EQ(Run(true, true, true, false), "Downloaded 96 of 96 backup files.") << log.Dump();
+    EXPECT_EQ(Files().size(), 96u);
+}
+
+TEST_F(BackupRun, PagesFollowFullPagesOnly)
+{
+    struct Case {
+        int records;
+        int pages;
+    };
+    for (const Case& c : {Case{999, 1}, Case{1000, 2}, Case{1001, 2}, Case{2345, 3}}) {
+        SCOPED_TRACE(c.records);
+        sandbox.Control("/_control/size?realm=123146096291789&entity=Invoice&count=" + std::to_string(c.records));
+        TempDir fresh;
+        WorkerThread* worker = new WorkerThread(&listener);
+        worker->client = &connection.client;
+        worker->outputFolder = fresh.Path();
+        worker->saveXML = true;
+        const wxString result = worker->RunHere();
+        delete worker;
+        const int total = 31 + c.pages;
+        EXPECT_EQ(result, wxString::Format("Downloaded %i of %i backup files.", total, total)) << log.Dump();
+        wxArrayString invoices;
+        wxDir::GetAllFiles(fresh.Path(), &invoices, "*-Invoice-*", wxDIR_FILES);
+        EXPECT_EQ(static_cast<int>(invoices.size()), c.pages);
+    }
+}
+
+TEST_F(BackupRun, ThrottledRequestsAreRepeated)
+{
+    sandbox.Control("/_control/inject?kind=throttle&count=2");
+    EXPECT_EQ(Run(true, false, false), "Downloaded 32 of 32 backup files.") << log.Dump();
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+
+    listener.messages.clear();
+    sandbox.Control("/_control/inject?kind=throttle&count=1");
+    EXPECT_EQ(Run(false, true, false), "Downloaded 32 of 32 backup files.") << log.Dump();
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+}
+
+TEST_F(BackupRun, CancelDuringThrottleWaitSendsNoFurtherRequest)
+{
+    sandbox.Control("/_control/inject?kind=throttle&count=50");
+    listener.onMessage = [this](const wxString& text) {
+        if (text == "Throttled by QuickBooks, waiting...")
+            listener.cancel = true;
+    };
+    EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
+    EXPECT_EQ(DataRequests(), 1);
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(BackupRun, CancelDuringRequestLetsItFinishWithoutCopying)
+{
+    // The company information comes at once; the first page takes 1.5 s and
+    // the user cancels while it is on its way.
+    sandbox.Control("/_control/inject?kind=slow&ms=1&count=1");
+    sandbox.Control("/_control/inject?kind=slow&ms=1500&count=1");
+    std::thread canceller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        listener.cancel = true;
+    });
+    const wxString result = Run(true, false, false);
+    canceller.join();
+    EXPECT_EQ(result, "Downloaded 1 of 32 backup files.");
+    EXPECT_EQ(DataRequests(), 2);
+    EXPECT_EQ(Files().size(), 1u);
+}
+
+TEST_F(BackupRun, FailedFirstRequestEndsTheRun)
+{
+    sandbox.Control("/_control/inject?kind=fault&count=1");
+    EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
+    EXPECT_FALSE(log.Errors().empty());
+    EXPECT_EQ(DataRequests(), 1);
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(BackupRun, RenamedCompanyWritesNothing)
+{
+    sandbox.Control("/_control/rename?realm=123146096291789&name=Someone%20Else");
+    EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Company Name mismatch in received CompanyInfo file!")) << log.Dump();
+    EXPECT_EQ(DataRequests(), 1);
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(BackupRun, RunsAsADetachedThread)
+{
+    std::atomic<bool> finished{false};
+    listener.onMessage = nullptr;
+    WorkerThread* worker = new WorkerThread(&listener);
+    worker->client = &connection.client;
+    worker->outputFolder = output.Path() + "/backup";
+    worker->saveJSON = true;
+    ASSERT_EQ(worker->Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(worker->Run(), wxTHREAD_NO_ERROR);
+    for (int i = 0; i < 600 && !finished; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        finished = !listener.events.empty() && listener.events.back() == -1;
+    }
+    ASSERT_TRUE(finished);
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    EXPECT_EQ(listener.message, "Downloaded 32 of 32 backup files.");
+}
+
+} // namespace
+
+TEST(BackupRefused, NotConnectedGivesInvalidRequest)
+{
+    RecordingListener listener;
+    QBOnline client;
+    WorkerThread* worker = new WorkerThread(&listener);
+    worker->client = &client;
+    worker->saveXML = true;
+    EXPECT_EQ(worker->RunHere(), "Invalid request?");
+    delete worker;
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0], -1);
+    EXPECT_EQ(listener.message, "Invalid request?");
+}
