@@ -1,0 +1,103 @@
+// Answers the modal dialogs of a scenario in the order the scenario expects
+// them, and fails the test on any other.
+//
+// Message boxes are native under GTK and never run the toolkit's event loop:
+// they are answered without being shown, as the toolkit's test hook does,
+// after their caption and text have been checked. The program's own dialogs
+// are shown for real, filled through their controls, photographed, and closed
+// by a click on one of their buttons, so that their own handlers and
+// validators decide how they end.
+//
+// Every dialog is answered from Enter() itself: the test main's catch-all hook
+// is asked after this one and would cancel any dialog let through.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <typeinfo>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+class DialogDriver : public wxModalDialogHook {
+public:
+    // What the scenario saw of one dialog.
+    struct Seen {
+        wxString className;
+        wxString title;
+        wxString message;
+        wxString yesLabel, noLabel;
+        int answer = 0;
+    };
+
+    DialogDriver();
+    ~DialogDriver() override;
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    // A message box with exactly this caption (empty: any) and text, answered
+    // with the button id `answer`.
+    DialogDriver& MessageBox(const wxString& title, const wxString& text, int answer);
+
+    // A dialog of class T with exactly this title (empty: any): shown, `fill`
+    // sets its controls, a screenshot named `shot` is taken (none when empty),
+    // then the button `button` is clicked, which must close it.
+    template <class T>
+    DialogDriver& Dialog(const wxString& title, std::function<void(T*)> fill, const wxString& shot,
+                         int button = wxID_OK)
+    {
+        Step step;
+        step.description = TypeName(typeid(T)) + " \"" + title + "\"";
+        step.matches = [title](wxDialog* d) {
+            return dynamic_cast<T*>(d) && (title.empty() || d->GetTitle() == title);
+        };
+        step.run = [fill, shot, button](wxDialog* d) {
+            return RunShown(
+                d,
+                [fill, d] {
+                    if (fill)
+                        fill(dynamic_cast<T*>(d));
+                },
+                shot, button);
+        };
+        steps.push_back(std::move(step));
+        return *this;
+    }
+
+    // The single-choice dialog with this caption: its entries go to `listed`,
+    // it is photographed as `shot`, and `entry` is picked with OK.
+    DialogDriver& Choice(const wxString& caption, const wxString& entry, const wxString& shot, wxArrayString* listed);
+
+    // The folder chooser: shown, `path` is opened in it and chosen; the
+    // folder it started in goes to `startPath`. (The toolkit does not know
+    // the size of GTK's own dialog, so it is not photographed.)
+    DialogDriver& Folder(const wxString& path, wxString* startPath);
+
+    // Every expected dialog has been answered.
+    bool Done() const { return steps.empty(); }
+    // The expectations still waiting, for failure messages.
+    wxString Remaining() const;
+    const std::vector<Seen>& History() const { return history; }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+
+private:
+    struct Step {
+        wxString description;
+        std::function<bool(wxDialog*)> matches;
+        std::function<int(wxDialog*)> run;
+    };
+
+    // Shows `dialog`, fills it, photographs it and clicks `button`; returns
+    // the button's id once the dialog has closed itself.
+    static int RunShown(wxDialog* dialog, const std::function<void()>& fill, const wxString& shot, int button);
+    static Seen Describe(wxDialog* dialog);
+    static wxString TypeName(const std::type_info& type);
+
+    std::deque<Step> steps;
+    std::vector<Seen> history;
+};
