@@ -20,3 +20,17 @@ JsonDocument& PageJsonDocument()
     thread_local JsonDocument document;
     return document;
 }
+
+std::string& PageInputBuffer()
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
+}
+
+std::string& PageOutputBuffer()
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
+}

@@ -1,6 +1,7 @@
 // Writing a finished output file of the copy operations.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <wx/string.h>
@@ -18,3 +19,8 @@ bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode
 // asks the system for tens of megabytes again each time, and on some
 // machines the page faults of that cost more than the parse itself.
 JsonDocument& PageJsonDocument();
+
+// Text buffers of this thread for a page's input and output, kept between
+// pages for the same reason; emptied, with their room, when handed out.
+std::string& PageInputBuffer();
+std::string& PageOutputBuffer();

@@ -25,7 +25,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
     }
 
     CSVStore store;
-    std::string text;
+    std::string& text = PageOutputBuffer();
     bool loadedOk = false;
     {
         wxFFileInputStream stream(responsePath, "rb");

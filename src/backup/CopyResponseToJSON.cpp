@@ -32,7 +32,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     const wxString outputPath = output.GetFullPath();
     bool ok;
     if (structuredJSON) {
-        std::string text;
+        std::string& text = PageOutputBuffer();
         WriteStyledJson(document.Root(), text);
         ok = WriteOutputFile(outputPath, text, true);
     } else {

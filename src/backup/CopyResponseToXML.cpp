@@ -47,7 +47,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
 
     // The fast way gives the toolkit's bytes in a fraction of the time; what
     // it does not take on (and every error) goes the toolkit's way.
-    std::string text;
+    std::string& text = PageOutputBuffer();
     if (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
         const bool ok =
             structuredXML ? WriteOutputFile(outputPath, text, false) : wxCopyFile(responsePath, outputPath, true);

@@ -14,6 +14,7 @@
 #include <wx/xml/xml.h>
 
 #include "QBCommon/QBOnline.h"
+#include "backup/CopyResponseOutput.h"
 
 // What the toolkit's document does, and therefore what this writer does:
 //
@@ -369,7 +370,7 @@ int Reindenter::Count() const
 bool ReindentXmlFile(const wxString& path, std::string* out, int& count)
 {
     count = 0;
-    std::string bytes;
+    std::string& bytes = PageInputBuffer();
     {
         wxFile file;
         if (!wxFile::Exists(path) || !file.Open(path))
