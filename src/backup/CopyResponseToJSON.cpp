@@ -1,6 +1,7 @@
 #include "backup/WorkerThread.h"
 
 #include <string>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -11,6 +12,51 @@
 #include "Common/wxJSONFile.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
+
+namespace {
+
+// The spaces that styled writing puts in front of its lines: 3 per level on
+// every line. This is what makes deep documents grow; a page of records needs
+// little more than its own size.
+size_t StyledIndentation(simdjson::dom::element root)
+{
+    using simdjson::dom::element_type;
+    struct Open {
+        bool isObject;
+        simdjson::dom::object::iterator member, memberEnd;
+        simdjson::dom::array::iterator element, elementEnd;
+    };
+    std::vector<Open> stack;
+    size_t spaces = 0;
+    auto enter = [&](simdjson::dom::element value) {
+        if (value.type() == element_type::OBJECT) {
+            const simdjson::dom::object object = value.get_object().value_unsafe();
+            stack.push_back(Open{true, object.begin(), object.end(), {}, {}});
+        } else if (value.type() == element_type::ARRAY) {
+            const simdjson::dom::array array = value.get_array().value_unsafe();
+            stack.push_back(Open{false, {}, {}, array.begin(), array.end()});
+        }
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        simdjson::dom::element child;
+        if (top.isObject ? top.member == top.memberEnd : top.element == top.elementEnd) {
+            stack.pop_back();
+            spaces += 3 * stack.size(); // the closing bracket's line
+            continue;
+        }
+        if (top.isObject)
+            child = (top.member++).value();
+        else
+            child = *top.element++;
+        spaces += 3 * stack.size();
+        enter(child);
+    }
+    return spaces;
+}
+
+} // namespace
 
 bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, int& count)
 {
@@ -31,6 +77,12 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     output.SetExt("json");
     const wxString outputPath = output.GetFullPath();
     bool ok;
+    if (structuredJSON &&
+        StyledIndentation(document.Root()) > 32 * wxFileName::GetSize(responsePath).GetValue() + (64 << 20)) {
+        wxLogError("Document nested too deeply to write in structured form:\n%s", responsePath);
+        wxLogError("Error saving to JSON file:\n%s", outputPath);
+        return false;
+    }
     if (structuredJSON) {
         std::string& text = PageOutputBuffer();
         WriteStyledJson(document.Root(), text);

@@ -46,9 +46,10 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     const wxString outputPath = output.GetFullPath();
 
     // The fast way gives the toolkit's bytes in a fraction of the time; what
-    // it does not take on (and every error) goes the toolkit's way.
+    // it leaves alone goes the toolkit's way.
     std::string& text = PageOutputBuffer();
-    if (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
+    switch (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
+    case XmlReindent::Written: {
         const bool ok =
             structuredXML ? WriteOutputFile(outputPath, text, false) : wxCopyFile(responsePath, outputPath, true);
         if (!ok) {
@@ -56,6 +57,16 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
             return false;
         }
         return true;
+    }
+    case XmlReindent::NotLoadable:
+        wxLogError("Error loading XML response file:\n%s", responsePath);
+        return false;
+    case XmlReindent::TooLargeToWrite:
+        wxLogError("Document nested too deeply to write in structured form:\n%s", responsePath);
+        wxLogError("Error saving to XML file:\n%s", outputPath);
+        return false;
+    case XmlReindent::LeftToToolkit:
+        break;
     }
 
     wxXmlDocument document;

@@ -11,6 +11,8 @@
 
 #include <expat.h>
 #include <wx/file.h>
+#include <wx/log.h>
+#include <wx/translation.h>
 #include <wx/xml/xml.h>
 
 #include "QBCommon/QBOnline.h"
@@ -44,7 +46,7 @@ class Reindenter {
 public:
     explicit Reindenter(std::string* output) : out(output) {}
 
-    bool Run(const std::string& bytes);
+    XmlReindent Run(const std::string& bytes);
     int Count() const;
 
 private:
@@ -76,13 +78,18 @@ private:
     void Put(const char* text) { Put(text, std::strlen(text)); }
     void PutEscaped(const char* text, size_t n, bool attribute);
     void Unsupported();
+    void PutIndent(size_t level);
+    void Stop(bool& reason);
 
     std::string* out;
+    size_t outputLimit = 0;
     XML_Parser parser = nullptr;
     std::vector<Level> levels; // open elements; empty at the top level
     bool textOpen = false;     // character data goes on into the last text node
     bool inCdata = false;
     bool unsupported = false;
+    bool tooDeep = false;
+    bool tooLarge = false;
     std::string version = "1.0", encoding = "UTF-8";
 
     // The root and its first child, for the record count.
@@ -94,10 +101,29 @@ private:
     std::string maxResults;
 };
 
+void Reindenter::Stop(bool& reason)
+{
+    reason = true;
+    XML_StopParser(parser, XML_FALSE);
+}
+
+// What the toolkit takes on alone: writing stops, but the parse goes on to
+// the end, so that a document the toolkit would build too deep or not at all
+// is still caught here.
 void Reindenter::Unsupported()
 {
     unsupported = true;
-    XML_StopParser(parser, XML_FALSE);
+    out = nullptr;
+}
+
+void Reindenter::PutIndent(size_t level)
+{
+    if (!out)
+        return;
+    out->push_back('\n');
+    out->append(level * kIndentStep, ' ');
+    if (out->size() > outputLimit)
+        Stop(tooLarge);
 }
 
 void Reindenter::PutEscaped(const char* text, size_t n, bool attribute)
@@ -153,10 +179,8 @@ void Reindenter::BeginChild(bool isText)
         Put(">", 1);
     parent.hasChildren = true;
     parent.lastIsText = isText;
-    if (!isText && out) {
-        out->push_back('\n');
-        out->append(levels.size() * kIndentStep, ' ');
-    }
+    if (!isText)
+        PutIndent(levels.size());
 }
 
 void Reindenter::NoteFirstChild(wxXmlNodeType type, const char* name, const XML_Char** atts)
@@ -192,6 +216,8 @@ void XMLCALL Reindenter::OnStart(void* self, const XML_Char* name, const XML_Cha
         r.Put("\"", 1);
     }
     r.levels.emplace_back();
+    if (r.levels.size() > kMaxStructuredDepth)
+        r.Stop(r.tooDeep);
 }
 
 void XMLCALL Reindenter::OnEnd(void* self, const XML_Char* name)
@@ -204,10 +230,8 @@ void XMLCALL Reindenter::OnEnd(void* self, const XML_Char* name)
         r.Put("/>", 2);
         return;
     }
-    if (!level.lastIsText && r.out) {
-        r.out->push_back('\n');
-        r.out->append(r.levels.size() * kIndentStep, ' ');
-    }
+    if (!level.lastIsText)
+        r.PutIndent(r.levels.size());
     r.Put("</", 2);
     r.Put(name);
     r.Put(">", 1);
@@ -296,9 +320,12 @@ void XMLCALL Reindenter::OnDefault(void* self, const XML_Char* s, int len)
     };
     valueAfter("encoding=", r.encoding);
     valueAfter("version=", r.version);
-    // Another encoding would be written converted; the toolkit does that.
-    if (r.encoding.size() != 5 || strncasecmp(r.encoding.c_str(), "UTF-8", 5) != 0)
-        r.Unsupported();
+    // Another encoding would be written converted, and one that expat does
+    // not know needs the toolkit's converters to be read at all.
+    if (r.encoding.size() != 5 || strncasecmp(r.encoding.c_str(), "UTF-8", 5) != 0) {
+        r.unsupported = true;
+        XML_StopParser(r.parser, XML_FALSE);
+    }
 }
 
 void XMLCALL Reindenter::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -306,11 +333,14 @@ void XMLCALL Reindenter::OnDoctype(void* self, const XML_Char*, const XML_Char*,
     static_cast<Reindenter*>(self)->Unsupported();
 }
 
-bool Reindenter::Run(const std::string& bytes)
+XmlReindent Reindenter::Run(const std::string& bytes)
 {
     parser = XML_ParserCreate(nullptr);
     if (!parser)
-        return false;
+        return XmlReindent::LeftToToolkit;
+    // Indentation grows with depth on every line; a page of records stays
+    // within twice its size, a document built to blow up does not.
+    outputLimit = 32 * bytes.size() + (64 << 20);
     if (out) {
         out->clear();
         out->reserve(bytes.size() + bytes.size() / 2 + 4096);
@@ -336,16 +366,31 @@ bool Reindenter::Run(const std::string& bytes)
         }
         at += len;
     } while (!done);
-    XML_ParserFree(parser);
-    parser = nullptr;
-    if (!ok || unsupported || rootName.empty())
-        return false;
-    if (out) {
+
+    XmlReindent result = XmlReindent::Written;
+    if (tooDeep) {
+        wxLogError("XML document nested too deeply (more than %u levels)", static_cast<unsigned>(kMaxStructuredDepth));
+        result = XmlReindent::NotLoadable;
+    } else if (tooLarge) {
+        result = XmlReindent::TooLargeToWrite;
+    } else if (!ok && XML_GetErrorCode(parser) == XML_ERROR_ABORTED) {
+        result = XmlReindent::LeftToToolkit; // stopped at an encoding it leaves
+    } else if (!ok) {
+        // The toolkit's own entry for a file it cannot load.
+        wxLogError(_("XML parsing error: '%s' at line %d"),
+                   wxString(XML_ErrorString(XML_GetErrorCode(parser)), *wxConvCurrent),
+                   static_cast<int>(XML_GetCurrentLineNumber(parser)));
+        result = XmlReindent::NotLoadable;
+    } else if (unsupported) {
+        result = XmlReindent::LeftToToolkit;
+    } else if (out) {
         // The declaration is known only once the parse has passed it.
         out->insert(0, "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>");
         out->push_back('\n');
     }
-    return true;
+    XML_ParserFree(parser);
+    parser = nullptr;
+    return result;
 }
 
 int Reindenter::Count() const
@@ -367,26 +412,26 @@ int Reindenter::Count() const
 
 } // namespace
 
-bool ReindentXmlFile(const wxString& path, std::string* out, int& count)
+XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
 {
     count = 0;
     std::string& bytes = PageInputBuffer();
     {
         wxFile file;
         if (!wxFile::Exists(path) || !file.Open(path))
-            return false;
+            return XmlReindent::LeftToToolkit;
         const wxFileOffset length = file.Length();
         if (length < 0)
-            return false;
+            return XmlReindent::LeftToToolkit;
         bytes.resize(static_cast<size_t>(length));
         if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            return false;
+            return XmlReindent::LeftToToolkit;
     }
     Reindenter reindenter(out);
-    if (!reindenter.Run(bytes))
-        return false;
-    count = reindenter.Count();
-    return true;
+    const XmlReindent result = reindenter.Run(bytes);
+    if (result == XmlReindent::Written)
+        count = reindenter.Count();
+    return result;
 }
 
 bool XmlReindentAvailable()
@@ -396,10 +441,10 @@ bool XmlReindentAvailable()
 
 #else
 
-bool ReindentXmlFile(const wxString&, std::string*, int& count)
+XmlReindent ReindentXmlFile(const wxString&, std::string*, int& count)
 {
     count = 0;
-    return false;
+    return XmlReindent::LeftToToolkit;
 }
 
 bool XmlReindentAvailable()

@@ -8,13 +8,22 @@
 
 #include <wx/string.h>
 
+enum class XmlReindent {
+    Written,         // done; `out` holds the text (when asked for), `count` is set
+    NotLoadable,     // not well-formed or nested too deeply; the reason is logged
+    TooLargeToWrite, // the indentation would blow the text up; logged
+    LeftToToolkit,   // a document type declaration or another encoding; nothing logged
+};
+
 // Reads `path` and, when `out` is given, puts the structured text into it.
-// Returns false when the file could not be read, is not well-formed, or uses
-// something this writer does not reproduce (a document type declaration, an
-// encoding other than UTF-8): the caller then goes the toolkit's way, which
-// also reports the errors. On true, `count` holds what
-// QBOnline::ReadQueryNumResults reads from the document (0 when it cannot).
-bool ReindentXmlFile(const wxString& path, std::string* out, int& count);
+// Logs what the toolkit's document logs for a file that is not well-formed.
+// On Written, `count` holds what QBOnline::ReadQueryNumResults reads from the
+// document (0 when it cannot).
+XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count);
+
+// Documents nested deeper than this are refused, in XML as in JSON (the JSON
+// parser's own limit), rather than indented into an enormous file.
+const size_t kMaxStructuredDepth = 1024;
 
 // False when the program was built without direct access to the parser; the
 // copy then always takes the toolkit's way.

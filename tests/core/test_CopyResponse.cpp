@@ -333,6 +333,27 @@ TEST(CopyResponse, DeepJsonGivesAnErrorEntry)
     EXPECT_EQ(log.Errors().back(), "Error loading JSON response file:\n" + dir.File("response.txt"));
 }
 
+// Within the parser's depth, a document can still be built so that styled
+// writing would indent it into gigabytes: refused, the raw copy still works.
+TEST(CopyResponse, StructuredJsonThatWouldBlowUpIsRefused)
+{
+    TempDir dir;
+    std::string wide = "[";
+    for (int chain = 0; chain < 30; ++chain)
+        wide += (chain ? "," : "") + std::string(1000, '[') + std::string(1000, ']');
+    wide += "]";
+    LogCapture log;
+    Result r = CopyText(Form::StructuredJSON, dir, wide);
+    EXPECT_FALSE(r.ok);
+    const std::vector<wxString> expected = {"Document nested too deeply to write in structured form:\n" +
+                                                dir.File("response.txt"),
+                                            "Error saving to JSON file:\n" + dir.File("Acme-Item-1.json")};
+    EXPECT_EQ(log.Errors(), expected);
+    r = CopyText(Form::RawJSON, dir, wide);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.output, wide);
+}
+
 TEST(SafeFileNamePart, ReplacesWhatWouldChangeThePath)
 {
     const struct {

@@ -50,7 +50,7 @@ bool CheckAgainstToolkit(const TempDir& dir, const wxString& path, const std::st
 
     std::string text;
     int fastCount = -1;
-    const bool fast = ReindentXmlFile(path, &text, fastCount);
+    const bool fast = ReindentXmlFile(path, &text, fastCount) == XmlReindent::Written;
     if (fast) {
         EXPECT_EQ(text, reference.text) << what;
         EXPECT_EQ(fastCount, reference.count) << what;
@@ -244,7 +244,7 @@ TEST(StructuredXml, DocumentsLeftToTheToolkit)
         WriteFileBytes(dir.File("response.txt"), doc);
         std::string text;
         int count = 0;
-        EXPECT_FALSE(ReindentXmlFile(dir.File("response.txt"), &text, count)) << doc;
+        EXPECT_EQ(ReindentXmlFile(dir.File("response.txt"), &text, count), XmlReindent::LeftToToolkit) << doc;
         CheckAgainstToolkit(dir, dir.File("response.txt"), doc);
     }
 }
@@ -268,5 +268,92 @@ TEST(StructuredXml, RecordCountsMatchTheToolkit)
     for (const std::string& doc : cases) {
         WriteFileBytes(dir.File("response.txt"), doc);
         CheckAgainstToolkit(dir, dir.File("response.txt"), doc);
+    }
+}
+
+// A file the toolkit cannot load gets the toolkit's own entries, then ours.
+TEST(StructuredXml, NotWellFormedGivesTheToolkitsEntries)
+{
+    TempDir dir;
+    const std::string cases[] = {
+        "<a><b></a>",
+        "<a>",
+        "",
+        "<?xml version=\"1.0\"?>\n",
+        "<a>\n\n  &undefined;</a>",
+        "<a>\xFF\xFE</a>",
+        "<!DOCTYPE a><a><b></a>",
+        "<a/><b/>",
+        "<IntuitResponse><QueryResponse maxResults=\"1\"></IntuitResponse>",
+    };
+    const wxString response = dir.File("response.txt");
+    for (const std::string& doc : cases) {
+        WriteFileBytes(response, doc);
+        std::vector<wxString> expected;
+        {
+            LogCapture log;
+            wxXmlDocument document;
+            EXPECT_FALSE(document.Load(response, "UTF-8")) << doc;
+            expected = log.Errors();
+        }
+        expected.push_back("Error loading XML response file:\n" + response);
+        for (const bool structured : {true, false}) {
+            LogCapture log;
+            std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+            worker->structuredXML = structured;
+            int count = 5;
+            EXPECT_FALSE(worker->CopyResponseToXML(wxFileName(response), wxFileName(dir.File("out")), count));
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(log.Errors(), expected) << doc;
+        }
+    }
+}
+
+// Depth makes the indentation, and with it the structured file, grow without
+// bound: too deep a document is refused, and so is one whose indentation
+// would blow the file up.
+TEST(StructuredXml, DeepDocumentsAreRefusedWithoutCrash)
+{
+    if (!XmlReindentAvailable())
+        GTEST_SKIP() << "built without direct access to the XML parser";
+    TempDir dir;
+    const wxString response = dir.File("response.txt");
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "</a>";
+    WriteFileBytes(response, deep);
+    for (const bool structured : {true, false}) {
+        LogCapture log;
+        std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+        worker->structuredXML = structured;
+        int count = 0;
+        EXPECT_FALSE(worker->CopyResponseToXML(wxFileName(response), wxFileName(dir.File("out")), count));
+        const std::vector<wxString> expected = {"XML document nested too deeply (more than 1024 levels)",
+                                                "Error loading XML response file:\n" + response};
+        EXPECT_EQ(log.Errors(), expected);
+    }
+
+    std::string wide = "<r>";
+    for (int chain = 0; chain < 40; ++chain) {
+        for (int i = 0; i < 1000; ++i)
+            wide += "<a>";
+        for (int i = 0; i < 1000; ++i)
+            wide += "</a>";
+    }
+    wide += "</r>";
+    WriteFileBytes(response, wide);
+    {
+        LogCapture log;
+        std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+        int count = 0;
+        EXPECT_FALSE(worker->CopyResponseToXML(wxFileName(response), wxFileName(dir.File("out")), count));
+        const std::vector<wxString> expected = {"Document nested too deeply to write in structured form:\n" + response,
+                                                "Error saving to XML file:\n" + dir.File("out.xml")};
+        EXPECT_EQ(log.Errors(), expected);
+        // As it came, it is an ordinary file.
+        worker->structuredXML = false;
+        EXPECT_TRUE(worker->CopyResponseToXML(wxFileName(response), wxFileName(dir.File("out")), count));
     }
 }
