@@ -62,6 +62,8 @@ public:
 
 private:
     void ResetSigning();
+    // Stores the new authorisation dated today; on failure the connection ends.
+    bool StoreAuthorisation();
     // The realm ID as one percent-encoded path segment of a data URL.
     std::string RealmForURL() const;
     // Overwrites the response file with spaces, then empties it.

@@ -172,21 +172,7 @@ bool QBOnline::GetAuthorised()
         return false;
     }
 
-    if (!lockFile || !lockFile->IsLoaded()) {
-        wxLogError("QB file not ready");
-        connected = false;
-        Disconnect();
-        return false;
-    }
-
-    authorisationDate = wxDateTime::Now();
-    if (lockFile->SaveAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate))
-        return true;
-
-    connected = false;
-    Disconnect();
-    wxLogError("Error saving authorisation.");
-    return false;
+    return StoreAuthorisation();
 }
 
 bool QBOnline::DeAuthorise()
@@ -228,6 +214,11 @@ bool QBOnline::ReAuthorise()
     client = std::make_unique<OAuth::Client>(consumer.get(), token.get());
     connected = true;
 
+    return StoreAuthorisation();
+}
+
+bool QBOnline::StoreAuthorisation()
+{
     if (!lockFile || !lockFile->IsLoaded()) {
         wxLogError("QB file not ready");
         connected = false;
