@@ -4,6 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 find_package(CURL REQUIRED)
 find_package(simdjson REQUIRED)
+find_package(EXPAT REQUIRED)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml base)
 add_library(qv_wxbase INTERFACE)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake pkg-config ninja-build git
   libwxgtk3.2-dev wx3.2-i18n
-  libcurl4-openssl-dev libcrypto++-dev libsimdjson-dev zlib1g-dev
+  libcurl4-openssl-dev libcrypto++-dev libsimdjson-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdg-utils
   python3 python3-oauthlib python3-pycryptodome
