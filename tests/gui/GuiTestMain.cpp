@@ -33,6 +33,8 @@ class UnexpectedDialogs : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (RealDialogsAllowed() > 0)
+            return wxID_NONE;
         wxString text = dialog->GetTitle();
         if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
             text += ": " + box->GetMessage();
@@ -41,6 +43,11 @@ protected:
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
+};
+
+// Every test starts from a first start's settings: nothing stored.
+class FreshSettings : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { StoreLastPath(wxString()); }
 };
 
 bool ListingOnly()
@@ -76,6 +83,7 @@ int main(int argc, char** argv)
     }
     wxSetAssertHandler(FailOnAssert);
     wxGetApp().InitForTests();
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
 
     int result;
     {

@@ -1,7 +1,12 @@
 #include "gui/GuiTestSupport.h"
 
+#include <dlfcn.h>
+
+#include <set>
+
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/toplevel.h>
@@ -21,25 +26,52 @@ void PumpEvents(int rounds)
     }
 }
 
+namespace {
+// Real modal dialogs whose modal loop is running. Native dialogs such as the
+// GTK folder chooser are not in wxTopLevelWindows, so the hook keeps count.
+std::set<wxDialog*>& OpenDialogs()
+{
+    static std::set<wxDialog*> open;
+    return open;
+}
+} // namespace
+
+int& RealDialogsAllowed()
+{
+    static int allowed = 0;
+    return allowed;
+}
+
 ScopedRealDialogs::ScopedRealDialogs(Action action) : action(std::move(action))
 {
+    ++RealDialogsAllowed();
     Register();
 }
 
-ScopedRealDialogs::~ScopedRealDialogs() = default;
+ScopedRealDialogs::~ScopedRealDialogs()
+{
+    --RealDialogsAllowed();
+}
 
 int ScopedRealDialogs::Enter(wxDialog* dialog)
 {
     ++shown;
+    OpenDialogs().insert(dialog);
     if (action) {
         Action run = action;
-        // Runs from inside the dialog's own modal loop.
-        wxTheApp->CallAfter([run, dialog] { run(dialog); });
+        // Runs from inside the dialog's own modal loop, if it is still open.
+        wxTheApp->CallAfter([run, dialog] {
+            if (OpenDialogs().count(dialog))
+                run(dialog);
+        });
     }
     return wxID_NONE;
 }
 
-void ScopedRealDialogs::Exit(wxDialog*) {}
+void ScopedRealDialogs::Exit(wxDialog* dialog)
+{
+    OpenDialogs().erase(dialog);
+}
 
 bool ClickButton(wxWindow* window, int id)
 {
@@ -59,12 +91,10 @@ ModalWatchdog::ModalWatchdog(int seconds)
 
 void ModalWatchdog::Notify()
 {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
-        if (dialog && dialog->IsModal()) {
-            ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_str().data() << "\" did not close";
-            dialog->EndModal(wxID_CANCEL);
-        }
+    const std::set<wxDialog*> open = OpenDialogs();
+    for (wxDialog* dialog : open) {
+        ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_str().data() << "\" did not close";
+        dialog->EndModal(wxID_CANCEL);
     }
 }
 
@@ -145,4 +175,104 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
     if (wxExecute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE) != 0)
         return wxString();
     return file;
+}
+
+int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const
+{
+    if (seen) {
+        ++seen->count;
+        seen->title = dialog->GetTitle();
+        seen->message = dialog->GetMessage();
+        seen->style = dialog->GetMessageDialogStyle();
+        seen->okLabel = dialog->GetOKLabel();
+        seen->cancelLabel = dialog->GetCancelLabel();
+        seen->yesLabel = dialog->GetYesLabel();
+        seen->noLabel = dialog->GetNoLabel();
+    }
+    return answer;
+}
+
+int ExpectDirDialog::OnInvoked(wxDirDialog* dialog) const
+{
+    if (startPath)
+        *startPath = dialog->GetPath();
+    if (answer == wxID_OK)
+        dialog->SetPath(path);
+    return answer;
+}
+
+RecordingHelp::RecordingHelp() : previous(wxGetApp().helpController)
+{
+    wxGetApp().helpController = this;
+}
+
+RecordingHelp::~RecordingHelp()
+{
+    wxGetApp().helpController = previous;
+}
+
+bool RecordingHelp::DisplayContents()
+{
+    shown.push_back(0);
+    return true;
+}
+
+bool RecordingHelp::DisplaySection(int sectionNo)
+{
+    shown.push_back(sectionNo);
+    return true;
+}
+
+void SendCommand(wxWindow* window, int id, wxEventType type)
+{
+    wxCommandEvent event(type, id);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+MainLoopWatchdog::MainLoopWatchdog(int seconds)
+{
+    StartOnce(seconds * 1000);
+}
+
+void MainLoopWatchdog::Notify()
+{
+    ADD_FAILURE() << "the main loop did not end";
+    wxTheApp->ExitMainLoop();
+}
+
+wxString ClipboardText()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+void SetClipboardText(const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+}
+
+void AcceptDirDialog(wxDirDialog* dialog, const wxString& path)
+{
+    dialog->SetPath(path);
+    PumpEvents();
+#ifdef __WXGTK__
+    // GTK's own "response" signal, looked up at run time: the tests are not
+    // compiled against the GTK headers.
+    using Response = void (*)(void*, int);
+    const int accept = -3; // GTK_RESPONSE_ACCEPT
+    if (auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+        respond(dialog->GetHandle(), accept);
+#else
+    dialog->EndModal(wxID_OK);
+#endif
 }

@@ -5,9 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/helpbase.h>
+#include <wx/msgdlg.h>
 #include <wx/modalhook.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
@@ -15,6 +20,12 @@
 #include "support/LogCapture.h"
 
 class MainFrame;
+
+// Readable wxString values in failure messages.
+inline void PrintTo(const wxString& text, std::ostream* os)
+{
+    *os << '"' << text.utf8_str().data() << '"';
+}
 
 // wxTEST_DIALOG failures fail the running test, in release builds too.
 class GtestModalHook : public wxTestingModalHook {
@@ -45,6 +56,10 @@ void PumpEvents(int rounds = 3);
 // the test: for each one, `action` runs (via CallAfter) once the dialog's
 // modal loop is running, and should end it, e.g. by EndModal or by clicking
 // one of its buttons. Without an action the dialog is expected to end itself.
+// The catch-all hook of the test main lets dialogs through while this count
+// is above zero.
+int& RealDialogsAllowed();
+
 class ScopedRealDialogs : public wxModalDialogHook {
 public:
     using Action = std::function<void(wxDialog*)>;
@@ -97,3 +112,84 @@ wxString ReadLastPath(bool* found = nullptr);
 // Saves a screenshot of `window` as <name>.png into $QV_SCREENSHOT_DIR when
 // that is set. Returns the file written, or empty.
 wxString SaveScreenshot(wxWindow* window, const wxString& name);
+
+// What a message box looked like when it was shown under wxTEST_DIALOG.
+struct MessageBoxSeen {
+    int count = 0;
+    wxString title, message;
+    long style = 0;
+    wxString okLabel, cancelLabel, yesLabel, noLabel;
+};
+
+// Expects a wxMessageDialog, records what it showed into `seen` (optional)
+// and answers with `answer` (a button id such as wxID_OK or wxID_YES).
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+public:
+    explicit ExpectMessageBox(int answer, MessageBoxSeen* seen = nullptr) : answer(answer), seen(seen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    int answer;
+    MessageBoxSeen* seen;
+};
+
+// Expects the folder chooser; on wxID_OK it returns `path` as the chosen folder.
+class ExpectDirDialog : public wxExpectModalBase<wxDirDialog, ExpectDirDialog> {
+public:
+    ExpectDirDialog(const wxString& path, int answer = wxID_OK, wxString* startPath = nullptr)
+        : path(path), answer(answer), startPath(startPath)
+    {
+    }
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "the folder chooser"; }
+
+private:
+    wxString path;
+    int answer;
+    wxString* startPath;
+};
+
+// Replaces the application's help controller for one test and records what
+// it was asked to show: 0 for the contents, else the section number.
+class RecordingHelp : public wxHelpControllerBase {
+public:
+    RecordingHelp();
+    ~RecordingHelp() override;
+    std::vector<int> shown;
+
+    bool LoadFile(const wxString&) override { return true; }
+    bool DisplayContents() override;
+    bool DisplaySection(int sectionNo) override;
+    bool DisplaySection(const wxString&) override { return false; }
+    bool DisplayBlock(long) override { return false; }
+    bool KeywordSearch(const wxString&, wxHelpSearchMode) override { return false; }
+    bool Quit() override { return true; }
+
+private:
+    wxHelpControllerBase* previous;
+};
+
+// Sends a command event (a menu command by default) to the window's handler.
+void SendCommand(wxWindow* window, int id, wxEventType type = wxEVT_MENU);
+
+// Ends the running main loop after `seconds` and fails the test, so that a
+// main loop that does not end turns into a failure, not a hung run.
+class MainLoopWatchdog : public wxTimer {
+public:
+    explicit MainLoopWatchdog(int seconds = 30);
+    void Notify() override;
+};
+
+// The system clipboard's text ("" when it holds none).
+wxString ClipboardText();
+void SetClipboardText(const wxString& text);
+
+// Chooses `path` in a real folder chooser that is showing and accepts it,
+// as a click on its OK button would. On GTK the chooser only reports a folder
+// that was accepted this way, so wxTEST_DIALOG cannot stand in for it.
+void AcceptDirDialog(wxDirDialog* dialog, const wxString& path);
