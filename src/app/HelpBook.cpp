@@ -1,6 +1,7 @@
 #include "app/HelpBook.h"
 
-#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 HelpBook::HelpBook() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
 
@@ -19,10 +20,12 @@ bool HelpBook::EnsureBook()
 {
     if (HasBook())
         return true;
-    // Either the book turned up since start-up, or the toolkit says why not.
-    if (!wxHtmlHelpController::Initialize(bookBase))
-        return AddBook(wxFileName(bookBase + ".htb"));
-    return HasBook();
+    // The book may have turned up since start-up.
+    if (wxHtmlHelpController::Initialize(bookBase) && HasBook())
+        return true;
+    // The viewer itself says nothing about a missing archive: give its own message.
+    wxLogError(_("Cannot open HTML help book: %s"), bookBase + ".htb");
+    return false;
 }
 
 bool HelpBook::DisplayContents()

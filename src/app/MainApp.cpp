@@ -42,10 +42,17 @@ void MainApp::InitCommon()
     programFolder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
     outputFolder = DefaultOutputFolder();
 
+    delete config;
     config = NewSettingsStore(appName, vendorName);
     LoadSettings();
 
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    // The toolkit's list of file-system handlers is global: one is enough.
+    static const bool archivesReadable = [] {
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+        return true;
+    }();
+    (void)archivesReadable;
+    delete helpController;
     auto* help = new HelpBook;
     help->Initialize(HelpBookBase(programFolder, appName));
     helpController = help;

@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 
 wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName)
 {
@@ -10,6 +11,10 @@ wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName)
 #else
     // A file store without the local-file flag would have nowhere to write.
     const long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE;
+    // The store writes its file but does not create the folder for it.
+    const wxString folder = wxStandardPaths::Get().GetUserConfigDir();
+    if (!wxFileName::DirExists(folder))
+        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
 #endif
     return new wxConfig(appName, vendorName, wxEmptyString, wxEmptyString, style);
 }

@@ -83,7 +83,7 @@ void AboutDialog::CreateControls()
     auto* aboutBox = new wxBoxSizer(wxVERTICAL);
     grid->Add(aboutBox, 0, wxALL, 10);
     aboutCtrl = AboutLine(panel, aboutText, wxColour(255, 255, 0), AboutFont(10, wxFONTWEIGHT_BOLD));
-    aboutBox->Add(aboutCtrl, 0, wxALIGN_CENTER_VERTICAL | wxTOP, 5);
+    aboutBox->Add(aboutCtrl, 0, wxTOP, 5);
     buildCtrl = AboutLine(panel, buildText, wxColour(200, 200, 0), AboutFont(6, wxFONTWEIGHT_NORMAL));
     aboutBox->Add(buildCtrl, 0, wxTOP, 4);
 

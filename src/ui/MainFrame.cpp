@@ -2,6 +2,7 @@
 // options, connecting, help and the enabling of controls.
 #include "ui/MainFrame.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ namespace {
 const int kExtendFromDays = 152;
 const int kExtendToDays = 179;
 const int kMinButtonWidth = 85;
+const int kMinFrameWidth = 500;
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 
@@ -201,11 +203,9 @@ void MainFrame::CreateControls()
     auto* connectRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(connectRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
     auto* connect = new wxButton(panel, ids.connect, "CONNECT TO\nQUICKBOOKS");
-    connect->SetMinSize(wxSize(kMinButtonWidth, -1));
     connect->SetDefault();
     connectRow->Add(connect, 1, wxRIGHT, 20);
     auto* disconnect = new wxButton(panel, ids.disconnect, "DISCONNECT");
-    disconnect->SetMinSize(wxSize(kMinButtonWidth, -1));
     connectRow->Add(disconnect, 1, wxEXPAND | wxLEFT, 20);
 
     // The connected company.
@@ -243,7 +243,6 @@ void MainFrame::CreateControls()
                                   wxDefaultSize, 0, wxGenericValidator(&saveCSV)),
                 0, wxALL, 5);
     auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP NOW");
-    backup->SetMinSize(wxSize(kMinButtonWidth, -1));
     optionsGrid->Add(backup, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     // EXIT.
@@ -255,12 +254,15 @@ void MainFrame::CreateControls()
 
     for (wxButton* button : {connect, disconnect, backup, exit})
         MakeBold(button);
+    // At least 85 wide, and wide enough for the bold label.
+    for (wxButton* button : {connect, disconnect, backup})
+        button->SetMinSize(wxSize(std::max(kMinButtonWidth, button->GetBestSize().x), -1));
 
     panel->SetSizer(panelSizer);
     SetSizer(frameSizer);
-    SetMinSize(wxSize(500, -1));
+    // The sizer's hints account for the menu and status bars.
+    frameSizer->SetMinSize(wxSize(kMinFrameWidth, -1));
     frameSizer->SetSizeHints(this);
-    Fit();
     Centre(wxBOTH);
 }
 
@@ -286,10 +288,14 @@ void MainFrame::BindEvents()
     Bind(wxEVT_BUTTON, &MainFrame::OnBackup, this, wxID_OK);
     Bind(wxEVT_BUTTON, &MainFrame::OnConnect, this, ids.connect);
     Bind(wxEVT_BUTTON, &MainFrame::OnDisconnect, this, ids.disconnect);
-    Bind(wxEVT_RADIOBUTTON, &MainFrame::OnChange, this, ids.radioXML, ids.radioCSV);
+    // The toolkit's fresh ids count downwards: a run of them is bound from its lowest id.
+    Bind(wxEVT_RADIOBUTTON, &MainFrame::OnChange, this, std::min(ids.radioXML, ids.radioCSV),
+         std::max(ids.radioXML, ids.radioCSV));
 
-    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateAccessMenu, this, ids.deauthorise, ids.extend);
-    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateConnect, this, ids.connect, ids.disconnect);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateAccessMenu, this, std::min(ids.deauthorise, ids.extend),
+         std::max(ids.deauthorise, ids.extend));
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateConnect, this, std::min(ids.connect, ids.disconnect),
+         std::max(ids.connect, ids.disconnect));
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateBackup, this, wxID_OK);
 
     Bind(wxEVT_TIMER, &MainFrame::OnProgressTimer, this, ids.progressTimer);
@@ -518,6 +524,6 @@ void MainFrame::OnUpdateAccessMenu(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateBackup(wxUpdateUIEvent& event)
 {
+    // Not skipped: the toolkit applies the state only to an event that was handled.
     event.Enable(connected && (saveXML || saveCSV || saveJSON));
-    event.Skip();
 }

@@ -1,0 +1,111 @@
+// The output folder across starts: the default folder, the stored folder, a
+// stored folder that is no longer usable, and the folder chooser.
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <wx/dirdlg.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include "app/MainApp.h"
+#include "gui/GuiTestSupport.h"
+#include "support/TempDir.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+wxString DefaultFolder()
+{
+    return wxStandardPaths::Get().GetDocumentsDir() + "/Quillvault";
+}
+
+} // namespace
+
+TEST(ShellSettings, FirstStartUsesTheDocumentsSubFolderAndWritesNothing)
+{
+    wxFileName::Rmdir(DefaultFolder());
+    ASSERT_FALSE(wxFileName::DirExists(DefaultFolder()));
+
+    TestMainFrame frame;
+
+    EXPECT_EQ(wxGetApp().outputFolder, DefaultFolder());
+    EXPECT_EQ(frame->GetOutputFolder(), DefaultFolder());
+    EXPECT_EQ(frame->savedFolder, DefaultFolder());
+    EXPECT_TRUE(wxFileName::DirExists(DefaultFolder()));
+    bool stored = true;
+    ReadLastPath(&stored);
+    EXPECT_FALSE(stored);
+}
+
+TEST(ShellSettings, StoredFolderIsUsedUnchanged)
+{
+    TempDir folder;
+    StoreLastPath(folder.Path());
+
+    TestMainFrame frame;
+
+    EXPECT_EQ(frame->GetOutputFolder(), folder.Path());
+    EXPECT_EQ(ReadLastPath(), folder.Path());
+}
+
+TEST(ShellSettings, StoredFolderThatIsNoLongerAFolderIsReplacedByTheDefault)
+{
+    TempDir scratch;
+    const wxString deleted = scratch.File("gone");
+    const wxString file = scratch.File("a-file");
+    ASSERT_TRUE(WriteFileBytes(file, "x"));
+    const wxString cases[] = {deleted, file, "$QV_TEST_VARIABLE_THAT_IS_NOT_SET/backups"};
+
+    for (const wxString& stored : cases) {
+        SCOPED_TRACE(stored.utf8_str().data());
+        StoreLastPath(stored);
+        std::unique_ptr<TestMainFrame> frame;
+        MessageBoxSeen seen;
+        // A desktop without a notification service gets a plain message instead.
+        wxTEST_DIALOG(frame = std::make_unique<TestMainFrame>(), ExpectMessageBox(wxID_OK, &seen).Optional());
+
+        if (seen.count) {
+            EXPECT_EQ(seen.title, "Last Quillvault folder not found.");
+            EXPECT_EQ(seen.message, "Using default output folder.");
+            EXPECT_TRUE(seen.style & wxICON_INFORMATION);
+        }
+        EXPECT_EQ((*frame)->GetOutputFolder(), DefaultFolder());
+        EXPECT_EQ(ReadLastPath(), DefaultFolder());
+    }
+}
+
+TEST(ShellSettings, ChosenFolderIsStoredAtOnceAndUsedByTheNextStart)
+{
+    TempDir chosen;
+    {
+        TestMainFrame frame;
+        LogCapture log;
+        ScopedRealDialogs real([&](wxDialog* dialog) {
+            auto* chooser = dynamic_cast<wxDirDialog*>(dialog);
+            ASSERT_NE(chooser, nullptr);
+            AcceptDirDialog(chooser, chosen.Path());
+        });
+        ModalWatchdog watchdog;
+        SendCommand(frame.get(), MainFrameIds::Get().changeFolder);
+
+        EXPECT_EQ(real.Shown(), 1);
+        EXPECT_EQ(frame->GetOutputFolder(), chosen.Path());
+        EXPECT_EQ(frame->savedFolder, chosen.Path());
+        EXPECT_EQ(ReadLastPath(), chosen.Path());
+        EXPECT_TRUE(log.Contains(wxLOG_Status, "Set Output Folder: " + chosen.Path())) << log.Dump();
+    }
+    TestMainFrame next;
+    EXPECT_EQ(next->GetOutputFolder(), chosen.Path());
+}
+
+TEST(ShellSettings, CancelledFolderChoiceChangesNothing)
+{
+    TempDir stored;
+    StoreLastPath(stored.Path());
+    TestMainFrame frame;
+
+    wxTEST_DIALOG(SendCommand(frame.get(), MainFrameIds::Get().changeFolder), ExpectDirDialog("/tmp", wxID_CANCEL));
+
+    EXPECT_EQ(frame->GetOutputFolder(), stored.Path());
+    EXPECT_EQ(ReadLastPath(), stored.Path());
+}

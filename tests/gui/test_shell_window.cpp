@@ -1,0 +1,241 @@
+// The main window: its controls, labels and menus, which commands are enabled
+// in each connection state, DISCONNECT, and closing it.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "app/MainApp.h"
+#include "gui/GuiTestSupport.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+template <class T> T* Find(wxWindow* frame, int id)
+{
+    wxWindow* window = frame->FindWindow(id);
+    EXPECT_NE(window, nullptr) << "no window with id " << id;
+    return wxDynamicCast(window, T);
+}
+
+std::vector<wxString> StaticBoxLabels(wxWindow* window)
+{
+    std::vector<wxString> labels;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* box = wxDynamicCast(child, wxStaticBox))
+            labels.push_back(box->GetLabel());
+        for (const wxString& label : StaticBoxLabels(child))
+            labels.push_back(label);
+    }
+    return labels;
+}
+
+std::vector<wxTextCtrl*> TextFields(wxWindow* window)
+{
+    std::vector<wxTextCtrl*> fields;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+            fields.push_back(text);
+        for (wxTextCtrl* text : TextFields(child))
+            fields.push_back(text);
+    }
+    return fields;
+}
+
+} // namespace
+
+TEST(ShellWindow, ControlsCarryTheirLabelsAndLayout)
+{
+    TestMainFrame frame;
+    const MainFrameIds& ids = MainFrameIds::Get();
+
+    EXPECT_EQ(frame->GetTitle(), "Quillvault");
+    EXPECT_EQ(frame->GetName(), "frame");
+    EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_GE(frame->GetSize().x, 500);
+    ASSERT_NE(frame->GetStatusBar(), nullptr);
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 1);
+    EXPECT_EQ(frame->GetStatusBar()->GetName(), "statusBar");
+    EXPECT_TRUE(frame->GetScreenRect().Contains(frame->GetStatusBar()->GetScreenRect()));
+
+    const struct {
+        int id;
+        const char* label;
+    } buttons[] = {{ids.connect, "CONNECT TO\nQUICKBOOKS"},
+                   {ids.disconnect, "DISCONNECT"},
+                   {wxID_OK, "BACKUP NOW"},
+                   {wxID_CANCEL, "EXIT"}};
+    for (const auto& b : buttons) {
+        auto* button = Find<wxButton>(frame.get(), b.id);
+        ASSERT_NE(button, nullptr) << b.label;
+        EXPECT_EQ(button->GetLabel(), b.label);
+        EXPECT_EQ(button->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << b.label;
+        EXPECT_GE(button->GetSize().x, 85) << b.label;
+    }
+    EXPECT_EQ(frame->GetDefaultItem(), frame->FindWindow(ids.connect));
+
+    const struct {
+        int id;
+        const char* label;
+        bool selected;
+    } radios[] = {{ids.radioXML, "QuickBooks XML Files   ", true},
+                  {ids.radioJSON, "QuickBooks JSON Files", false},
+                  {ids.radioCSV, "Spreadsheet CSV Files", false}};
+    for (const auto& r : radios) {
+        auto* radio = Find<wxRadioButton>(frame.get(), r.id);
+        ASSERT_NE(radio, nullptr) << r.label;
+        EXPECT_EQ(radio->GetLabel(), r.label);
+        EXPECT_EQ(radio->GetValue(), r.selected) << r.label;
+    }
+
+    EXPECT_EQ(StaticBoxLabels(frame.get()), (std::vector<wxString>{"Connected Company:", "Backup Options:"}));
+    const std::vector<wxTextCtrl*> fields = TextFields(frame.get());
+    ASSERT_EQ(fields.size(), 2u);
+    for (wxTextCtrl* field : fields)
+        EXPECT_FALSE(field->IsEditable());
+
+    SaveScreenshot(frame.get(), "main-window");
+}
+
+TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
+{
+    TestMainFrame frame;
+    const MainFrameIds& ids = MainFrameIds::Get();
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&Options");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+
+    const int separator = wxID_SEPARATOR;
+    const struct {
+        int id;
+        const char* label;
+        wxItemKind kind;
+        const char* help;
+    } entries[2][12] = {
+        {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
+          "Select the folder where downloaded files will be saved."},
+         {separator, "", wxITEM_SEPARATOR, ""},
+         {ids.structuredXML, "&Structured XML Files", wxITEM_RADIO,
+          "Save structured XML files with added tabs and line-breaks."},
+         {ids.rawXML, "&Raw QuickBooks XML", wxITEM_RADIO,
+          "Save raw XML as it comes from QuickBooks, without added tabs or line-breaks."},
+         {separator, "", wxITEM_SEPARATOR, ""},
+         {ids.structuredJSON, "Structured JSON Files", wxITEM_RADIO,
+          "Save structured JSON files with added tabs and line-breaks."},
+         {ids.rawJSON, "Raw QuickBooks JSON", wxITEM_RADIO,
+          "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks."},
+         {separator, "", wxITEM_SEPARATOR, ""},
+         {ids.deauthorise, "&De-authorise QuickBooks Access", wxITEM_NORMAL,
+          "Cancel Quillvault Authorisation to access this Company."},
+         {ids.extend, "&Extend QuickBooks Access", wxITEM_NORMAL,
+          "Extend Quillvault Authorisation to access this Company for another 180 days."}},
+        {{wxID_HELP, "&View Help\tCtrl+F1", wxITEM_NORMAL, "Open help file"},
+         {separator, "", wxITEM_SEPARATOR, ""},
+         {ids.licence, "&Licence", wxITEM_NORMAL, "View software licence information"},
+         {ids.checkUpdate, "&Check for Updates...", wxITEM_NORMAL, "Check online for program updates"},
+         {separator, "", wxITEM_SEPARATOR, ""},
+         {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
+    };
+    const size_t counts[2] = {10, 6};
+
+    for (size_t m = 0; m < 2; ++m) {
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        ASSERT_EQ(items.size(), counts[m]);
+        size_t i = 0;
+        for (wxMenuItem* item : items) {
+            const auto& expected = entries[m][i++];
+            SCOPED_TRACE(expected.label);
+            EXPECT_EQ(item->GetKind(), expected.kind);
+            if (expected.kind == wxITEM_SEPARATOR)
+                continue;
+            EXPECT_EQ(item->GetId(), expected.id);
+            EXPECT_EQ(item->GetItemLabel(), expected.label);
+            if (expected.help) {
+                EXPECT_EQ(item->GetHelp(), expected.help);
+            }
+        }
+    }
+    // The first entry of each radio group is checked at start.
+    EXPECT_TRUE(bar->IsChecked(ids.structuredXML));
+    EXPECT_TRUE(bar->IsChecked(ids.structuredJSON));
+}
+
+TEST(ShellWindow, CommandsAreEnabledByConnectionState)
+{
+    TestMainFrame frame;
+    const MainFrameIds& ids = MainFrameIds::Get();
+    const struct {
+        const char* state;
+        bool connected, extendAllowed;
+        bool connect, disconnect, backup, deauthorise, extend;
+    } table[] = {
+        {"not connected", false, false, true, false, false, false, false},
+        {"connected, younger than 152 days", true, false, false, true, true, true, false},
+        {"connected, 152 to 179 days", true, true, false, true, true, true, true},
+        {"extension without a connection", false, true, true, false, false, false, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.state);
+        frame->SetConnectionStateForTests(row.connected, row.extendAllowed);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_EQ(frame->FindWindow(ids.connect)->IsEnabled(), row.connect);
+        EXPECT_EQ(frame->FindWindow(ids.disconnect)->IsEnabled(), row.disconnect);
+        EXPECT_EQ(frame->FindWindow(wxID_OK)->IsEnabled(), row.backup);
+        EXPECT_EQ(frame->GetMenuBar()->IsEnabled(ids.deauthorise), row.deauthorise);
+        EXPECT_EQ(frame->GetMenuBar()->IsEnabled(ids.extend), row.extend);
+        // Never touched by the connection state.
+        EXPECT_TRUE(frame->FindWindow(wxID_CANCEL)->IsEnabled());
+        EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ids.changeFolder));
+    }
+}
+
+TEST(ShellWindow, DisconnectEmptiesTheCompanyAndReturnsToNotConnected)
+{
+    TestMainFrame frame;
+    frame->SetConnectionStateForTests(true, true);
+    std::vector<wxTextCtrl*> fields = TextFields(frame.get());
+    ASSERT_EQ(fields.size(), 2u);
+    fields[0]->ChangeValue("Sample Company");
+    fields[1]->ChangeValue("9130355377271234");
+
+    SendCommand(frame.get(), MainFrameIds::Get().disconnect, wxEVT_BUTTON);
+
+    EXPECT_FALSE(frame->IsConnected());
+    EXPECT_FALSE(frame->IsExtendAllowed());
+    EXPECT_EQ(fields[0]->GetValue(), "");
+    EXPECT_EQ(fields[1]->GetValue(), "");
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->FindWindow(MainFrameIds::Get().connect)->IsEnabled());
+}
+
+TEST(ShellWindow, CloseBoxAndExitBothEndTheApplication)
+{
+    const struct {
+        const char* how;
+        bool exitButton;
+    } ways[] = {{"close box", false}, {"EXIT", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        TestMainFrame frame;
+        MainFrame* window = frame.get();
+        wxTheApp->CallAfter([window, &way] {
+            if (way.exitButton)
+                SendCommand(window, wxID_CANCEL, wxEVT_BUTTON);
+            else
+                window->Close();
+        });
+        MainLoopWatchdog watchdog;
+        // Returns once the last window is gone and the main loop has ended.
+        wxGetApp().OnRun();
+        const bool gone = !wxTopLevelWindows.Find(window);
+        EXPECT_TRUE(gone);
+        if (gone)
+            frame.Release();
+    }
+}
