@@ -47,7 +47,7 @@ protected:
 
 // Every test starts from a first start's settings: nothing stored.
 class FreshSettings : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { StoreLastPath(wxString()); }
+    void OnTestStart(const testing::TestInfo&) override { ResetSettings(); }
 };
 
 bool ListingOnly()

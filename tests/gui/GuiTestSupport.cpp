@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -128,6 +129,14 @@ void StoreLastPath(const wxString& folder)
     else
         config->Write("INIT/LAST_PATH", folder);
     config->Flush();
+    ReloadAppSettings();
+}
+
+void ResetSettings()
+{
+    const wxString file = wxStandardPaths::Get().GetUserConfigDir() + "/Quillvault.conf";
+    if (wxFileName::FileExists(file))
+        wxRemoveFile(file);
     ReloadAppSettings();
 }
 

@@ -107,6 +107,8 @@ struct TestMainFrame {
 void StoreLastPath(const wxString& folder);
 // Makes the application's settings store read the file again, as a new start would.
 void ReloadAppSettings();
+// Removes the settings file, as before the first start.
+void ResetSettings();
 wxString ReadLastPath(bool* found = nullptr);
 
 // Saves a screenshot of `window` as <name>.png into $QV_SCREENSHOT_DIR when

@@ -1,6 +1,7 @@
 // Help from the main window: F1 (context help), Ctrl+F1 and the Help menu,
 // and the help book's numbered sections.
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -145,4 +146,26 @@ TEST(ShellHelp, MissingBookIsReportedWhenHelpIsAskedFor)
     ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
     EXPECT_TRUE(log.Errors()[0].Contains("Quillvault.htb")) << log.Dump();
     EXPECT_EQ(book.GetFrame(), nullptr);
+}
+
+TEST(ShellHelp, BookIsFoundBesideTheProgramInTheBuildTreeAndInstalled)
+{
+    TempDir root;
+    const wxString bin = root.File("bin");
+    ASSERT_TRUE(wxFileName::Mkdir(bin));
+    // Nowhere: the place beside the program, where the help viewer then reports it missing.
+    EXPECT_EQ(HelpBookBase(bin, "Quillvault"), bin + "/Quillvault");
+
+    const struct {
+        const char* folder;
+        const char* file;
+    } places[] = {{"share/quillvault", "Quillvault.htb"}, {"help", "Quillvault.htb"}, {"bin", "Quillvault.zip"}};
+    // Each place found wins over the ones before it in this table.
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.folder);
+        const wxString folder = root.File(place.folder);
+        ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(WriteFileBytes(folder + "/" + place.file, "PK"));
+        EXPECT_EQ(HelpBookBase(bin, "Quillvault"), folder + "/Quillvault");
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
@@ -108,4 +109,30 @@ TEST(ShellSettings, CancelledFolderChoiceChangesNothing)
 
     EXPECT_EQ(frame->GetOutputFolder(), stored.Path());
     EXPECT_EQ(ReadLastPath(), stored.Path());
+}
+
+TEST(ShellSettings, DamagedSettingsFileFallsBackToTheDefaultFolder)
+{
+    wxString config;
+    ASSERT_TRUE(wxGetEnv("XDG_CONFIG_HOME", &config));
+    const wxString file = config + "/Quillvault.conf";
+    const std::string cases[] = {
+        "[INIT\nLAST_PATH\n=====\n",
+        "[INIT]\nLAST_PATH=\n",
+        "[INIT]\nLAST_PATH=\"/no/closing/quote\n",
+        std::string("\xff\xfe\x00\x01[INIT]\nLAST_PATH=\xc3\x28\n", 22),
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        ASSERT_TRUE(WriteFileBytes(file, content));
+        LogCapture log; // the store's own complaints, if any
+        // The toolkit asserts on an entry without a name; the program runs
+        // without an assertion handler, as here.
+        const wxAssertHandler_t tests = wxSetAssertHandler(nullptr);
+        std::unique_ptr<TestMainFrame> frame;
+        wxTEST_DIALOG(frame = std::make_unique<TestMainFrame>(), ExpectMessageBox(wxID_OK).Optional());
+        wxSetAssertHandler(tests);
+        EXPECT_TRUE((*frame)->IsShown());
+        EXPECT_EQ((*frame)->GetOutputFolder(), DefaultFolder());
+    }
 }
