@@ -70,8 +70,6 @@ bool MainApp::OnInit()
 
     mainFrame = new MainFrame();
     mainFrame->savedFolder = outputFolder;
-    // Help windows belong to the main window, so that closing it ends the program.
-    helpController->SetParentWindow(mainFrame);
 
     busyCursor = LoadBusyCursor();
     wxLog::FlushActive();

@@ -278,6 +278,9 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
+    // The toolkit gives its About id a stock help string; this entry has none.
+    Bind(
+        wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent&) { DoGiveHelp(wxEmptyString, true); }, wxID_ABOUT);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, ids.systemAbout);
     Bind(wxEVT_MENU, &MainFrame::OnHelpMain, this, wxID_HELP);
     Bind(wxEVT_MENU, &MainFrame::OnHelpContext, this, wxID_CONTEXT_HELP);

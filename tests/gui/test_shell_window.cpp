@@ -161,6 +161,18 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
             }
         }
     }
+    // Highlighting an entry shows its help string in the status bar; About has none.
+    const struct {
+        int id;
+        const char* status;
+    } highlights[] = {{ids.licence, "View software licence information"}, {wxID_ABOUT, ""}};
+    for (const auto& h : highlights) {
+        frame->SetStatusText("before");
+        wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, h.id);
+        frame->GetEventHandler()->ProcessEvent(highlight);
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(), h.status);
+    }
+
     // The first entry of each radio group is checked at start.
     EXPECT_TRUE(bar->IsChecked(ids.structuredXML));
     EXPECT_TRUE(bar->IsChecked(ids.structuredJSON));
@@ -219,11 +231,14 @@ TEST(ShellWindow, CloseBoxAndExitBothEndTheApplication)
     const struct {
         const char* how;
         bool exitButton;
-    } ways[] = {{"close box", false}, {"EXIT", true}};
+        bool helpOpen;
+    } ways[] = {{"close box", false, false}, {"EXIT", true, false}, {"close box with help open", false, true}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         TestMainFrame frame;
         MainFrame* window = frame.get();
+        if (way.helpOpen)
+            ASSERT_TRUE(wxGetApp().helpController->DisplayContents());
         wxTheApp->CallAfter([window, &way] {
             if (way.exitButton)
                 SendCommand(window, wxID_CANCEL, wxEVT_BUTTON);
