@@ -273,15 +273,31 @@ void SetClipboardText(const wxString& text)
 void AcceptDirDialog(wxDirDialog* dialog, const wxString& path)
 {
     dialog->SetPath(path);
-    PumpEvents();
 #ifdef __WXGTK__
-    // GTK's own "response" signal, looked up at run time: the tests are not
-    // compiled against the GTK headers.
+    // GTK's own functions, looked up at run time: the tests are not compiled
+    // against the GTK headers.
     using Response = void (*)(void*, int);
+    using GetFilename = char* (*)(void*);
+    using Free = void (*)(void*);
+    auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    auto filename = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    // The chooser moves to the new folder asynchronously: accept only once it
+    // reports that folder (or give up after a while and let the test fail).
+    for (int i = 0; filename && release && i < 200; ++i) {
+        char* current = filename(dialog->GetHandle());
+        const wxString reported = current ? wxString::FromUTF8(current) : wxString();
+        release(current);
+        if (reported == path)
+            break;
+        PumpEvents(1);
+        wxMilliSleep(10);
+    }
     const int accept = -3; // GTK_RESPONSE_ACCEPT
-    if (auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+    if (respond)
         respond(dialog->GetHandle(), accept);
 #else
+    PumpEvents();
     dialog->EndModal(wxID_OK);
 #endif
 }
