@@ -396,7 +396,7 @@ TEST(CliConvert, SampleResponsesAndWhatIsNoResponsePage)
     REQUIRE_CLI();
     Profile profile;
     // The service samples sit beside the repository.
-    const wxString sampleFolder = wxString(QV_SOURCE_DIR) + "/../shared/samples/service/";
+    const wxString sampleFolder = wxString(QV_SOURCE_DIR) + "/tests/fixtures/output/";
     ASSERT_TRUE(wxDir::Exists(sampleFolder)) << sampleFolder;
     struct Case {
         const char* input;
