@@ -237,8 +237,9 @@ TEST(ShellWindow, CloseBoxAndExitBothEndTheApplication)
         SCOPED_TRACE(way.how);
         TestMainFrame frame;
         MainFrame* window = frame.get();
-        if (way.helpOpen)
+        if (way.helpOpen) {
             ASSERT_TRUE(wxGetApp().helpController->DisplayContents());
+        }
         wxTheApp->CallAfter([window, &way] {
             if (way.exitButton)
                 SendCommand(window, wxID_CANCEL, wxEVT_BUTTON);
