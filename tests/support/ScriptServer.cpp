@@ -42,34 +42,30 @@ std::string SupportScriptPath(const std::string& name)
     return std::string(QV_SOURCE_DIR) + "/tests/support/" + name;
 }
 
-ScriptServer::ScriptServer(const std::string& script, const std::vector<std::string>& extraArgs)
+int StartPortServer(const std::vector<std::string>& args, const std::string& portFile, int& pid)
 {
-    const std::string portFile = (data.Path() + "/port").ToStdString();
-    std::vector<std::string> args = {python, SupportScriptPath(script), "--port-file", portFile};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid = Spawn(args);
     if (pid < 0)
-        return;
+        return 0;
 
-    // The script renames the finished port file into place, so a value read
+    // The server renames the finished port file into place, so a value read
     // here is never half written.
     for (int i = 0; i < 600; ++i) {
         std::ifstream in(portFile);
         int value = 0;
-        if (in >> value && value > 0) {
-            port = value;
-            return;
-        }
+        if (in >> value && value > 0)
+            return value;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            return;
+            return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return 0;
 }
 
-ScriptServer::~ScriptServer()
+void StopServer(int pid)
 {
     if (pid <= 0)
         return;
@@ -82,6 +78,19 @@ ScriptServer::~ScriptServer()
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+}
+
+ScriptServer::ScriptServer(const std::string& script, const std::vector<std::string>& extraArgs)
+{
+    const std::string portFile = (data.Path() + "/port").ToStdString();
+    std::vector<std::string> args = {python, SupportScriptPath(script), "--port-file", portFile};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    port = StartPortServer(args, portFile, pid);
+}
+
+ScriptServer::~ScriptServer()
+{
+    StopServer(pid);
 }
 
 std::string ScriptServer::BaseURL() const

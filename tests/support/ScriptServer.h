@@ -29,6 +29,13 @@ private:
     int port = 0;
 };
 
+// Starts `args` (a server that writes its port into `portFile` once it
+// listens) and waits for the port; 0 when it did not come up. `pid` receives
+// the child's process id, for StopServer.
+int StartPortServer(const std::vector<std::string>& args, const std::string& portFile, int& pid);
+// SIGTERM, then SIGKILL if it does not end within five seconds.
+void StopServer(int pid);
+
 // Path of a file in tests/support.
 std::string SupportScriptPath(const std::string& name);
 
