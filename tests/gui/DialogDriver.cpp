@@ -41,8 +41,8 @@ wxListBox* FindListBox(wxWindow* window)
     return nullptr;
 }
 
-// The folder chooser is GTK's own dialog: its folder can only be set and its
-// choice confirmed through GTK, which the toolkit already has loaded.
+// The folder chooser is GTK's own dialog: the folder it shows can only be
+// asked of GTK, which the toolkit already has loaded.
 template <class Function> Function* Gtk(const char* name)
 {
     return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
@@ -102,7 +102,7 @@ DialogDriver& DialogDriver::MessageBox(const wxString& title, const wxString& te
         auto* box = wxDynamicCast(d, wxMessageDialog);
         return box && (title.empty() || box->GetTitle() == title) && box->GetMessage() == text;
     };
-    step.run = [answer](wxDialog*) { return answer; };
+    step.answer = [answer](wxDialog*) { return answer; };
     steps.push_back(std::move(step));
     return *this;
 }
@@ -115,28 +115,16 @@ DialogDriver& DialogDriver::Choice(const wxString& caption, const wxString& entr
     step.matches = [caption](wxDialog* d) {
         return wxDynamicCast(d, wxSingleChoiceDialog) && d->GetTitle() == caption;
     };
-    step.run = [entry, shot, listed](wxDialog* d) {
+    step.drive = [entry, shot, listed](wxDialog* d) {
         auto* choice = wxDynamicCast(d, wxSingleChoiceDialog);
         wxListBox* list = FindListBox(choice);
-        if (!list) {
-            ADD_FAILURE() << "the choice dialog has no list";
-            return static_cast<int>(wxID_CANCEL);
-        }
+        ASSERT_NE(list, nullptr) << "the choice dialog has no list";
         if (listed)
             *listed = list->GetStrings();
         const int index = list->FindString(entry, true);
-        if (index == wxNOT_FOUND) {
-            ADD_FAILURE() << "the choice dialog does not list \"" << entry.utf8_str().data() << "\"";
-            return static_cast<int>(wxID_CANCEL);
-        }
-        // Its OK ends a modal loop that does not run here, so the pick is
-        // made on its list and answered from the hook.
-        choice->Show();
+        ASSERT_NE(index, wxNOT_FOUND) << "the choice dialog does not list \"" << entry.utf8_str().data() << "\"";
         choice->SetSelection(index);
-        if (!shot.empty())
-            SaveScreenshot(choice, shot);
-        choice->Hide();
-        return static_cast<int>(wxID_OK);
+        Press(choice, shot, wxID_OK);
     };
     steps.push_back(std::move(step));
     return *this;
@@ -147,31 +135,12 @@ DialogDriver& DialogDriver::Folder(const wxString& path, wxString* startPath)
     Step step;
     step.description = "folder chooser";
     step.matches = [](wxDialog* d) { return wxDynamicCast(d, wxDirDialog) != nullptr; };
-    step.run = [path, startPath](wxDialog* d) {
+    step.drive = [path, startPath](wxDialog* d) {
         auto* chooser = wxDynamicCast(d, wxDirDialog);
-        auto* setFolder = Gtk<int(void*, const char*)>("gtk_file_chooser_set_current_folder");
-        auto* respond = Gtk<void(void*, int)>("gtk_dialog_response");
-        if (!chooser->GetHandle() || !setFolder || !respond) {
-            ADD_FAILURE() << "the folder chooser is not GTK's";
-            return static_cast<int>(wxID_CANCEL);
-        }
-        chooser->Show();
-        PumpEvents(1);
         if (startPath)
             *startPath = CurrentFolder(chooser);
         // The user opens the folder, then presses the button that selects it.
-        setFolder(chooser->GetHandle(), path.utf8_str());
-        for (int i = 0; i < 100 && CurrentFolder(chooser) != path; ++i)
-            PumpEvents(1);
-        const int accept = -3; // GTK_RESPONSE_ACCEPT
-        respond(chooser->GetHandle(), accept);
-        PumpEvents(1);
-        if (chooser->IsShown()) {
-            ADD_FAILURE() << "the folder chooser stayed open";
-            chooser->Hide();
-            return static_cast<int>(wxID_CANCEL);
-        }
-        return static_cast<int>(wxID_OK);
+        AcceptDirDialog(chooser, path);
     };
     steps.push_back(std::move(step));
     return *this;
@@ -198,30 +167,43 @@ int DialogDriver::Enter(wxDialog* dialog)
     }
     Step step = std::move(steps.front());
     steps.pop_front();
-    seen.answer = step.run(dialog);
+    if (step.answer) {
+        seen.answer = step.answer(dialog);
+        history.push_back(seen);
+        return seen.answer;
+    }
+
+    // Shown for real: the test main's catch-all hook, asked after this one,
+    // lets it through while it is open.
+    ++RealDialogsAllowed();
+    open[dialog] = history.size();
     history.push_back(seen);
-    return seen.answer;
+    auto drive = step.drive;
+    dialog->CallAfter([dialog, drive] {
+        drive(dialog);
+        // A dialog left open would block the scenario for good.
+        if (dialog->IsModal()) {
+            ADD_FAILURE() << "dialog \"" << dialog->GetTitle().utf8_str().data() << "\" stayed open";
+            dialog->EndModal(wxID_CANCEL);
+        }
+    });
+    return wxID_NONE;
 }
 
-int DialogDriver::RunShown(wxDialog* dialog, const std::function<void()>& fill, const wxString& shot, int button)
+void DialogDriver::Exit(wxDialog* dialog)
 {
-    dialog->Show();
-    PumpEvents(1);
-    fill();
+    const auto it = open.find(dialog);
+    if (it == open.end())
+        return;
+    history[it->second].answer = dialog->GetReturnCode();
+    open.erase(it);
+    --RealDialogsAllowed();
+}
+
+void DialogDriver::Press(wxDialog* dialog, const wxString& shot, int button)
+{
     if (!shot.empty())
         SaveScreenshot(dialog, shot);
-    if (!ClickButton(dialog, button)) {
-        ADD_FAILURE() << "dialog \"" << dialog->GetTitle().utf8_str().data() << "\" has no button " << button;
-        dialog->Hide();
-        return wxID_CANCEL;
-    }
-    PumpEvents(1);
-    // Not being modal here, a dialog that accepts the click hides itself.
-    if (dialog->IsShown()) {
-        ADD_FAILURE() << "dialog \"" << dialog->GetTitle().utf8_str().data() << "\" stayed open after button "
-                      << button;
-        dialog->Hide();
-        return wxID_CANCEL;
-    }
-    return button;
+    EXPECT_TRUE(ClickButton(dialog, button))
+        << "dialog \"" << dialog->GetTitle().utf8_str().data() << "\" has no button " << button;
 }

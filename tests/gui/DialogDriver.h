@@ -3,17 +3,15 @@
 //
 // Message boxes are native under GTK and never run the toolkit's event loop:
 // they are answered without being shown, as the toolkit's test hook does,
-// after their caption and text have been checked. The program's own dialogs
-// are shown for real, filled through their controls, photographed, and closed
-// by a click on one of their buttons, so that their own handlers and
-// validators decide how they end.
-//
-// Every dialog is answered from Enter() itself: the test main's catch-all hook
-// is asked after this one and would cancel any dialog let through.
+// after their caption and text have been checked. Every other dialog is shown
+// for real and runs its own modal loop; from inside that loop it is filled
+// through its controls, photographed, and closed by a click on one of its
+// buttons, so that its own handlers and validators decide how it ends.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <typeinfo>
 #include <vector>
 
@@ -42,9 +40,9 @@ public:
     // with the button id `answer`.
     DialogDriver& MessageBox(const wxString& title, const wxString& text, int answer);
 
-    // A dialog of class T with exactly this title (empty: any): shown, `fill`
-    // sets its controls, a screenshot named `shot` is taken (none when empty),
-    // then the button `button` is clicked, which must close it.
+    // A dialog of class T with exactly this title (empty: any): `fill` sets
+    // its controls, a screenshot named `shot` is taken (none when empty), then
+    // the button `button` is clicked, which must close it.
     template <class T>
     DialogDriver& Dialog(const wxString& title, std::function<void(T*)> fill, const wxString& shot,
                          int button = wxID_OK)
@@ -54,14 +52,10 @@ public:
         step.matches = [title](wxDialog* d) {
             return dynamic_cast<T*>(d) && (title.empty() || d->GetTitle() == title);
         };
-        step.run = [fill, shot, button](wxDialog* d) {
-            return RunShown(
-                d,
-                [fill, d] {
-                    if (fill)
-                        fill(dynamic_cast<T*>(d));
-                },
-                shot, button);
+        step.drive = [fill, shot, button](wxDialog* d) {
+            if (fill)
+                fill(dynamic_cast<T*>(d));
+            Press(d, shot, button);
         };
         steps.push_back(std::move(step));
         return *this;
@@ -71,9 +65,9 @@ public:
     // it is photographed as `shot`, and `entry` is picked with OK.
     DialogDriver& Choice(const wxString& caption, const wxString& entry, const wxString& shot, wxArrayString* listed);
 
-    // The folder chooser: shown, `path` is opened in it and chosen; the
-    // folder it started in goes to `startPath`. (The toolkit does not know
-    // the size of GTK's own dialog, so it is not photographed.)
+    // The folder chooser: `path` is opened in it and chosen; the folder it
+    // started in goes to `startPath`. (The toolkit does not know the size of
+    // GTK's own dialog, so it is not photographed.)
     DialogDriver& Folder(const wxString& path, wxString* startPath);
 
     // Every expected dialog has been answered.
@@ -84,20 +78,24 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
 
 private:
     struct Step {
         wxString description;
         std::function<bool(wxDialog*)> matches;
-        std::function<int(wxDialog*)> run;
+        // Either answers without showing the dialog, or drives it while shown.
+        std::function<int(wxDialog*)> answer;
+        std::function<void(wxDialog*)> drive;
     };
 
-    // Shows `dialog`, fills it, photographs it and clicks `button`; returns
-    // the button's id once the dialog has closed itself.
-    static int RunShown(wxDialog* dialog, const std::function<void()>& fill, const wxString& shot, int button);
+    // Photographs `dialog` as `shot` (when not empty) and clicks `button`.
+    static void Press(wxDialog* dialog, const wxString& shot, int button);
     static Seen Describe(wxDialog* dialog);
     static wxString TypeName(const std::type_info& type);
 
     std::deque<Step> steps;
     std::vector<Seen> history;
+    // Dialogs shown for real and still open, with their place in `history`.
+    std::map<wxDialog*, size_t> open;
 };
