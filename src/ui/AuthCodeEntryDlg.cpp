@@ -42,9 +42,7 @@ AuthCodeEntryDlg::AuthCodeEntryDlg(wxWindow* parent, const wxString& title)
 
     SetSizerAndFit(top);
     Centre();
-    const wxIcon icon = ProgramIcon();
-    if (icon.IsOk())
-        SetIcon(icon);
+    SetIcon(ProgramIcon());
 
     Bind(wxEVT_BUTTON, &AuthCodeEntryDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_CHAR_HOOK, &AuthCodeEntryDlg::OnCharHook, this);

@@ -12,9 +12,7 @@ int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& 
 {
     wxSingleChoiceDialog dialog(nullptr, message, caption, choices);
     dialog.SetSelection(0);
-    const wxIcon icon = ProgramIcon();
-    if (icon.IsOk())
-        dialog.SetIcon(icon);
+    dialog.SetIcon(ProgramIcon());
     if (dialog.ShowModal() != wxID_OK)
         return -1;
     return dialog.GetSelection();

@@ -32,9 +32,7 @@ NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString
 
     SetSizerAndFit(top);
     Centre();
-    const wxIcon icon = ProgramIcon();
-    if (icon.IsOk())
-        SetIcon(icon);
+    SetIcon(ProgramIcon());
 
     Bind(wxEVT_BUTTON, &NewPassDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_CHAR_HOOK, &NewPassDlg::OnCharHook, this);

@@ -49,9 +49,7 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
 
     SetSizerAndFit(top);
     Centre();
-    const wxIcon icon = ProgramIcon();
-    if (icon.IsOk())
-        SetIcon(icon);
+    SetIcon(ProgramIcon());
 
     unhideCtrl->Bind(wxEVT_CHECKBOX, &PasswordDlg::OnUnhide, this);
     Bind(wxEVT_BUTTON, &PasswordDlg::OnOK, this, wxID_OK);
