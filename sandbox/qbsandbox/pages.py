@@ -35,6 +35,30 @@ def consent(app_name, token, companies):
     return page("Authorise %s" % app_name, body)
 
 
+def consent_oauth2(app_name, params, companies):
+    """The OAuth 2.0 consent page: plain forms, one per company, and one to deny."""
+    hidden = "".join('<input type="hidden" name="%s" value="%s">' % (escape(k), escape(v or ""))
+                     for k, v in params.items())
+    rows = []
+    for c in companies:
+        rows.append(
+            '<form class="company" method="post" action="/connect/oauth2">'
+            '<span>%s<br><span class="muted">Company ID %s</span></span>%s'
+            '<input type="hidden" name="realm" value="%s">'
+            '<input type="hidden" name="decision" value="authorise">'
+            '<button type="submit" id="authorise-%s">Authorise</button></form>'
+            % (escape(c.name), escape(c.realm), hidden, escape(c.realm), escape(c.realm)))
+    deny = ('<form class="company" method="post" action="/connect/oauth2">'
+            '<span>Connect no company</span>%s<input type="hidden" name="decision" value="deny">'
+            '<button type="submit" id="deny" style="background:#8d9096">Deny</button></form>' % hidden)
+    body = ("<h1>Connect %s to QuickBooks (sandbox)</h1>"
+            "<p><b>%s</b> would like to access your company's data: customers, vendors, transactions and "
+            "reports. Choose the company to authorise.</p>%s%s"
+            '<p class="muted">This is the local sandbox service; no real data leaves this computer.</p>'
+            % (escape(app_name), escape(app_name), "".join(rows), deny))
+    return page("Authorise %s" % app_name, body)
+
+
 def authorised(verifier, realm, error=None):
     if error:
         body = "<h1>Authorisation not completed</h1><p>%s</p>" % escape(error)

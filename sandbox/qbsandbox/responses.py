@@ -94,6 +94,12 @@ def auth_fault(detail):
                  "message=ApplicationAuthenticationFailed; errorCode=003200; statusCode=401", detail)
 
 
+def bearer_fault(detail):
+    """The OAuth 2.0 gateway's refusal of an access token."""
+    return Fault(401, "AUTHENTICATION", "3200",
+                 "message=AuthenticationFailed; errorCode=003200; statusCode=401", detail)
+
+
 def realm_fault(realm):
     return Fault(403, "AUTHENTICATION", "3100",
                  "message=ApplicationAuthorizationFailed; errorCode=003100; statusCode=403",

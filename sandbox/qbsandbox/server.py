@@ -19,7 +19,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from . import pages, responses
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
+from .grants import DEFAULT_REFRESH_GRACE, GrantStore
 from .oauth import TIMESTAMP_LIFETIME, Validator, Verifier
+from .oauth2 import OAuth2
+from .oauth2_routes import OAuth2Handlers, bearer_token_of
 from .query import QueryError, parse
 from .tokens import ACCESS_LIFETIME_DAYS, RENEWAL_WINDOW_DAYS, NonceCache, TokenStore
 
@@ -54,6 +57,10 @@ class App:
         self.store = TokenStore(args.data)
         self.nonces = NonceCache(TIMESTAMP_LIFETIME)
         self.verifier = Verifier(Validator(self.store, self.nonces, {CONSUMER_KEY: CONSUMER_SECRET}))
+        self.grants = GrantStore(args.data)
+        self.grants.refresh_grace = args.refresh_grace
+        self.own_origins = []  # scheme://host:port the sandbox answers on, known once it listens
+        self.oauth2 = OAuth2(self.grants, lambda: self.own_origins)
         self.companies = build_companies(args.profile, args.seed, args.sizes)
         self.entities = canonical_names()
         self.versions = args.versions if args.versions is not None else DEFAULT_VERSIONS
@@ -109,17 +116,22 @@ def _int(value, default):
         return default
 
 
-class Handler(BaseHTTPRequestHandler):
+class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QBOSandbox/1.0"
     sys_version = ""
     timeout = 120
+    app_name = APP_NAME
 
     # --- plumbing ---------------------------------------------------------
 
+    _SECRET_PARAMS = re.compile(r"((?:^|[?&])(?:code|oauth_verifier|oauth_signature)=)[^&\s\"]*")
+
     def log_message(self, fmt, *args):
         if not self.server.app.quiet:
-            sys.stderr.write("%s - %s\n" % (self.address_string(), fmt % args))
+            # Codes handed through the query string stay out of the access log.
+            line = self._SECRET_PARAMS.sub(r"\1...", fmt % args)
+            sys.stderr.write("%s - %s\n" % (self.address_string(), line))
 
     def do_GET(self):
         self.handle_any()
@@ -285,6 +297,9 @@ class Handler(BaseHTTPRequestHandler):
             "/soft/Quillvault/": lambda: self.respond(200, pages.product(), HTML_TYPE),
             "/soft/Quillvault/index.html": lambda: self.respond(200, pages.product(), HTML_TYPE),
             "/soft/versions.txt": lambda: self.respond(200, self.app.versions, "text/plain; charset=utf-8"),
+            "/connect/oauth2": self.oauth2_consent,
+            "/oauth2/v1/tokens/bearer": self.oauth2_token,
+            "/v2/oauth2/tokens/revoke": self.oauth2_revoke,
         }
         handler = simple.get(p)
         if handler is None:
@@ -292,7 +307,9 @@ class Handler(BaseHTTPRequestHandler):
                 return self.respond(301, "", HTML_TYPE, {"Location": "/soft/Quillvault/"})
             return self.respond(404, pages.error(404, "Not Found", "No page at %s." % p), HTML_TYPE)
         allowed = ("GET", "POST") if p in ("/oauth/v1/get_request_token", "/oauth/v1/get_access_token",
-                                           "/Connect/Authorise", "/Connect/Authorize") else ("GET",)
+                                           "/Connect/Authorise", "/Connect/Authorize", "/connect/oauth2") else ("GET",)
+        if p in ("/oauth2/v1/tokens/bearer", "/v2/oauth2/tokens/revoke"):
+            allowed = ("POST",)
         if m not in allowed and not (m == "HEAD" and "GET" in allowed):
             return self.respond(405, pages.error(405, "Method Not Allowed", "%s is not allowed here." % m),
                                 HTML_TYPE, {"Allow": ", ".join(allowed)})
@@ -376,7 +393,12 @@ class Handler(BaseHTTPRequestHandler):
                      HTML_TYPE, {"Location": location})
 
     def callback_page(self):
-        verifier = _first(self.params, "oauth_verifier", "")
+        error = _first(self.params, "error")
+        if error:
+            return self.respond(200, pages.authorised("", "", "The authorisation was not given (%s). "
+                                                              "Please start the connection again." % error),
+                                HTML_TYPE)
+        verifier = _first(self.params, "oauth_verifier", "") or _first(self.params, "code", "")
         realm = _first(self.params, "realmId", "")
         if not verifier or not realm:
             return self.respond(200, pages.authorised("", "", "No authorisation code was received. "
@@ -413,17 +435,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_fault(responses.not_found_fault(self.req_path))
         if self.command not in ("GET", "HEAD"):
             return self.send_fault(responses.method_fault(self.command), headers={"Allow": "GET"})
-        ok, problem, token = self.check("resource")
-        if not ok:
-            detail = {"token_expired": "Token expired", "token_revoked": "Token revoked",
-                      "nonce_used": "Nonce already used", "timestamp_refused": "Timestamp refused",
-                      "signature_invalid": "Signature invalid"}.get(problem, "OAuth problem: %s" % problem)
-            return self.send_fault(responses.auth_fault(detail),
-                                   headers={"WWW-Authenticate": 'OAuth realm="%s"' % self.headers.get("Host", "")})
         realm, op, arg = m.group(1), m.group(2).lower(), m.group(3)
-        rec = self.app.store.get(token)
+        if bearer_token_of(self.headers) is not None:
+            if self.bearer_refusal():
+                return
+            token_realm = self.bearer_realm
+        else:
+            token_realm = self.signed_realm()
+            if token_realm is None:
+                return
         company = self.app.companies.get(realm)
-        if company is None or rec["realm"] != realm:
+        if company is None or token_realm != realm:
             return self.send_fault(responses.realm_fault(realm))
         fmt = "json" if self.wants_json() else "xml"
         if op == "query" and arg is None:
@@ -444,6 +466,18 @@ class Handler(BaseHTTPRequestHandler):
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def signed_realm(self):
+        """The realm of a request's OAuth 1.0a access token, or None after answering the refusal."""
+        ok, problem, token = self.check("resource")
+        if not ok:
+            detail = {"token_expired": "Token expired", "token_revoked": "Token revoked",
+                      "nonce_used": "Nonce already used", "timestamp_refused": "Timestamp refused",
+                      "signature_invalid": "Signature invalid"}.get(problem, "OAuth problem: %s" % problem)
+            return self.send_fault(responses.auth_fault(detail),
+                                   headers={"WWW-Authenticate": 'OAuth realm="%s"' % self.headers.get("Host", "")})
+            return None
+        return self.app.store.get(token)["realm"]
 
     def query(self, company, fmt):
         text = _first(self.params, "query")
@@ -529,12 +563,14 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError:
             raise ValueError("days must be a number")
         app.store.age_all(days)
-        return {"aged_days": days, "tokens": len(app.store.tokens)}
+        app.grants.age_all(days)
+        return {"aged_days": days, "tokens": len(app.store.tokens), "oauth2_grants": len(app.grants.grants)}
 
     def control_tokens(self, app, params):
         with app.store.lock:
-            return [{"oauth_token": k, "kind": r["kind"], "state": r["state"], "realmId": r.get("realm"),
-                     "age_days": round(app.store.age_days(r), 4)} for k, r in app.store.tokens.items()]
+            oauth1 = [{"oauth_token": k, "kind": r["kind"], "state": r["state"], "realmId": r.get("realm"),
+                       "age_days": round(app.store.age_days(r), 4)} for k, r in app.store.tokens.items()]
+        return oauth1 + app.grants.describe()
 
     def control_size(self, app, params):
         company = self._company(app, params)
@@ -594,6 +630,8 @@ def parse_args(argv):
     ap.add_argument("--profile", choices=("demo", "tiny"), default="demo")
     ap.add_argument("--size", type=_size, action="append", default=[], metavar="ENTITY=N",
                     help="record count of one entity of the default company (repeatable)")
+    ap.add_argument("--refresh-grace", type=float, default=DEFAULT_REFRESH_GRACE, metavar="SECONDS",
+                    help="how long a replaced OAuth 2.0 refresh token still works (default 60)")
     ap.add_argument("--versions", help='content of /soft/versions.txt ("\\r\\n" escapes understood)')
     args = ap.parse_args(argv)
     args.sizes = dict(args.size)
@@ -617,6 +655,7 @@ def main(argv):
     server = Server(("127.0.0.1", args.port), Handler)
     server.app = app
     port = server.server_address[1]
+    app.own_origins = ["http://127.0.0.1:%d" % port, "http://localhost:%d" % port]
     # A plain flag: a signal handler that takes a lock (Event.set) can deadlock
     # when the signal lands while the main thread holds that same lock.
     stop = []
