@@ -8,6 +8,7 @@ import os
 import re
 import signal
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -16,7 +17,7 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import pages, responses
+from . import pages, responses, wire
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
 from .grants import DEFAULT_REFRESH_GRACE, GrantStore
@@ -32,21 +33,28 @@ APP_NAME = "Quillvault"
 DEFAULT_VERSIONS = "Ledgerline Payroll,3.2\r\nQuillvault,1.1\r\n"
 MAX_BODY = 1 << 20
 MAX_LOG = 20000
-INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html")
+INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
+                   "502", "504")
 
-XML_TYPE = "application/xml;charset=UTF-8"
-JSON_TYPE = "application/json;charset=UTF-8"
+# The service writes its data answers' charset in lower case.
+XML_TYPE = "application/xml;charset=utf-8"
+JSON_TYPE = "application/json;charset=utf-8"
 PLATFORM_TYPE = "text/xml; charset=utf-8"
 FORM_TYPE = "text/plain;charset=UTF-8"
 HTML_TYPE = "text/html; charset=utf-8"
 
 
 class Injection:
-    def __init__(self, kind, count, ms=0, code=None, scope="data"):
-        self.kind, self.count, self.ms, self.code, self.scope = kind, count, ms, code, scope
+    """`count` requests answered the `kind` way, or every request until `until` (epoch seconds)."""
+
+    def __init__(self, kind, count, ms=0, code=None, scope="data", until=None):
+        self.kind, self.count, self.ms, self.code, self.scope, self.until = kind, count, ms, code, scope, until
 
     def describe(self):
-        return {"kind": self.kind, "count": self.count, "ms": self.ms, "code": self.code, "scope": self.scope}
+        d = {"kind": self.kind, "count": self.count, "ms": self.ms, "code": self.code, "scope": self.scope}
+        if self.until is not None:
+            d["seconds_left"] = round(max(0.0, self.until - time.time()), 3)
+        return d
 
 
 class App:
@@ -64,6 +72,11 @@ class App:
         self.companies = build_companies(args.profile, args.seed, args.sizes)
         self.entities = canonical_names()
         self.versions = args.versions if args.versions is not None else DEFAULT_VERSIONS
+        self.limiter = wire.RateLimiter(args.rate_limit)
+        self.throttle_json = args.throttle_json
+        self.chunked = not args.no_chunked
+        self.tls = False
+        self.stopping = False
         self.lock = threading.Lock()
         self.injections = []
         self.log = []
@@ -74,8 +87,12 @@ class App:
 
     def take_injection(self, is_data):
         with self.lock:
+            now = time.time()
+            self.injections = [i for i in self.injections if i.until is None or i.until > now]
             for inj in self.injections:
                 if inj.scope == "all" or is_data:
+                    if inj.until is not None:
+                        return inj
                     inj.count -= 1
                     if inj.count <= 0:
                         self.injections.remove(inj)
@@ -97,7 +114,7 @@ class Server(ThreadingHTTPServer):
         # A client that went away mid-answer is routine here; anything else goes
         # to the sandbox's own stderr, never to a client.
         exc = sys.exc_info()[1]
-        if isinstance(exc, (ConnectionError, socket.timeout, BrokenPipeError)):
+        if isinstance(exc, (ConnectionError, socket.timeout, BrokenPipeError, ssl.SSLError)):
             return
         traceback.print_exc()
 
@@ -174,6 +191,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             inj = app.take_injection(self.req_path.startswith("/v3/"))
             if inj is not None and self.inject(inj):
                 return
+            realm = self._REALM_PATH.match(self.req_path)
+            if realm and not app.limiter.allow(realm.group(1)):
+                return self.send_fault(responses.throttle_fault(), force_xml=not app.throttle_json)
             self.route()
         except Exception:  # noqa: BLE001 - the sandbox must keep serving
             # A fault in the sandbox itself: the client gets the service's
@@ -184,6 +204,8 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 self.send_fault(responses.system_fault())
             else:
                 self.close_connection = True
+
+    _REALM_PATH = re.compile(r"/v3/company/([^/]+)/")
 
     def wants_json(self):
         return "application/json" in self.headers.get("Accept", "").lower()
@@ -221,14 +243,25 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             encoded = True
         if self.entry is not None:
             self.entry["status"] = status
+        data_api = self.req_path.startswith("/v3/")
+        # Every data page the service sends is chunked.
+        chunked = self.app.chunked and data_api and status == 200 and self.command != "HEAD"
         self.sent = True
         self.send_response(status)
         self.send_header("Content-Type", ctype)
-        self.send_header("Content-Length", str(len(data)))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(len(data)))
         if encoded:
             self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("intuit_tid", uuid.uuid4().hex[:24])
+        if data_api:
+            self.send_header("Expires", "0")
+            self.send_header("Cache-Control", "max-age=0, no-cache, no-store, must-revalidate, private")
+        if self.app.tls:
+            self.send_header("Strict-Transport-Security", "max-age=15552000")
         for k, v in (headers or {}).items():
             self.send_header(k, v)
         if self.close_connection:
@@ -236,9 +269,10 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         self.end_headers()
         if self.command == "HEAD":
             return
+        wire_data = b"".join(wire.chunks(data)) if chunked else data
         if self.mode == "break":
             # Promise the whole body, send half of it, then drop the connection.
-            self.wfile.write(data[: len(data) // 2])
+            self.wfile.write(wire_data[: len(wire_data) // 2])
             self.wfile.flush()
             self.close_connection = True
             try:
@@ -246,7 +280,22 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
-        self.wfile.write(data)
+        if self.mode == "trickle":
+            self.trickle(wire_data[: len(wire_data) // 2])
+            return
+        self.wfile.write(wire_data)
+
+    def trickle(self, data):
+        """A few bytes every `ms`, then nothing more while the connection stays open."""
+        self.close_connection = True
+        deadline = time.time() + wire.HOLD_LIMIT
+        for i in range(0, len(data), 16):
+            if time.time() > deadline or self.app.stopping:
+                return
+            self.wfile.write(data[i:i + 16])
+            self.wfile.flush()
+            time.sleep(self.trickle_ms / 1000.0)
+        wire.hold(self.connection, max(0.0, deadline - time.time()), lambda: self.app.stopping)
 
     def send_fault(self, fault, force_xml=False, headers=None):
         if self.wants_json() and not force_xml:
@@ -262,12 +311,23 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         if inj.kind == "slow":
             time.sleep(max(0, inj.ms) / 1000.0)
             return False
-        if inj.kind in ("break", "empty", "malformed"):
+        if inj.kind in ("break", "empty", "malformed", "trickle"):
             self.mode = inj.kind
+            self.trickle_ms = max(0, inj.ms)
             return False
-        if inj.kind == "throttle":
-            # The throttling layer answers in XML whatever was asked for.
-            self.send_fault(responses.throttle_fault(), force_xml=True)
+        if inj.kind == "reset":
+            self.close_connection = True
+            self.sent = True
+            wire.reset(self.connection)
+        elif inj.kind == "stall":
+            self.close_connection = True
+            self.sent = True
+            wire.hold(self.connection, stopping=lambda: self.app.stopping)
+        elif inj.kind in ("502", "504"):
+            self.respond(int(inj.kind), wire.gateway_page(int(inj.kind)), "text/html")
+        elif inj.kind == "throttle":
+            # The throttling layer answers in XML whatever was asked for (unless told otherwise).
+            self.send_fault(responses.throttle_fault(), force_xml=not self.app.throttle_json)
         elif inj.kind == "fault":
             self.send_fault(responses.injected_fault(inj.code))
         else:
@@ -436,6 +496,10 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         if self.command not in ("GET", "HEAD"):
             return self.send_fault(responses.method_fault(self.command), headers={"Allow": "GET"})
         realm, op, arg = m.group(1), m.group(2).lower(), m.group(3)
+        minor = _first(self.params, "minorversion")
+        if minor is not None and self.entry is not None:
+            # Minor versions below 75 are no longer served: the answer is 75's.
+            self.entry["minorversion"] = max(75, _int(minor, 75))
         if bearer_token_of(self.headers) is not None:
             if self.bearer_refusal():
                 return
@@ -543,8 +607,14 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             if kind in ("clear", "none") or count <= 0:
                 app.injections.clear()
             elif kind in INJECTION_KINDS:
+                until = None
+                if params.get("seconds"):
+                    try:
+                        until = time.time() + float(params["seconds"])
+                    except ValueError:
+                        raise ValueError("seconds must be a number")
                 app.injections.append(Injection(kind, count, _int(params.get("ms"), 1000), params.get("code"),
-                                                "all" if params.get("scope") == "all" else "data"))
+                                                "all" if params.get("scope") == "all" else "data", until))
             else:
                 raise ValueError("unknown kind %r; one of %s, or clear" % (kind, ", ".join(INJECTION_KINDS)))
             return {"pending": [i.describe() for i in app.injections]}
@@ -602,6 +672,18 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         frags = [company.fragment(entity, i, "json") for i in range(len(company.records(entity)))]
         return {"records": [json.loads(f) for f in frags]}
 
+    def control_rate_limit(self, app, params):
+        if "per_minute" in params:
+            n = _int(params["per_minute"], -1)
+            if n < 0:
+                raise ValueError("per_minute must be a whole number >= 0 (0: no limit)")
+            app.limiter.per_minute = n
+        if "json" in params:
+            app.throttle_json = params["json"] in ("1", "true", "yes")
+        if params.get("reset") in ("1", "true", "yes"):
+            app.limiter.reset()
+        return {"per_minute": app.limiter.per_minute, "json": app.throttle_json}
+
     def control_companies(self, app, params):
         return [{"realmId": c.realm, "name": c.name} for c in app.companies.values()]
 
@@ -632,8 +714,23 @@ def parse_args(argv):
                     help="record count of one entity of the default company (repeatable)")
     ap.add_argument("--refresh-grace", type=float, default=DEFAULT_REFRESH_GRACE, metavar="SECONDS",
                     help="how long a replaced OAuth 2.0 refresh token still works (default 60)")
+    ap.add_argument("--rate-limit", type=int, default=wire.DEFAULT_RATE_LIMIT, metavar="N",
+                    help="data requests a minute per company before HTTP 429 (default 500, 0: no limit)")
+    ap.add_argument("--throttle-json", action="store_true",
+                    help="answer throttling in JSON when JSON was asked for (default: XML always)")
+    ap.add_argument("--no-chunked", action="store_true",
+                    help="send data pages with Content-Length instead of chunked")
+    ap.add_argument("--tls", action="store_true",
+                    help="serve HTTPS with a certificate for 127.0.0.1 made at start (needs --tls-ca-file)")
+    ap.add_argument("--tls-ca-file", metavar="FILE", help="where --tls writes the CA certificate to trust")
+    ap.add_argument("--tls-wrong-host", action="store_true",
+                    help="with --tls: the certificate names another host, so a client must refuse it")
     ap.add_argument("--versions", help='content of /soft/versions.txt ("\\r\\n" escapes understood)')
     args = ap.parse_args(argv)
+    if args.tls and not args.tls_ca_file:
+        ap.error("--tls needs --tls-ca-file")
+    if (args.tls_ca_file or args.tls_wrong_host) and not args.tls:
+        ap.error("--tls-ca-file and --tls-wrong-host go with --tls")
     args.sizes = dict(args.size)
     if args.versions is not None:
         args.versions = args.versions.replace("\\r", "\r").replace("\\n", "\n")
@@ -655,7 +752,16 @@ def main(argv):
     server = Server(("127.0.0.1", args.port), Handler)
     server.app = app
     port = server.server_address[1]
-    app.own_origins = ["http://127.0.0.1:%d" % port, "http://localhost:%d" % port]
+    scheme = "http"
+    if args.tls:
+        from .tls import server_context  # python3-cryptography is needed for --tls only
+        # The handshake runs in the request's thread (on first read), so a client that
+        # never speaks TLS cannot hold up accepting others.
+        server.socket = server_context(args.tls_ca_file, args.tls_wrong_host).wrap_socket(
+            server.socket, server_side=True, do_handshake_on_connect=False)
+        app.tls = True
+        scheme = "https"
+    app.own_origins = ["%s://127.0.0.1:%d" % (scheme, port), "%s://localhost:%d" % (scheme, port)]
     # A plain flag: a signal handler that takes a lock (Event.set) can deadlock
     # when the signal lands while the main thread holds that same lock.
     stop = []
@@ -666,13 +772,14 @@ def main(argv):
     if args.port_file:
         write_port_file(args.port_file, port)
     if not args.quiet:
-        print("Sandbox listening on http://127.0.0.1:%d" % port, flush=True)
+        print("Sandbox listening on %s://127.0.0.1:%d" % (scheme, port), flush=True)
     while not stop:
         time.sleep(0.2)
         if args.idle_timeout > 0 and time.time() - app.last_activity > args.idle_timeout:
             if not args.quiet:
                 print("Sandbox idle for %g s, stopping" % args.idle_timeout, flush=True)
             break
+    app.stopping = True
     server.shutdown()
     server.server_close()
     return 0
