@@ -91,8 +91,8 @@ class Company:
             # The name appears in the company information and in the e-mail texts of the preferences.
             for entity in ("CompanyInfo", "Preferences"):
                 self._records.pop(entity, None)
-                self._fragments.pop((entity, "xml"), None)
-                self._fragments.pop((entity, "json"), None)
+                for key in [k for k in self._fragments if k[0] == entity]:
+                    del self._fragments[key]
 
     def selected(self, entity, active):
         """Indexes of the records a query selects (`active` as parsed by the query)."""
@@ -102,15 +102,18 @@ class Company:
         wanted = active if active is not None else {True}
         return [i for i, r in enumerate(recs) if r.get("Active", True) in wanted]
 
-    def fragment(self, entity, index, fmt):
-        """The rendered record, cached: pages of 1000 invoices are asked for repeatedly."""
-        key = (entity, fmt)
+    def fragment(self, entity, index, fmt, depth=2):
+        """The rendered record, cached: pages of 1000 invoices are asked for repeatedly.
+
+        `depth`: the XML element's nesting level (2 in a query page, 1 when read by Id).
+        """
+        key = (entity, fmt, depth if fmt == "xml" else 0)
         with self.lock:
             cache = self._fragments.setdefault(key, {})
             text = cache.get(index)
             if text is None:
                 rec = self.records(entity)[index]
-                text = record_xml(entity, rec) if fmt == "xml" else record_json(rec)
+                text = record_xml(entity, rec, depth) if fmt == "xml" else record_json(entity, rec)
                 cache[index] = text
             return text
 

@@ -14,7 +14,8 @@ XML_PROLOG = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
 
 
 class Money:
-    """An amount in cents: "50.00" in XML, 50.0 in JSON, as the service writes them."""
+    """An amount in cents, written as the service writes amounts in XML and JSON alike:
+    "0" when zero, else with two decimals ("337.50", "50.00", "123456789.87")."""
 
     __slots__ = ("cents",)
 
@@ -26,14 +27,13 @@ class Money:
         return cls(round(value * 100))
 
     def xml(self):
+        if self.cents == 0:
+            return "0"
         sign = "-" if self.cents < 0 else ""
         c = abs(self.cents)
         return "%s%d.%02d" % (sign, c // 100, c % 100)
 
-    def json(self):
-        # Shortest text that reads back to the same double, like the service's
-        # JSON writer (639.0, 337.5, 123456789.87).
-        return repr(self.cents / 100)
+    json = xml
 
     def __add__(self, other):
         return Money(self.cents + other.cents)
@@ -68,13 +68,20 @@ def xml_attr(s):
     return s.translate(_XML_ATTR)
 
 
+def _number(v):
+    # Quantities, prices and rates: shortest form, no ".0" on whole numbers ("75", "4.5").
+    if isinstance(v, float) and v.is_integer():
+        return str(int(v))
+    return repr(v)
+
+
 def _scalar_xml(v):
     if isinstance(v, bool):
         return "true" if v else "false"
     if isinstance(v, Money):
         return v.xml()
     if isinstance(v, float):
-        return repr(v)
+        return _number(v)
     if isinstance(v, int):
         return str(v)
     return xml_text(v)
@@ -86,17 +93,22 @@ def _scalar_json(v):
     if isinstance(v, Money):
         return v.json()
     if isinstance(v, (int, float)):
-        return repr(v)
+        return _number(v)
     return _json_str(v)
 
 
-def xml_element(tag, value, out, attrs=""):
-    """Append the XML of `value` as element(s) named `tag` to the list `out`."""
+INDENT = "  "
+
+
+def xml_element(tag, value, out, attrs="", depth=0):
+    """Append the XML of `value` as element(s) named `tag` to the list `out`, each element on a
+    line of its own indented for `depth`, as the service's pages are."""
     if value is None:
         return
+    pad = "\n" + INDENT * depth if out else INDENT * depth
     if isinstance(value, list):
         for item in value:
-            xml_element(tag, item, out)
+            xml_element(tag, item, out, depth=depth)
         return
     if isinstance(value, Ref):
         a = attrs
@@ -104,7 +116,7 @@ def xml_element(tag, value, out, attrs=""):
             a += ' name="%s"' % xml_attr(value.name)
         if value.type is not None:
             a += ' type="%s"' % xml_attr(value.type)
-        out.append("<%s%s>%s</%s>" % (tag, a, xml_text(value.value), tag))
+        out.append("%s<%s%s>%s</%s>" % (pad, tag, a, xml_text(value.value), tag))
         return
     if isinstance(value, dict):
         a = attrs
@@ -115,14 +127,14 @@ def xml_element(tag, value, out, attrs=""):
         out.append(None)  # placeholder for the start tag
         for k, v in value.items():
             if not k.startswith("@"):
-                xml_element(k, v, out)
+                xml_element(k, v, out, depth=depth + 1)
         if len(out) == start + 1:
-            out[start] = "<%s%s/>" % (tag, a)
+            out[start] = "%s<%s%s/>" % (pad, tag, a)
         else:
-            out[start] = "<%s%s>" % (tag, a)
-            out.append("</%s>" % tag)
+            out[start] = "%s<%s%s>" % (pad, tag, a)
+            out.append("\n%s</%s>" % (INDENT * depth, tag))
         return
-    out.append("<%s%s>%s</%s>" % (tag, attrs, _scalar_xml(value), tag))
+    out.append("%s<%s%s>%s</%s>" % (pad, tag, attrs, _scalar_xml(value), tag))
 
 
 def json_value(value):
@@ -145,13 +157,30 @@ def json_value(value):
     return _scalar_json(value)
 
 
-def record_xml(entity, record):
+def record_xml(entity, record, depth):
     out = []
-    xml_element(entity, record, out, ' domain="QBO" sparse="false"')
+    xml_element(entity, record, out, ' domain="QBO" sparse="false"', depth)
     return "".join(out)
 
 
-def record_json(record):
+# The service's JSON writes the members of Customer, Vendor and Employee in another order than
+# its XML: their own members first, then domain, sparse and the entity's common members, then
+# the name and contact members they share.
+_ENTITY_MEMBERS = ("Id", "SyncToken", "MetaData", "CustomField", "AttachableRef")
+_NAME_MEMBERS = ("Organization", "Title", "GivenName", "MiddleName", "FamilyName", "Suffix", "FullyQualifiedName",
+                 "CompanyName", "DisplayName", "PrintOnCheckName", "UserId", "Active", "PrimaryPhone",
+                 "AlternatePhone", "Mobile", "Fax", "PrimaryEmailAddr", "WebAddr", "OtherContactInfo",
+                 "DefaultTaxCodeRef")
+_NAME_ENTITIES = {"Customer", "Vendor", "Employee"}
+_COMMON = set(_ENTITY_MEMBERS) | set(_NAME_MEMBERS)
+
+
+def record_json(entity, record):
+    if entity in _NAME_ENTITIES:
+        own = json_value({k: v for k, v in record.items() if k not in _COMMON})
+        common = json_value({k: record[k] for k in _ENTITY_MEMBERS + _NAME_MEMBERS if k in record})
+        parts = [p for p in (own[1:-1], '"domain":"QBO","sparse":false', common[1:-1]) if p]
+        return "{" + ",".join(parts) + "}"
     body = json_value(record)
     if body == "{}":
         return '{"domain":"QBO","sparse":false}'

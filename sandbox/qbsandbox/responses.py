@@ -23,8 +23,9 @@ def server_time_utc(now=None):
 
 
 def intuit_xml(inner):
-    return (XML_PROLOG + '<IntuitResponse xmlns="%s" time="%s">' % (FINANCE_NS, service_time())
-            + inner + "</IntuitResponse>")
+    """The envelope; `inner` is indented one level, as the service's pages are."""
+    return (XML_PROLOG + '<IntuitResponse xmlns="%s" time="%s">\n' % (FINANCE_NS, service_time())
+            + inner + "\n</IntuitResponse>")
 
 
 def intuit_json(member, inner_json):
@@ -33,10 +34,10 @@ def intuit_json(member, inner_json):
 
 def query_page_xml(entity, fragments, start, with_start=True):
     if not fragments:
-        return intuit_xml("<QueryResponse/>")
+        return intuit_xml("  <QueryResponse/>")
     attrs = ' startPosition="%d"' % start if with_start else ""
     attrs += ' maxResults="%d"' % len(fragments)
-    return intuit_xml("<QueryResponse%s>" % attrs + "".join(fragments) + "</QueryResponse>")
+    return intuit_xml("  <QueryResponse%s>\n" % attrs + "\n".join(fragments) + "\n  </QueryResponse>")
 
 
 def query_page_json(entity, fragments, start, with_start=True):
@@ -48,7 +49,7 @@ def query_page_json(entity, fragments, start, with_start=True):
 
 
 def count_xml(n):
-    return intuit_xml('<QueryResponse totalCount="%d"/>' % n)
+    return intuit_xml('  <QueryResponse totalCount="%d"/>' % n)
 
 
 def count_json(n):
@@ -68,8 +69,8 @@ class Fault:
         self.detail = detail
 
     def xml(self):
-        return intuit_xml('<Fault type="%s"><Error code="%s"><Message>%s</Message><Detail>%s</Detail>'
-                          "</Error></Fault>" % (xml_attr(self.type), xml_attr(self.code),
+        return intuit_xml('  <Fault type="%s">\n    <Error code="%s">\n      <Message>%s</Message>\n'
+                          "      <Detail>%s</Detail>\n    </Error>\n  </Fault>" % (xml_attr(self.type), xml_attr(self.code),
                                                 xml_text(self.message), xml_text(self.detail)))
 
     def json(self):

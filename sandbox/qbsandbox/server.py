@@ -526,7 +526,7 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 400, "ValidationFault", "610", "Object Not Found",
                 "Object Not Found : Something you're trying to use has been made inactive. Check the fields "
                 "with accounts, customers, items, vendors or employees."))
-        frag = company.fragment(entity, index, fmt)
+        frag = company.fragment(entity, index, fmt, depth=1)
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
