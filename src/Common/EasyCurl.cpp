@@ -1,5 +1,6 @@
 #include "Common/EasyCurl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,51 @@ wxString WideText(const std::string& bytes)
     return text;
 }
 
+void WipeBytes(std::string& bytes)
+{
+    std::fill(bytes.begin(), bytes.end(), ' ');
+    bytes.clear();
+}
+
+// The header lines of one request. They are taken off the handle before they
+// are freed, so no later request sends them again; a line that carried a
+// credential is overwritten first.
+class HeaderList {
+public:
+    explicit HeaderList(CURL* handle) : handle(handle) {}
+    ~HeaderList()
+    {
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        for (curl_slist* item = list; item != nullptr && secrets; item = item->next)
+            std::fill(item->data, item->data + std::char_traits<char>::length(item->data), ' ');
+        curl_slist_free_all(list);
+    }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+
+    CURLcode Add(const std::string& line)
+    {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown == nullptr)
+            return CURLE_OUT_OF_MEMORY;
+        list = grown;
+        return CURLE_OK;
+    }
+    CURLcode AddSecret(std::string line)
+    {
+        secrets = true;
+        const CURLcode code = Add(line);
+        WipeBytes(line);
+        return code;
+    }
+    CURLcode Attach() { return curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list); }
+
+private:
+    CURL* handle;
+    curl_slist* list = nullptr;
+    bool secrets = false;
+};
+
 } // namespace
 
 EasyCurl::EasyCurl()
@@ -69,54 +115,95 @@ EasyCurl::~EasyCurl()
         curl_global_cleanup();
 }
 
-int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType)
+int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
+                           const std::string& authorization)
 {
     if (handle == nullptr)
         return -1;
 
     const std::string narrowUrl = NarrowText(url);
-    curl_slist* headers = nullptr;
-    // The header list belongs to this request only: it is taken off the
-    // handle before it is freed, so no later request sends it again.
-    auto releaseHeaders = [&]() {
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        curl_slist_free_all(headers);
-        headers = nullptr;
-    };
-
+    HeaderList headers(handle);
     CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, narrowUrl.c_str());
     if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    if (code == CURLE_OK) {
-        if (!acceptType.empty()) {
-            const std::string line = "Accept: " + NarrowText(acceptType);
-            headers = curl_slist_append(nullptr, line.c_str());
-            if (headers == nullptr)
-                code = CURLE_OUT_OF_MEMORY;
-        }
-        if (code == CURLE_OK)
-            code = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    }
+    if (code == CURLE_OK && !acceptType.empty())
+        code = headers.Add("Accept: " + NarrowText(acceptType));
+    if (code == CURLE_OK && !authorization.empty())
+        code = headers.AddSecret("Authorization: " + authorization);
+    if (code == CURLE_OK)
+        code = headers.Attach();
     if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
-    if (code != CURLE_OK) {
-        releaseHeaders();
+    if (code != CURLE_OK)
         return code;
-    }
 
     FILE* file = wxFopen(filePath, "wb");
-    if (file == nullptr) {
-        releaseHeaders();
+    if (file == nullptr)
         return -1;
-    }
     code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
     if (code == CURLE_OK)
         code = curl_easy_perform(handle);
     // The handle must not keep a stream that is about to be closed.
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     std::fclose(file);
-    releaseHeaders();
     return code;
+}
+
+int EasyCurl::Post(const std::string& url, const std::string& contentType, const std::string& body,
+                   const std::string& user, const std::string& password, const std::string& acceptType,
+                   std::string& response)
+{
+    WipeBytes(response);
+    if (handle == nullptr)
+        return -1;
+
+    HeaderList headers(handle);
+    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    // The body is not copied into libcurl, so no copy of a secret outlives
+    // the caller's; the handle lets go of it before returning.
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    if (code == CURLE_OK && !contentType.empty())
+        code = headers.Add("Content-Type: " + contentType);
+    if (code == CURLE_OK && !acceptType.empty())
+        code = headers.Add("Accept: " + acceptType);
+    if (code == CURLE_OK)
+        code = headers.Attach();
+    if (code == CURLE_OK && !user.empty()) {
+        code = curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+    }
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
+    if (code == CURLE_OK)
+        code = curl_easy_perform(handle);
+
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+    curl_easy_setopt(handle, CURLOPT_USERNAME, static_cast<char*>(nullptr));
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, static_cast<char*>(nullptr));
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    return code;
+}
+
+long EasyCurl::GetResponseCode() const
+{
+    long status = 0;
+    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        return 0;
+    return status;
 }
 
 int EasyCurl::GetURLToString(const wxString& url, wxString& text)
@@ -126,6 +213,8 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
 
     const std::string narrowUrl = NarrowText(url);
     CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, narrowUrl.c_str());
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
     if (code != CURLE_OK)

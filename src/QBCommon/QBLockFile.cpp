@@ -320,6 +320,14 @@ bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, c
         line += wxUniChar(static_cast<unsigned char>(c));
     WipeString(encoded);
 
+    const bool stored = PutRecord(name, companyId, line);
+    WipeString(line);
+    return stored;
+}
+
+bool QBLockFile::PutRecord(const wxString& name, const wxString& companyId, const wxString& line)
+{
+    (void)companyId;
     const int existing = names.Index(name, true);
     if (existing != wxNOT_FOUND) {
         WipeString(records[existing]);
@@ -328,7 +336,6 @@ bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, c
     }
     names.Add(name);
     records.Add(line);
-    WipeString(line);
     return SaveFile();
 }
 

@@ -60,4 +60,7 @@ private:
     static bool DecryptRecord(const std::string& encoded, const std::string& passphrase, std::string& plaintext);
     // The password's UTF-8 followed by the consumer key, into an empty string.
     void MakePassphrase(std::string& passphrase) const;
+    // Stores one finished record line for `name` (company `companyId`) in
+    // place of the company's earlier record and writes the file.
+    bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
 };
