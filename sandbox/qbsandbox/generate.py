@@ -468,9 +468,12 @@ def gen_class(g):
 
 def gen_department(g):
     names = g.t.departments
-    return gen_simple_list(g, names, lambda i, b: {
-        "Name": b + suffix(i, len(names)), "SubDepartment": False,
-        "FullyQualifiedName": b + suffix(i, len(names)), "Active": True})
+
+    def build(i, b):
+        dead = inactive(i, g.n, 7)
+        name = b + suffix(i, len(names)) + (" (deleted)" if dead else "")
+        return {"Name": name, "SubDepartment": False, "FullyQualifiedName": name, "Active": not dead}
+    return gen_simple_list(g, names, build)
 
 
 def gen_payment_method(g):
@@ -479,9 +482,11 @@ def gen_payment_method(g):
 
 
 def gen_term(g):
-    return gen_simple_list(g, TERMS, lambda i, b: {
-        "Name": b[0] + suffix(i, len(TERMS)), "Active": not (i == 7), "Type": "STANDARD",
-        "DiscountPercent": b[2], "DueDays": b[1], "DiscountDays": b[3]})
+    def build(i, b):
+        dead = i == 7 or inactive(i, g.n, 8)
+        return {"Name": b[0] + suffix(i, len(TERMS)) + (" (deleted)" if dead else ""), "Active": not dead,
+                "Type": "STANDARD", "DiscountPercent": b[2], "DueDays": b[1], "DiscountDays": b[3]}
+    return gen_simple_list(g, TERMS, build)
 
 
 def gen_currency(g):

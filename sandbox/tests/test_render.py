@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from qbsandbox import responses  # noqa: E402
-from qbsandbox.company import build_companies  # noqa: E402
+from qbsandbox.company import ACTIVE_FILTERED, build_companies  # noqa: E402
 from qbsandbox.render import Money, Ref, record_json, record_xml  # noqa: E402
 
 
@@ -58,6 +58,17 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(note.split("\n"), ['  <Invoice domain="QBO" sparse="false">',
                                             "    <PrivateNote>a&#xD;", "b</PrivateNote>", "    <Empty/>",
                                             "  </Invoice>"])
+
+
+
+class CompanyDataTest(unittest.TestCase):
+    def test_every_name_list_has_inactive_records(self):
+        company = build_companies("demo", 1, {})["123146096291789"]
+        for entity in sorted(ACTIVE_FILTERED - {"Budget"}):  # the demo company has no budgets
+            with self.subTest(entity):
+                records = company.records(entity)
+                self.assertTrue(any(r["Active"] is False for r in records))
+                self.assertTrue(any(r["Active"] is True for r in records))
 
 
 if __name__ == "__main__":
