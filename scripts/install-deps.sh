@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libcrypto++-dev libsimdjson-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdg-utils
-  python3 python3-oauthlib python3-pycryptodome
+  python3 python3-oauthlib python3-pycryptodome python3-cryptography
   clang-format ccache
 )
 
