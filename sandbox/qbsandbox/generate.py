@@ -10,6 +10,7 @@ import datetime
 import random
 import zlib
 
+from . import attachments
 from .render import Money, Ref
 
 USD = Ref("USD", "United States Dollar")
@@ -1016,15 +1017,11 @@ def gen_attachable(g):
     out = []
     invoices = g.recs("Invoice")
     bills = g.recs("Bill")
-    kinds = [("delivery-note.pdf", "application/pdf"), ("receipt.jpg", "image/jpeg"),
-             ("order – Müller.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-             ("photo of cake.png", "image/png"), ("contract.docx",
-                                                 "application/vnd.openxmlformats-officedocument.wordprocessingml.document")]
+    with_files = getattr(g.c, "attachment_files", True)
+    large = getattr(g.c, "large_attachment", attachments.DEFAULT_LARGE_SIZE)
     for i in range(g.n):
         d = day_of(i, g.n)
         aid = str(5000000000000000000 + 1000 * i + 17)
-        fname, ctype = kinds[i % len(kinds)]
-        fname = "%d-%s" % (i + 1, fname)
         target = None
         if i % 2 == 0 and invoices:
             target = invoices[forward(i, g.n, len(invoices))]
@@ -1032,21 +1029,31 @@ def gen_attachable(g):
         elif bills:
             target = bills[forward(i, g.n, len(bills))]
             ttype = "Bill"
-        image = ctype.startswith("image/")
+        kind = attachments.file_kind(i) if with_files else None
+        size = g.r.randrange(*_ATTACHMENT_SIZES[i % len(_ATTACHMENT_SIZES)])
         rec = {"Id": aid, "SyncToken": "0", "MetaData": meta(g.r, d),
                "AttachableRef": [{"EntityRef": Ref(target["Id"], type=ttype), "IncludeOnSend": False}]
-               if target else None,
-               "FileName": fname, "FileAccessUri": "/v3/company/%s/download/%s" % (g.c.realm, aid),
-               "TempDownloadUri": "https://attachments.sandbox.example/%s/attachments/%s?X-Amz-Expires=900"
-                                  % (g.c.realm, fname.replace(" ", "%20")),
-               "Size": g.r.randrange(2000, 900000), "ContentType": ctype,
-               "Note": "Scanned by Zoë" if i % 3 == 0 else None}
-        if image:
+               if target else None}
+        if kind is None:
+            rec["Note"] = "Called about the late delivery; credit promised on the next invoice.\r\nZoë"
+            out.append(rec)
+            continue
+        fname, ctype = kind
+        if ctype == attachments.LARGE:
+            ctype, size = attachments.PDF, large
+        size = attachments.text_size(g.c, aid, ctype) or size
+        # TempDownloadUri is signed afresh in every answer: the record holds a marker for it.
+        rec.update({"FileName": fname, "FileAccessUri": "/v3/company/%s/download/%s" % (g.c.realm, aid),
+                    "TempDownloadUri": "{{temp-url:file:%s}}" % aid, "Size": size, "ContentType": ctype,
+                    "Note": "Scanned by Zoë" if i % 3 == 0 else None})
+        if ctype.startswith("image/"):
             rec["ThumbnailFileAccessUri"] = "/v3/company/%s/attachable-thumbnail/%s" % (g.c.realm, aid)
-            rec["ThumbnailTempDownloadUri"] = "https://attachments.sandbox.example/%s/thumbnails/tn_%s" % (
-                g.c.realm, fname.replace(" ", "%20"))
+            rec["ThumbnailTempDownloadUri"] = "{{temp-url:thumbnail:%s}}" % aid
         out.append(rec)
     return out
+
+
+_ATTACHMENT_SIZES = [(20000, 400000), (40000, 900000), (2000, 60000), (8000, 120000)]
 
 
 # --- single records -----------------------------------------------------------

@@ -163,15 +163,15 @@ def record_xml(entity, record, depth):
     return "".join(out)
 
 
-# The service's JSON writes the members of Customer, Vendor and Employee in another order than
-# its XML: their own members first, then domain, sparse and the entity's common members, then
-# the name and contact members they share.
+# The service's JSON writes the members of Customer, Vendor, Employee and Attachable in another
+# order than its XML: their own members first, then domain, sparse and the entity's common
+# members (an Attachable's AttachableRef last), then the name and contact members they share.
 _ENTITY_MEMBERS = ("Id", "SyncToken", "MetaData", "CustomField", "AttachableRef")
 _NAME_MEMBERS = ("Organization", "Title", "GivenName", "MiddleName", "FamilyName", "Suffix", "FullyQualifiedName",
                  "CompanyName", "DisplayName", "PrintOnCheckName", "UserId", "Active", "PrimaryPhone",
                  "AlternatePhone", "Mobile", "Fax", "PrimaryEmailAddr", "WebAddr", "OtherContactInfo",
                  "DefaultTaxCodeRef")
-_NAME_ENTITIES = {"Customer", "Vendor", "Employee"}
+_NAME_ENTITIES = {"Customer", "Vendor", "Employee", "Attachable"}
 _COMMON = set(_ENTITY_MEMBERS) | set(_NAME_MEMBERS)
 
 

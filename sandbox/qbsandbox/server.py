@@ -17,7 +17,7 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import pages, responses, wire
+from . import attachments, pages, responses, storage, wire
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
 from .grants import DEFAULT_REFRESH_GRACE, GrantStore
@@ -70,6 +70,13 @@ class App:
         self.own_origins = []  # scheme://host:port the sandbox answers on, known once it listens
         self.oauth2 = OAuth2(self.grants, lambda: self.own_origins)
         self.companies = build_companies(args.profile, args.seed, args.sizes)
+        for company in self.companies.values():
+            company.attachment_files = not args.no_attachment_files
+            company.large_attachment = args.large_attachment
+        # The storage host of the attachment files; None when they are turned off.
+        self.storage = None if args.no_attachment_files else storage.Storage(self.companies, args.storage_host)
+        if self.storage is not None:
+            self.storage.touch = self.touch
         self.entities = canonical_names()
         self.versions = args.versions if args.versions is not None else DEFAULT_VERSIONS
         self.limiter = wire.RateLimiter(args.rate_limit)
@@ -487,7 +494,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
 
     # --- data API -----------------------------------------------------------
 
-    _DATA = re.compile(r"/v3/company/([^/]+)/([A-Za-z]+)(?:/([^/]+))?/?")
+    _DATA = re.compile(r"/v3/company/([^/]+)/([A-Za-z-]+)(?:/([^/]+))?/?")
+    _TEMP_URL = re.compile(r"\{\{temp-url:(file|thumbnail):(\d+)\}\}")
+    _FILE_OPS = {"download": "file", "attachable-thumbnail": "thumbnail"}
 
     def data(self):
         m = self._DATA.fullmatch(self.req_path)
@@ -514,6 +523,8 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         fmt = "json" if self.wants_json() else "xml"
         if op == "query" and arg is None:
             return self.query(company, fmt)
+        if op in self._FILE_OPS and arg is not None:
+            return self.temp_url(company, arg, self._FILE_OPS[op])
         entity = self.app.entities.get(op)
         if entity is None or arg is None:
             return self.send_fault(responses.not_found_fault(self.req_path))
@@ -526,10 +537,32 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 400, "ValidationFault", "610", "Object Not Found",
                 "Object Not Found : Something you're trying to use has been made inactive. Check the fields "
                 "with accounts, customers, items, vendors or employees."))
-        frag = company.fragment(entity, index, fmt, depth=1)
+        frag = self.with_urls(company, entity, company.fragment(entity, index, fmt, depth=1), fmt)
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def with_urls(self, company, entity, text, fmt):
+        """Attachables with their temporary download URLs signed now (rendered records hold markers)."""
+        if entity != "Attachable":
+            return text
+        st = self.app.storage
+
+        def url(m):
+            u = st.url_for(company.realm, m.group(2), m.group(1), in_record=True) if st else None
+            u = u or ""
+            return u.replace("&", "&amp;") if fmt == "xml" else u
+        return self._TEMP_URL.sub(url, text)
+
+    def temp_url(self, company, attachable_id, what):
+        """A fresh temporary URL of an attachment's file (or thumbnail), as plain text."""
+        url = self.app.storage.url_for(company.realm, attachable_id, what) if self.app.storage else None
+        if url is None:
+            return self.send_fault(responses.Fault(
+                400, "ValidationFault", "610", "Object Not Found",
+                "Object Not Found : Something you're trying to use has been made inactive. Check the fields "
+                "with accounts, customers, items, vendors or employees."))
+        self.respond(200, url, "text/plain;charset=utf-8")
 
     def signed_realm(self):
         """The realm of a request's OAuth 1.0a access token, or None after answering the refusal."""
@@ -566,6 +599,7 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 body = responses.query_page_json(q.entity, frags, q.start, with_start)
             else:
                 body = responses.query_page_xml(q.entity, frags, q.start, with_start)
+            body = self.with_urls(company, q.entity, body, fmt)
         self.respond(200, body, JSON_TYPE if fmt == "json" else XML_TYPE)
 
     # --- control interface ------------------------------------------------------
@@ -669,8 +703,84 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
     def control_records(self, app, params):
         company = self._company(app, params)
         entity = self._entity(app, params)
-        frags = [company.fragment(entity, i, "json") for i in range(len(company.records(entity)))]
+        frags = [self.with_urls(company, entity, company.fragment(entity, i, "json"), "json")
+                 for i in range(len(company.records(entity)))]
         return {"records": [json.loads(f) for f in frags]}
+
+    # --- attachment files and their storage host ------------------------------
+
+    def _storage(self, app):
+        if app.storage is None:
+            raise ValueError("attachment files are turned off (--no-attachment-files)")
+        return app.storage
+
+    def control_storage(self, app, params):
+        if app.storage is None:
+            return {"enabled": False}
+        st = app.storage
+        if "record_url_age" in params:
+            try:
+                st.record_url_age = float(params["record_url_age"])
+            except ValueError:
+                raise ValueError("record_url_age must be a number of seconds")
+        if params.get("reset") in ("1", "true", "yes"):
+            with st.lock:
+                st.clock_offset = st.record_url_age = 0.0
+                st.injections.clear()
+        return st.describe()
+
+    def control_expire_urls(self, app, params):
+        st = self._storage(app)
+        try:
+            seconds = float(params.get("seconds", storage.EXPIRES + 1))
+        except ValueError:
+            raise ValueError("seconds must be a number")
+        st.clock_offset += seconds
+        return st.describe()
+
+    def control_storage_inject(self, app, params):
+        st = self._storage(app)
+        kind = params.get("kind", "")
+        count = _int(params.get("count"), 1)
+        with st.lock:
+            if kind in ("clear", "none") or count <= 0:
+                st.injections.clear()
+            elif kind in storage.KINDS:
+                until = None
+                if params.get("seconds"):
+                    try:
+                        until = time.time() + float(params["seconds"])
+                    except ValueError:
+                        raise ValueError("seconds must be a number")
+                st.injections.append(storage.Injection(kind, count, _int(params.get("ms"), 100), params.get("id"),
+                                                       until, params.get("always") in ("1", "true", "yes")))
+            else:
+                raise ValueError("unknown kind %r; one of %s, or clear" % (kind, ", ".join(storage.KINDS)))
+            return {"pending": [i.describe() for i in st.injections]}
+
+    def control_storage_requests(self, app, params):
+        st = self._storage(app)
+        with st.lock:
+            entries = list(st.log)
+            if params.get("clear") in ("1", "true", "yes"):
+                st.log.clear()
+        return entries
+
+    def control_attachments(self, app, params):
+        company = self._company(app, params)
+        out = []
+        for rec in company.records("Attachable"):
+            objs = attachments.catalog(company).by_id.get(rec["Id"])
+            item = {"Id": rec["Id"], "FileName": rec.get("FileName"), "Size": rec.get("Size"),
+                    "ContentType": rec.get("ContentType"), "sha256": None, "key": None, "thumbnail": None}
+            if objs:
+                item["sha256"], _ = objs["file"].file.digests()
+                item["key"] = objs["file"].key
+                tn = objs.get("thumbnail")
+                if tn is not None:
+                    item["thumbnail"] = {"Size": tn.file.size, "sha256": tn.file.digests()[0], "key": tn.key}
+            out.append(item)
+        return out
 
     def control_rate_limit(self, app, params):
         if "per_minute" in params:
@@ -726,11 +836,24 @@ def parse_args(argv):
     ap.add_argument("--tls-wrong-host", action="store_true",
                     help="with --tls: the certificate names another host, so a client must refuse it")
     ap.add_argument("--versions", help='content of /soft/versions.txt ("\\r\\n" escapes understood)')
+    ap.add_argument("--storage-port", type=int, default=0,
+                    help="TCP port of the attachment files' storage host on 127.0.0.1 (0: pick a free one)")
+    ap.add_argument("--storage-port-file", help="write the storage port number here once listening")
+    ap.add_argument("--storage-host", default="localhost",
+                    help="host name of the storage host in its URLs (default localhost; the API is 127.0.0.1)")
+    ap.add_argument("--large-attachment", type=int, default=attachments.DEFAULT_LARGE_SIZE, metavar="BYTES",
+                    help="size of the large attachment file (default %d)" % attachments.DEFAULT_LARGE_SIZE)
+    ap.add_argument("--no-attachment-files", action="store_true",
+                    help="Attachables are notes only: no files, no storage host")
     args = ap.parse_args(argv)
     if args.tls and not args.tls_ca_file:
         ap.error("--tls needs --tls-ca-file")
     if (args.tls_ca_file or args.tls_wrong_host) and not args.tls:
         ap.error("--tls-ca-file and --tls-wrong-host go with --tls")
+    if args.large_attachment < 64:
+        ap.error("--large-attachment must be at least 64 bytes")
+    if args.no_attachment_files and (args.storage_port or args.storage_port_file):
+        ap.error("--storage-port and --storage-port-file need attachment files")
     args.sizes = dict(args.size)
     if args.versions is not None:
         args.versions = args.versions.replace("\\r", "\r").replace("\\n", "\n")
@@ -753,14 +876,21 @@ def main(argv):
     server.app = app
     port = server.server_address[1]
     scheme = "http"
+    context = None
     if args.tls:
         from .tls import server_context  # python3-cryptography is needed for --tls only
+        context = server_context(args.tls_ca_file, args.tls_wrong_host)
         # The handshake runs in the request's thread (on first read), so a client that
         # never speaks TLS cannot hold up accepting others.
-        server.socket = server_context(args.tls_ca_file, args.tls_wrong_host).wrap_socket(
-            server.socket, server_side=True, do_handshake_on_connect=False)
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
         app.tls = True
         scheme = "https"
+    # The storage host listens before the port file appears, so a client finding that file finds both.
+    storage_server = None
+    if app.storage is not None:
+        storage_server = storage.start(app.storage, args.storage_port, context, args.quiet)
+        if args.storage_port_file:
+            write_port_file(args.storage_port_file, app.storage.port)
     app.own_origins = ["%s://127.0.0.1:%d" % (scheme, port), "%s://localhost:%d" % (scheme, port)]
     # A plain flag: a signal handler that takes a lock (Event.set) can deadlock
     # when the signal lands while the main thread holds that same lock.
@@ -773,6 +903,8 @@ def main(argv):
         write_port_file(args.port_file, port)
     if not args.quiet:
         print("Sandbox listening on %s://127.0.0.1:%d" % (scheme, port), flush=True)
+        if app.storage is not None:
+            print("Attachment storage on %s" % app.storage.origin(), flush=True)
     while not stop:
         time.sleep(0.2)
         if args.idle_timeout > 0 and time.time() - app.last_activity > args.idle_timeout:
@@ -780,6 +912,10 @@ def main(argv):
                 print("Sandbox idle for %g s, stopping" % args.idle_timeout, flush=True)
             break
     app.stopping = True
+    if storage_server is not None:
+        app.storage.stopping = True
+        storage_server.shutdown()
+        storage_server.server_close()
     server.shutdown()
     server.server_close()
     return 0
