@@ -3,23 +3,45 @@
 #include <wx/clipbrd.h>
 #include <wx/msgdlg.h>
 
+#include "Common/SecretMask.h"
+#include "ui/MessageFit.h"
 #include "ui/Resources.h"
+
+void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
+{
+    // Masked on the way in, so that no box, status bar or copy holds a token.
+    wxLogGui::DoLogRecord(level, MaskSecrets(message), info);
+}
 
 void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
 {
+    const wxString shown = FitLongRuns(message, MessageLineChars());
     if (style & wxICON_ERROR) {
         // OK carries "Copy" and Cancel carries "OK", so that Enter and Escape
         // both just close the box and only an explicit click copies.
-        wxMessageDialog dialog(nullptr, message, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
+        wxMessageDialog dialog(nullptr, shown, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
         dialog.SetIcon(ProgramIcon());
         dialog.SetOKCancelLabels(wxID_COPY, wxID_OK);
+        // The copy holds the whole text, unbroken.
         if (dialog.ShowModal() == wxID_OK && wxTheClipboard->Open()) {
             wxTheClipboard->SetData(new wxTextDataObject(message));
             wxTheClipboard->Close();
         }
         return;
     }
-    wxMessageDialog dialog(nullptr, message, title, style | wxOK);
+    wxMessageDialog dialog(nullptr, shown, title, style | wxOK);
     dialog.SetIcon(ProgramIcon());
     dialog.ShowModal();
+}
+
+void MyLogGui::Flush()
+{
+    // Several entries share the toolkit's log dialog, which sizes itself to the
+    // longest line; a single entry keeps its whole text for the Copy button.
+    if (m_aMessages.size() > 1) {
+        const size_t lineChars = MessageLineChars();
+        for (wxString& message : m_aMessages)
+            message = FitLongRuns(message, lineChars);
+    }
+    wxLogGui::Flush();
 }

@@ -1,0 +1,94 @@
+#include "ui/MessageFit.h"
+
+#include <algorithm>
+
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/window.h>
+
+#include "Common/SecretMask.h"
+
+namespace {
+
+const size_t kMinLineChars = 30;
+const size_t kMaxLineChars = 90;
+const wxString kBreakAfter = "/&?=,;-_.:";
+const wxString kEllipsis = wxString::FromUTF8("\xE2\x80\xA6");
+
+// Splits one run without spaces into lines of at most `lineChars`.
+wxString BreakRun(const wxString& run, size_t lineChars)
+{
+    wxString out;
+    size_t pos = 0;
+    while (run.length() - pos > lineChars) {
+        size_t cut = lineChars;
+        // A break after a separator in the last third of the line reads better.
+        for (size_t i = lineChars; i > lineChars * 2 / 3; --i) {
+            if (kBreakAfter.Find(run[pos + i - 1]) != wxNOT_FOUND) {
+                cut = i;
+                break;
+            }
+        }
+        out += run.Mid(pos, cut) + "\n";
+        pos += cut;
+    }
+    return out + run.Mid(pos);
+}
+
+wxString FitRun(const wxString& run, size_t lineChars, size_t maxLines)
+{
+    if (run.length() <= lineChars)
+        return run;
+    if (run.length() > lineChars * maxLines) {
+        // The head says what it is, the tail where it ends.
+        const size_t keep = lineChars * maxLines - 1;
+        const size_t tail = keep / 3;
+        const wxString shortened = run.Left(keep - tail) + kEllipsis + run.Right(tail);
+        return BreakRun(shortened, lineChars);
+    }
+    return BreakRun(run, lineChars);
+}
+
+} // namespace
+
+wxString FitLongRuns(const wxString& text, size_t lineChars, size_t maxLines)
+{
+    lineChars = std::max<size_t>(lineChars, 2);
+    maxLines = std::max<size_t>(maxLines, 1);
+    wxString out;
+    wxString run;
+    for (wxUniChar c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') {
+            out += FitRun(run, lineChars, maxLines);
+            out += c;
+            run.clear();
+        } else {
+            run += c;
+        }
+    }
+    return out + FitRun(run, lineChars, maxLines);
+}
+
+size_t MessageLineChars(wxWindow* window)
+{
+    int displayIndex = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    if (displayIndex == wxNOT_FOUND)
+        displayIndex = 0;
+    const int screenWidth = wxDisplay(static_cast<unsigned>(displayIndex)).GetClientArea().GetWidth();
+
+    // Message boxes may show their text larger and in bold.
+    wxScreenDC dc;
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
+    dc.SetFont(font);
+    const wxString sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%&=/";
+    const int charWidth = std::max(1, dc.GetTextExtent(sample).x / static_cast<int>(sample.length()));
+    const size_t fitting = static_cast<size_t>(std::max(0, screenWidth / 2 / charWidth));
+    return std::clamp(fitting, kMinLineChars, kMaxLineChars);
+}
+
+wxString MessageForBox(const wxString& text, wxWindow* window)
+{
+    return FitLongRuns(MaskSecrets(text), MessageLineChars(window));
+}

@@ -1,0 +1,88 @@
+// Message boxes as the screen shows them: long unbroken texts fitted to the
+// screen and credentials masked.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/MyLogGui.h"
+#include "gui/GuiTestSupport.h"
+#include "ui/MessageFit.h"
+
+namespace {
+
+size_t LongestLine(const wxString& text)
+{
+    size_t longest = 0;
+    for (const wxString& line : wxSplit(text, '\n', '\0'))
+        longest = std::max(longest, line.length());
+    return longest;
+}
+
+} // namespace
+
+TEST(MessageFit, BreaksLongRunsAndShortensVeryLongOnesInTheMiddle)
+{
+    const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+    const struct {
+        const char* text;
+        size_t lineChars;
+        const char* fitted;
+    } table[] = {
+        {"short words stay as they are", 10, "short words stay as they are"},
+        {"Network Error:\nabcdefghij", 10, "Network Error:\nabcdefghij"},
+        // Broken after a separator in the line's last third where there is one.
+        {"see http://h.example/a/b?x=1&y=2 now", 12, "see http://h.\nexample/a/b?\nx=1&y=2 now"},
+        {"abcdefghijklmnopqrstuvwx", 10, "abcdefghij\nklmnopqrst\nuvwx"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(FitLongRuns(row.text, row.lineChars), row.fitted);
+    }
+
+    // Past four lines the run keeps its beginning and its end.
+    const wxString run = wxString('a', 30) + wxString('m', 100) + wxString('z', 20);
+    const wxString fitted = FitLongRuns(run, 20, 4);
+    EXPECT_TRUE(fitted.StartsWith("aaaaaaaaaaaaaaaaaaaa\naaaaaaaaaa")) << fitted;
+    EXPECT_TRUE(fitted.EndsWith("zzzzzzzzzzzzzzzzzzzz")) << fitted;
+    EXPECT_TRUE(fitted.Contains(ellipsis)) << fitted;
+    EXPECT_LE(LongestLine(fitted), 20u);
+    EXPECT_LE(wxSplit(fitted, '\n', '\0').size(), 4u);
+}
+
+TEST(MessageFit, ErrorBoxOfASignedURLFitsTheScreenAndShowsNoToken)
+{
+    const wxString url = "https://sandbox-quickbooks.api.example/v3/company/9130355377271234/query?query=select%20%2A%"
+                         "20from%20Invoice%20STARTPOSITION%201%20MAXRESULTS%201000&oauth_consumer_key=qyprdXYZ&"
+                         "oauth_nonce=8f1c2e3d4b5a69788796a5b4c3d2e1f0&oauth_signature=Zm9vYmFyYmF6cXV4cXV1eA%3D%3D&"
+                         "oauth_signature_method=HMAC-SHA1&oauth_timestamp=1700000000&oauth_token=qyprdSECRETTOKENVALUE"
+                         "1234567890abcdef&oauth_version=1.0";
+    wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
+
+    int width = 0;
+    wxString shown;
+    ScopedRealDialogs real([&](wxDialog* dialog) {
+        shown = wxDynamicCast(dialog, wxMessageDialog)->GetMessage();
+        // The native box is laid out by GTK: ask it for its real size.
+        using GetSize = void (*)(void*, int*, int*);
+        using Response = void (*)(void*, int);
+        auto getSize = reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+        auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        ASSERT_TRUE(getSize && respond);
+        WaitUntil([] { return false; }, 1);
+        int height = 0;
+        getSize(dialog->GetHandle(), &width, &height);
+        respond(dialog->GetHandle(), -6 /* GTK_RESPONSE_CANCEL */);
+    });
+    wxLogError("Network Error: Couldn't connect to server\n%s", url);
+    wxLog::FlushActive();
+    delete wxLog::SetActiveTarget(previous);
+
+    ASSERT_GT(width, 0) << "the error box was not shown";
+    EXPECT_LE(width, wxDisplay(0u).GetGeometry().GetWidth());
+    EXPECT_FALSE(shown.Contains("qyprdSECRETTOKENVALUE")) << shown;
+    EXPECT_FALSE(shown.Contains("Zm9vYmFy")) << shown;
+    EXPECT_TRUE(shown.StartsWith("Network Error: Couldn't connect to server\nhttps://")) << shown;
+}
