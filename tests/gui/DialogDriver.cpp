@@ -107,6 +107,20 @@ DialogDriver& DialogDriver::MessageBox(const wxString& title, const wxString& te
     return *this;
 }
 
+DialogDriver& DialogDriver::MessageBoxWhere(const wxString& title, std::function<bool(const wxString&)> accepts,
+                                            const wxString& description, int answer)
+{
+    Step step;
+    step.description = "message box \"" + title + "\": " + description;
+    step.matches = [title, accepts](wxDialog* d) {
+        auto* box = wxDynamicCast(d, wxMessageDialog);
+        return box && (title.empty() || box->GetTitle() == title) && accepts(box->GetMessage());
+    };
+    step.answer = [answer](wxDialog*) { return answer; };
+    steps.push_back(std::move(step));
+    return *this;
+}
+
 DialogDriver& DialogDriver::Choice(const wxString& caption, const wxString& entry, const wxString& shot,
                                    wxArrayString* listed)
 {

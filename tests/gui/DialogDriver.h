@@ -39,6 +39,9 @@ public:
     // A message box with exactly this caption (empty: any) and text, answered
     // with the button id `answer`.
     DialogDriver& MessageBox(const wxString& title, const wxString& text, int answer);
+    // A message box with this caption (empty: any) whose text `accepts`.
+    DialogDriver& MessageBoxWhere(const wxString& title, std::function<bool(const wxString&)> accepts,
+                                  const wxString& description, int answer);
 
     // A dialog of class T with exactly this title (empty: any): `fill` sets
     // its controls, a screenshot named `shot` is taken (none when empty), then

@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "app/MainApp.h"
@@ -300,4 +301,48 @@ void AcceptDirDialog(wxDirDialog* dialog, const wxString& path)
     PumpEvents();
     dialog->EndModal(wxID_OK);
 #endif
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds)
+{
+    const wxLongLong until = wxGetLocalTimeMillis() + seconds * 1000;
+    while (!done()) {
+        if (wxGetLocalTimeMillis() > until)
+            return false;
+        PumpEvents(1);
+        wxMilliSleep(10);
+    }
+    return true;
+}
+
+namespace {
+void PointAt(wxWindow* window)
+{
+    wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(window), wxTopLevelWindow);
+    if (top)
+        top->Raise();
+    const wxRect rect = window->GetScreenRect();
+    wxUIActionSimulator().MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    PumpEvents();
+    wxMilliSleep(100);
+    PumpEvents();
+}
+} // namespace
+
+void PressRealKey(wxWindow* target, int keyCode, int modifiers)
+{
+    PointAt(target);
+    target->SetFocus();
+    PumpEvents();
+    wxUIActionSimulator().Char(keyCode, modifiers);
+    wxMilliSleep(100);
+    PumpEvents();
+}
+
+void TypeRealText(wxWindow* window, const wxString& text)
+{
+    PointAt(window);
+    wxUIActionSimulator().Text(text.utf8_str());
+    wxMilliSleep(100);
+    PumpEvents();
 }

@@ -191,6 +191,17 @@ public:
 wxString ClipboardText();
 void SetClipboardText(const wxString& text);
 
+// Runs the event loop until `done` holds or `seconds` have passed; returns `done`.
+bool WaitUntil(const std::function<bool()>& done, int seconds);
+
+// Real X input, as a person gives it: the pointer is moved over `target`'s
+// window (which the X server then gives the keyboard when no window manager
+// runs), `target` gets the focus, and the key goes through the X server.
+void PressRealKey(wxWindow* target, int keyCode, int modifiers = wxMOD_NONE);
+// Types `text` through the X server into whatever has the keyboard focus in
+// the window under the pointer, which is moved over `window` first.
+void TypeRealText(wxWindow* window, const wxString& text);
+
 // Chooses `path` in a real folder chooser that is showing and accepts it,
 // as a click on its OK button would. On GTK the chooser only reports a folder
 // that was accepted this way, so wxTEST_DIALOG cannot stand in for it.
