@@ -1,7 +1,19 @@
 #include "app/HelpBook.h"
 
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/html/helpfrm.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+
+#include "ui/Resources.h"
+
+namespace {
+const wxSize kHelpSize(860, 640);
+}
 
 HelpBook::HelpBook() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
 
@@ -36,4 +48,29 @@ bool HelpBook::DisplayContents()
 bool HelpBook::DisplaySection(int sectionNo)
 {
     return EnsureBook() && wxHtmlHelpController::DisplaySection(sectionNo);
+}
+
+wxWindow* HelpBook::CreateHelpWindow()
+{
+    wxWindow* window = wxHtmlHelpController::CreateHelpWindow();
+    wxFrame* frame = GetFrame();
+    if (!frame)
+        return window;
+    frame->SetIcon(ProgramIcon());
+
+    // Over the main window, and within the screen that shows it.
+    wxWindow* over = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (over == frame)
+        over = nullptr;
+    int displayIndex = over ? wxDisplay::GetFromWindow(over) : wxNOT_FOUND;
+    if (displayIndex == wxNOT_FOUND)
+        displayIndex = 0;
+    const wxRect screen = wxDisplay(static_cast<unsigned>(displayIndex)).GetClientArea();
+    const wxSize size(std::min(kHelpSize.x, screen.width * 9 / 10), std::min(kHelpSize.y, screen.height * 9 / 10));
+    const wxRect centre = over ? over->GetScreenRect() : screen;
+    wxPoint position(centre.x + (centre.width - size.x) / 2, centre.y + (centre.height - size.y) / 2);
+    position.x = std::clamp(position.x, screen.x, screen.GetRight() - size.x + 1);
+    position.y = std::clamp(position.y, screen.y, screen.GetBottom() - size.y + 1);
+    frame->SetSize(wxRect(position, size));
+    return window;
 }

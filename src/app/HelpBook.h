@@ -19,6 +19,9 @@ public:
 
     bool HasBook();
 
+protected:
+    wxWindow* CreateHelpWindow() override;
+
 private:
     bool EnsureBook();
     wxString bookBase;

@@ -43,6 +43,8 @@ AuthCodeEntryDlg::AuthCodeEntryDlg(wxWindow* parent, const wxString& title)
     SetSizerAndFit(top);
     Centre();
     SetIcon(ProgramIcon());
+    // The standard buttons would take the first focus: typing starts in the first field.
+    companyIdCtrl->SetFocus();
 
     Bind(wxEVT_BUTTON, &AuthCodeEntryDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_CHAR_HOOK, &AuthCodeEntryDlg::OnCharHook, this);

@@ -33,6 +33,8 @@ NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString
     SetSizerAndFit(top);
     Centre();
     SetIcon(ProgramIcon());
+    // The standard buttons would take the first focus: typing starts in the first field.
+    passwordCtrl->SetFocus();
 
     Bind(wxEVT_BUTTON, &NewPassDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_CHAR_HOOK, &NewPassDlg::OnCharHook, this);

@@ -1,6 +1,9 @@
 // Help from the main window: F1 (context help), Ctrl+F1 and the Help menu,
 // and the help book's numbered sections.
+#include <algorithm>
+
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
@@ -90,13 +93,29 @@ TEST(ShellHelp, CtrlF1AndTheHelpMenuShowTheContentsAndTheLicence)
     RecordingHelp help;
     frame->SetHelpTopic(3);
 
-    // Ctrl+F1 is left to the menu's accelerator, which sends the Help id.
-    PressKey(frame.get(), WXK_F1, wxMOD_CONTROL);
+    // A real key press: GTK fires no menu accelerator for a key that the
+    // window's char hook has seen, so the key must work without it, once.
+    PressRealKey(frame.get(), WXK_F1, wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&help] { return !help.shown.empty(); }, 5));
     PumpEvents();
-    EXPECT_TRUE(help.shown.empty());
+    EXPECT_EQ(help.shown, std::vector<int>{0});
+
+    help.shown.clear();
     SendCommand(frame.get(), wxID_HELP);
     SendCommand(frame.get(), MainFrameIds::Get().licence);
     EXPECT_EQ(help.shown, (std::vector<int>{0, 1}));
+    frame->SetHelpTopic(0);
+}
+
+TEST(ShellHelp, RealF1ShowsTheTopicOfThePromptThatIsOpen)
+{
+    TestMainFrame frame;
+    RecordingHelp help;
+    frame->SetHelpTopic(4);
+    PressRealKey(frame.get(), WXK_F1);
+    EXPECT_TRUE(WaitUntil([&help] { return !help.shown.empty(); }, 5));
+    PumpEvents();
+    EXPECT_EQ(help.shown, std::vector<int>{4});
     frame->SetHelpTopic(0);
 }
 
@@ -130,8 +149,43 @@ TEST(ShellHelp, BookOpensTheNumberedSections)
         const wxString opened = book.GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
         EXPECT_TRUE(opened.EndsWith(row.page)) << opened.utf8_str().data();
     }
-    if (book.GetFrame())
-        SaveScreenshot(book.GetFrame(), "help-window");
+    ASSERT_NE(book.GetFrame(), nullptr);
+    SaveScreenshot(book.GetFrame(), "help-window");
+    book.Quit();
+    PumpEvents();
+}
+
+TEST(ShellHelp, HelpWindowIsReadableCentredOnTheMainWindowAndCarriesTheIcon)
+{
+    TestMainFrame frame;
+    frame->Move(100, 80);
+    PumpEvents();
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(frame.get());
+    MainApp& app = wxGetApp();
+    HelpBook book;
+    ASSERT_TRUE(book.Initialize(HelpBookBase(app.programFolder, app.appName))) << "help book not built";
+    ASSERT_TRUE(book.DisplayContents());
+    PumpEvents();
+    wxFrame* help = book.GetFrame();
+    ASSERT_NE(help, nullptr);
+
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const wxRect rect = help->GetRect();
+    EXPECT_GE(rect.width, 700);
+    EXPECT_GE(rect.height, 500);
+    EXPECT_TRUE(screen.Contains(rect)) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+    const wxPoint helpCentre = rect.GetPosition() + rect.GetSize() / 2;
+    const wxRect main = frame->GetRect();
+    const wxPoint mainCentre = main.GetPosition() + main.GetSize() / 2;
+    // Centred on the main window, as far as the screen allows.
+    EXPECT_NEAR(helpCentre.x, std::clamp(mainCentre.x, screen.x + rect.width / 2, screen.GetRight() - rect.width / 2),
+                30);
+    EXPECT_NEAR(helpCentre.y,
+                std::clamp(mainCentre.y, screen.y + rect.height / 2, screen.GetBottom() - rect.height / 2), 30);
+    EXPECT_GT(help->GetIcons().GetIconCount(), 0u);
+
+    wxTheApp->SetTopWindow(previousTop);
     book.Quit();
     PumpEvents();
 }
