@@ -32,6 +32,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
+#include "ui/OpenFolder.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -87,11 +88,12 @@ const MainFrameIds& MainFrameIds::Get()
         i.showMessage = wxWindow::NewControlId();
         i.authCodeHelp = wxWindow::NewControlId();
         i.aboutTimer = wxWindow::NewControlId();
+        i.openFolder = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV})
+        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder})
             held->emplace_back(id);
         return i;
     }();
@@ -245,6 +247,21 @@ void MainFrame::CreateControls()
     auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP NOW");
     optionsGrid->Add(backup, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
+    // Where the next backup goes, and the way there.
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    optionsBox->Add(folderRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    folderRow->Add(new wxStaticText(optionsParent, wxID_ANY, "Output Folder :"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    folderField = new wxTextCtrl(optionsParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY, wxDefaultValidator, "outputFolder");
+    folderRow->Add(folderField, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* change = new wxButton(optionsParent, ids.changeFolder, "C&hange...");
+    change->SetToolTip("Select the folder where downloaded files will be saved.");
+    folderRow->Add(change, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
+    open->SetToolTip("Show the output folder in the file manager.");
+    folderRow->Add(open, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    ShowOutputFolder();
+
     // EXIT.
     auto* buttons = new wxStdDialogButtonSizer;
     auto* exit = new wxButton(panel, wxID_CANCEL, "EXIT");
@@ -271,6 +288,8 @@ void MainFrame::BindEvents()
     const MainFrameIds& ids = MainFrameIds::Get();
 
     Bind(wxEVT_MENU, &MainFrame::OnFolder, this, ids.changeFolder);
+    Bind(wxEVT_BUTTON, &MainFrame::OnFolder, this, ids.changeFolder);
+    Bind(wxEVT_BUTTON, &MainFrame::OnOpenFolder, this, ids.openFolder);
     Bind(wxEVT_MENU, &MainFrame::OnStructuredXML, this, ids.structuredXML);
     Bind(wxEVT_MENU, &MainFrame::OnRawXML, this, ids.rawXML);
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
@@ -315,6 +334,16 @@ void MainFrame::ClearStatus()
     wxLogStatus(this, wxEmptyString);
 }
 
+void MainFrame::ShowOutputFolder()
+{
+    if (!folderField)
+        return;
+    folderField->ChangeValue(outputFolder);
+    // The end of a long path is the part that tells folders apart.
+    folderField->SetInsertionPointEnd();
+    folderField->SetToolTip(outputFolder);
+}
+
 void MainFrame::OnShow(wxShowEvent& event)
 {
     if (!event.IsShown()) {
@@ -330,14 +359,21 @@ void MainFrame::OnShow(wxShowEvent& event)
             const wxString title = wxString::Format("Last %s folder not found.", applicationName);
             const wxString text = "Using default output folder.";
             wxNotificationMessage notice(title, text, this, wxICON_INFORMATION);
-            // Without a notification service the toolkit cannot show it.
-            if (!notice.Show(wxNotificationMessage::Timeout_Auto))
-                wxMessageDialog(this, text, title, wxOK | wxICON_INFORMATION).ShowModal();
+            // Without a notification service the toolkit cannot show it. A
+            // box's caption gets cut short by the title bar, so its body
+            // carries the whole notice.
+            if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
+                wxMessageDialog box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
+                                    wxOK | wxICON_INFORMATION);
+                box.SetIcon(ProgramIcon());
+                box.ShowModal();
+            }
             SaveLastPath();
         }
     }
     if (savedFolder.empty())
         savedFolder = outputFolder;
+    ShowOutputFolder();
 
     Raise();
     Refresh();
@@ -351,7 +387,14 @@ void MainFrame::OnFolder(wxCommandEvent&)
         wxLogStatus(this, "Set Output Folder: %s", outputFolder);
         savedFolder = outputFolder;
         SaveLastPath();
+        ShowOutputFolder();
     }
+}
+
+void MainFrame::OnOpenFolder(wxCommandEvent&)
+{
+    ClearStatus();
+    OpenInFileManager(outputFolder);
 }
 
 void MainFrame::SaveLastPath()
@@ -469,9 +512,10 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
         return;
     }
     ClearStatus();
-    // Plain F1 only: Ctrl+F1 is the menu's accelerator for the contents.
-    if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE) {
-        wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
+    // Ctrl+F1 is answered here as well as by the menu's accelerator: GTK never
+    // fires an accelerator for a key that the char hook has seen.
+    if (event.GetKeyCode() == WXK_F1 && (event.GetModifiers() == wxMOD_NONE || event.GetModifiers() == wxMOD_CONTROL)) {
+        wxCommandEvent help(wxEVT_MENU, event.GetModifiers() == wxMOD_CONTROL ? wxID_HELP : wxID_CONTEXT_HELP);
         wxPostEvent(this, help);
         return;
     }

@@ -15,6 +15,7 @@
 #include "backup/BackupListener.h"
 
 class GuiUserInteraction;
+class wxTextCtrl;
 
 // Window ids taken from the toolkit's id counter at program start, in this
 // order, so that each group is a run of consecutive ids for the range handlers.
@@ -27,6 +28,7 @@ struct MainFrameIds {
     int progressTimer, workerEvent, showMessage;
     int authCodeHelp; // help identifier of AuthCodeEntryDlg
     int aboutTimer;
+    int openFolder;
     static const MainFrameIds& Get();
 };
 
@@ -67,11 +69,13 @@ private:
     void CreateMenus();
     void BindEvents();
     void ClearStatus();
+    void ShowOutputFolder();
     void StartWorker();
     wxString ProgressText();
 
     void OnShow(wxShowEvent& event);
     void OnFolder(wxCommandEvent& event);
+    void OnOpenFolder(wxCommandEvent& event);
     void OnStructuredXML(wxCommandEvent& event);
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
@@ -121,6 +125,7 @@ private:
     wxString companyName;
     wxString realmID;
     wxConfig* config = nullptr;
+    wxTextCtrl* folderField = nullptr;
 
     // The backup run.
     wxString message;

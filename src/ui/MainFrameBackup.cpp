@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "backup/WorkerThread.h"
+#include "ui/BackupResultBox.h"
 #include "ui/BusyCursor.h"
 #include "ui/Resources.h"
 
@@ -157,6 +158,9 @@ void MainFrame::OnMessage(wxCommandEvent&)
         text = message;
         message.clear();
     }
-    if (!text.empty())
-        wxLogMessage("%s", text);
+    if (!text.empty()) {
+        // The run's error entries come first, then its result.
+        wxLog::FlushActive();
+        ShowBackupResult(this, applicationName + " Information", text, outputFolder, IsCancelled());
+    }
 }

@@ -66,8 +66,10 @@ TEST(ShellSettings, StoredFolderThatIsNoLongerAFolderIsReplacedByTheDefault)
         wxTEST_DIALOG(frame = std::make_unique<TestMainFrame>(), ExpectMessageBox(wxID_OK, &seen).Optional());
 
         if (seen.count) {
-            EXPECT_EQ(seen.title, "Last Quillvault folder not found.");
-            EXPECT_EQ(seen.message, "Using default output folder.");
+            // The caption may be cut short by the title bar: the body says it all.
+            EXPECT_EQ(seen.title, "Quillvault");
+            EXPECT_EQ(seen.message,
+                      "Last Quillvault folder not found.\nUsing default output folder.\n\n" + DefaultFolder());
             EXPECT_TRUE(seen.style & wxICON_INFORMATION);
         }
         EXPECT_EQ((*frame)->GetOutputFolder(), DefaultFolder());

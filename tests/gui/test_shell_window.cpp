@@ -93,8 +93,9 @@ TEST(ShellWindow, ControlsCarryTheirLabelsAndLayout)
     }
 
     EXPECT_EQ(StaticBoxLabels(frame.get()), (std::vector<wxString>{"Connected Company:", "Backup Options:"}));
+    // The company's name and ID, then the output folder.
     const std::vector<wxTextCtrl*> fields = TextFields(frame.get());
-    ASSERT_EQ(fields.size(), 2u);
+    ASSERT_EQ(fields.size(), 3u);
     for (wxTextCtrl* field : fields)
         EXPECT_FALSE(field->IsEditable());
 
@@ -212,7 +213,7 @@ TEST(ShellWindow, DisconnectEmptiesTheCompanyAndReturnsToNotConnected)
     TestMainFrame frame;
     frame->SetConnectionStateForTests(true, true);
     std::vector<wxTextCtrl*> fields = TextFields(frame.get());
-    ASSERT_EQ(fields.size(), 2u);
+    ASSERT_EQ(fields.size(), 3u);
     fields[0]->ChangeValue("Sample Company");
     fields[1]->ChangeValue("9130355377271234");
 

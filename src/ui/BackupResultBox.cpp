@@ -1,0 +1,38 @@
+#include "ui/BackupResultBox.h"
+
+#include <wx/msgdlg.h>
+
+#include "ui/MessageFit.h"
+#include "ui/OpenFolder.h"
+#include "ui/Resources.h"
+
+const char* const kRefusedRunText = "Invalid request?";
+
+wxString BackupResultText(const wxString& result, const wxString& folder, bool cancelled)
+{
+    if (result == kRefusedRunText)
+        return result;
+    wxString text = result;
+    if (cancelled)
+        text += "\nThe backup was cancelled; the files saved so far are kept.";
+    return text + "\n\nSaved in:\n" + folder;
+}
+
+void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& result, const wxString& folder,
+                      bool cancelled)
+{
+    const wxString text = MessageForBox(BackupResultText(result, folder, cancelled), parent);
+    if (result == kRefusedRunText) {
+        wxMessageDialog box(parent, text, title, wxOK | wxICON_INFORMATION);
+        box.SetIcon(ProgramIcon());
+        box.ShowModal();
+        return;
+    }
+    // OK carries "Open Folder" and Cancel carries "OK", so that Enter and
+    // Escape both just close the box, as in the program's error box.
+    wxMessageDialog box(parent, text, title, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_INFORMATION);
+    box.SetIcon(ProgramIcon());
+    box.SetOKCancelLabels("&Open Folder", wxID_OK);
+    if (box.ShowModal() == wxID_OK)
+        OpenInFileManager(folder);
+}

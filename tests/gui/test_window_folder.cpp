@@ -1,0 +1,74 @@
+// Where the backup goes: the output folder shown in the main window, the
+// button that opens it in the file manager, and the text of the result box.
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "gui/GuiTestSupport.h"
+#include "support/TempDir.h"
+#include "ui/BackupResultBox.h"
+#include "ui/MainFrame.h"
+
+TEST(OutputFolder, MainWindowShowsTheFolderAndFollowsTheChooser)
+{
+    TempDir chosen;
+    TestMainFrame frame;
+    auto* field = wxDynamicCast(frame->FindWindow("outputFolder"), wxTextCtrl);
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->IsEditable());
+    EXPECT_EQ(field->GetValue(), frame->GetOutputFolder());
+
+    ScopedRealDialogs real(
+        [&](wxDialog* dialog) { AcceptDirDialog(wxDynamicCast(dialog, wxDirDialog), chosen.Path()); });
+    ModalWatchdog watchdog;
+    SendCommand(frame.get(), MainFrameIds::Get().changeFolder, wxEVT_BUTTON);
+    EXPECT_EQ(frame->GetOutputFolder(), chosen.Path());
+    EXPECT_EQ(field->GetValue(), chosen.Path());
+}
+
+TEST(OutputFolder, OpenHandsTheFolderToTheDesktopsOpener)
+{
+    // A stand-in for xdg-open that notes what it was asked to open.
+    TempDir bin;
+    const wxString note = bin.File("opened.txt");
+    const wxString script = bin.File("xdg-open");
+    {
+        std::ofstream out(script.utf8_str().data());
+        out << "#!/bin/sh\nprintf '%s' \"$1\" > '" << note.utf8_str().data() << "'\n";
+    }
+    ASSERT_EQ(wxExecute("chmod +x " + script, wxEXEC_SYNC), 0);
+    wxString path;
+    wxGetEnv("PATH", &path);
+    wxSetEnv("PATH", bin.Path() + ":" + path);
+
+    TestMainFrame frame;
+    SendCommand(frame.get(), MainFrameIds::Get().openFolder, wxEVT_BUTTON);
+    const bool opened = WaitUntil([&] { return wxFileName::FileExists(note) && wxFileName::GetSize(note) > 0; }, 10);
+    wxSetEnv("PATH", path);
+    ASSERT_TRUE(opened);
+    std::ifstream in(note.utf8_str().data());
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(wxString::FromUTF8(got), frame->GetOutputFolder());
+}
+
+TEST(OutputFolder, ResultBoxKeepsTheResultFirstAndNamesTheFolder)
+{
+    const struct {
+        const char* result;
+        bool cancelled;
+        const char* text;
+    } table[] = {
+        {"Downloaded 35 of 35 backup files.", false, "Downloaded 35 of 35 backup files.\n\nSaved in:\n/home/u/Q"},
+        {"Downloaded 3 of 35 backup files.", true,
+         "Downloaded 3 of 35 backup files.\nThe backup was cancelled; the files saved so far are kept.\n\n"
+         "Saved in:\n/home/u/Q"},
+        {"Invalid request?", false, "Invalid request?"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.result);
+        EXPECT_EQ(BackupResultText(row.result, "/home/u/Q", row.cancelled), row.text);
+    }
+}
