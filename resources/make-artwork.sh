@@ -22,15 +22,14 @@ for size in 48 32; do
 done
 cp programicon-32.png programiconbmp.png
 
-# About box background, stretched over the whole box: dark navy behind the
-# yellow title lines, running into a pale ledger grey behind the blue maker
-# lines, with faint ruled lines.
-convert -size 33x90 gradient:'#0b2440-#1f4e79' \
-  \( -size 33x40 gradient:'#1f4e79-#c9d6e3' \) \
-  \( -size 33x81 gradient:'#c9d6e3-#eef2f6' \) -append aboutback-base.png
+# About box background, stretched over the whole box: dark navy running into
+# a lighter navy, with faint ruled lines. It stays dark all the way down, so
+# the yellow title lines and the light blue maker lines keep a contrast of at
+# least 4.5:1 wherever the box's height puts them.
+convert -size 33x211 gradient:'#0b2440-#1f4e79' aboutback-base.png
 rules=()
 for y in $(seq 6 8 205); do rules+=(-draw "line 0,$y 32,$y"); done
-convert aboutback-base.png -fill none -stroke '#ffffff14' "${rules[@]}" aboutback.png
+convert aboutback-base.png -fill none -stroke '#ffffff0c' "${rules[@]}" aboutback.png
 rm -f aboutback-base.png
 
 # The maker's logo: three rhombi tiling a hexagon, the sign of a tessellation.

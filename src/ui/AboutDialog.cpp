@@ -94,7 +94,8 @@ void AboutDialog::CreateControls()
 
     auto* makerBox = new wxBoxSizer(wxVERTICAL);
     grid->Add(makerBox, 1, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    const wxColour makerColour(0, 128, 255);
+    // Light blue: at least 4.5:1 against every part of the background.
+    const wxColour makerColour(180, 220, 255);
     const wxFont makerFont = AboutFont(8, wxFONTWEIGHT_NORMAL);
     makerBox->Add(AboutLine(panel, "by TESSALY SOFTWARE", makerColour, makerFont), 0, wxBOTTOM, 5);
     makerBox->Add(AboutLine(panel, MakerAddress(), makerColour, makerFont), 0, wxBOTTOM, 5);
@@ -123,7 +124,10 @@ void AboutDialog::CreateControls()
 void AboutDialog::OnInitDialog(wxInitDialogEvent& event)
 {
     if (autoClose) {
-        okButton->Hide();
+        // Without its button the box shrinks to its artwork and text.
+        panel->GetSizer()->Hide(okButton->GetContainingSizer());
+        panel->Layout();
+        GetSizer()->SetSizeHints(this);
         CentreOnScreen(wxBOTH);
         timer->StartOnce(1000);
     }

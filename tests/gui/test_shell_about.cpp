@@ -42,10 +42,12 @@ TEST(ShellAbout, SplashHidesOKIsCentredAndClosesItself)
 {
     bool okShown = true;
     wxPoint centre, screenCentre;
+    int splashHeight = 0;
     ScopedRealDialogs real([&](wxDialog* dialog) {
         auto* about = dynamic_cast<AboutDialog*>(dialog);
         ASSERT_NE(about, nullptr);
         okShown = about->GetOKButton()->IsShown();
+        splashHeight = about->GetSize().y;
         const wxRect rect = about->GetScreenRect();
         centre = wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
         const wxRect screen = wxDisplay(about).GetClientArea();
@@ -62,6 +64,12 @@ TEST(ShellAbout, SplashHidesOKIsCentredAndClosesItself)
     EXPECT_FALSE(okShown);
     EXPECT_NEAR(centre.x, screenCentre.x, 2);
     EXPECT_NEAR(centre.y, screenCentre.y, 2);
+
+    // No empty band where the button would be: the box is shorter by the
+    // button's height and borders.
+    AboutDialog menuBox(nullptr, app.appName, app.aboutText, app.noticeText, wxEmptyString);
+    const int button = menuBox.GetOKButton()->GetSize().y;
+    EXPECT_LE(splashHeight, menuBox.GetSize().y - button) << "splash " << splashHeight;
 }
 
 TEST(ShellAbout, BuildLineNamesThisPlatformAndTheSuffix)
