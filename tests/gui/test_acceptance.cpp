@@ -602,7 +602,11 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     // One file per entity type and page: 32, and the second invoice page.
     const int files = 33;
-    dialogs->MessageBox("", wxString::Format("Downloaded %i of %i backup files.", files, files), wxID_OK);
+    // The result first, then the folder; OK (the box's Cancel id) closes it without opening the folder.
+    dialogs->MessageBox("",
+                        wxString::Format("Downloaded %i of %i backup files.\n\nSaved in:\n", files, files) +
+                            frame->GetOutputFolder(),
+                        wxID_CANCEL);
 
     bool started = false;
     bool dialogSeen = false;

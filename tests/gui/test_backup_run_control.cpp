@@ -1,0 +1,180 @@
+// A backup run as the window drives it against the local sandbox: Cancel in
+// the progress dialog, a run the worker refuses, and the run's errors shown
+// before its result.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/progdlg.h>
+
+#include "BuildSettings.h"
+#include "QBCommon/Endpoints.h"
+#include "app/MyLogGui.h"
+#include "gui/DialogDriver.h"
+#include "gui/GuiTestSupport.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedInteraction.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+std::string Between(const std::string& text, const std::string& before, const std::string& after)
+{
+    const size_t start = text.find(before);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t from = start + before.size();
+    return text.substr(from, text.find(after, from) - from);
+}
+
+class BackupRunControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.Started());
+        frame = std::make_unique<TestMainFrame>();
+        previousLog = wxLog::SetActiveTarget(new MyLogGui);
+    }
+
+    void TearDown() override
+    {
+        if ((*frame)->GetProgressDialog()) {
+            ClickButton((*frame)->GetProgressDialog(), wxID_CANCEL);
+            WaitUntil([this] { return (*frame)->GetProgressDialog() == nullptr; }, 60);
+        }
+        wxLog::FlushActive();
+        frame.reset();
+        delete wxLog::SetActiveTarget(previousLog);
+    }
+
+    // Authorises the window's client with the sandbox as a user would.
+    bool Connect()
+    {
+        MainFrame* window = frame->get();
+        QBLockFile& lockFile = window->GetLockFile();
+        QBOnline& client = window->GetClient();
+        const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
+        const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
+        wxString password = "test-password";
+        lockFile.CreateFile(password);
+        lockFile.Load(key);
+        password = "test-password";
+        lockFile.CheckPassword(password);
+        lockFile.SetUserInteraction(&user);
+        client.SetUserInteraction(&user);
+        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
+        endpoints.newAuthorisations = AuthProtocol::OAuth1; // the consent below is OAuth 1.0a's
+        client.SetEndpoints(endpoints);
+        user.confirmations.push_back(true);
+        std::string requestToken;
+        user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
+        user.enterCodes = [&](wxString& companyId, wxString& code) {
+            const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
+            companyId = Between(answer, "\"realmId\": \"", "\"");
+            code = Between(answer, "\"oauth_verifier\": \"", "\"");
+            return !code.empty();
+        };
+        const bool connected = client.Connect(&lockFile, key, secret);
+        window->SetConnectionStateForTests(connected, false);
+        sandbox.Control("/_control/requests?clear=1");
+        return connected;
+    }
+
+    int DataRequests() const
+    {
+        const std::string log = sandbox.Control("/_control/requests");
+        int count = 0;
+        for (size_t at = log.find("\"path\": \"/v3/"); at != std::string::npos;
+             at = log.find("\"path\": \"/v3/", at + 1))
+            ++count;
+        return count;
+    }
+
+    // BACKUP NOW, then the event loop until the run has ended and every
+    // expected box has come.
+    void RunBackup(const std::function<void(wxProgressDialog*)>& whileRunning = {})
+    {
+        MainFrame* window = frame->get();
+        SendCommand(window, wxID_OK, wxEVT_BUTTON);
+        wxProgressDialog* progress = window->GetProgressDialog();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_FALSE(window->IsEnabled()) << "the progress dialog leaves the main window usable";
+        if (whileRunning)
+            whileRunning(progress);
+        ASSERT_TRUE(WaitUntil([window] { return window->GetProgressDialog() == nullptr; }, 120));
+        EXPECT_TRUE(WaitUntil([this] { return dialogs.Done(); }, 30))
+            << "still expected: " << dialogs.Remaining().utf8_str().data();
+        PumpEvents();
+    }
+
+    ScriptedInteraction user;
+    Sandbox sandbox{{"--profile", "tiny"}};
+    std::unique_ptr<TestMainFrame> frame;
+    DialogDriver dialogs;
+    wxLog* previousLog = nullptr;
+};
+
+} // namespace
+
+TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWindow)
+{
+    ASSERT_TRUE(Connect());
+    // Every request takes a while, so that Cancel comes in the middle.
+    sandbox.Control("/_control/inject?kind=slow&ms=300&seconds=120");
+    const wxString folder = (*frame)->GetOutputFolder();
+    dialogs.MessageBoxWhere(
+        "Quillvault Information",
+        [folder](const wxString& text) {
+            return text.StartsWith("Downloaded ") && text.Contains(" of 32 backup files.\nThe backup was cancelled") &&
+                   text.EndsWith("Saved in:\n" + folder);
+        },
+        "the result of a cancelled run", wxID_CANCEL);
+
+    RunBackup([](wxProgressDialog* progress) {
+        WaitUntil([] { return false; }, 1);
+        ClickButton(progress, wxID_CANCEL);
+    });
+
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_FALSE(dialogs.History()[0].message.StartsWith("Downloaded 32 of")) << dialogs.History()[0].message;
+    const int requests = DataRequests();
+    EXPECT_LT(requests, 32);
+    // Nothing more is asked of the service, and no second box comes.
+    WaitUntil([] { return false; }, 2);
+    EXPECT_EQ(DataRequests(), requests);
+    EXPECT_EQ(dialogs.History().size(), 1u);
+    EXPECT_TRUE((*frame)->IsEnabled());
+    (*frame)->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE((*frame)->FindWindow(wxID_OK)->IsEnabled());
+}
+
+TEST_F(BackupRunControl, RunTheWorkerRefusesSaysInvalidRequest)
+{
+    // The window believes in a connection the client does not hold.
+    (*frame)->SetConnectionStateForTests(true, false);
+    dialogs.MessageBox("Quillvault Information", "Invalid request?", wxID_OK);
+    RunBackup();
+    EXPECT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(DataRequests(), 0);
+    EXPECT_TRUE((*frame)->IsEnabled());
+}
+
+TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
+{
+    ASSERT_TRUE(Connect());
+    sandbox.Control("/_control/inject?kind=fault&count=1&code=10000");
+    const wxString folder = (*frame)->GetOutputFolder();
+    dialogs.MessageBoxWhere(
+        "Quillvault Error", [](const wxString& text) { return !text.empty(); }, "the run's error", wxID_CANCEL);
+    dialogs.MessageBoxWhere(
+        "Quillvault Information",
+        [folder](const wxString& text) {
+            return text.StartsWith("Downloaded ") && !text.Contains("cancelled") &&
+                   text.EndsWith("Saved in:\n" + folder);
+        },
+        "the result", wxID_CANCEL);
+    RunBackup();
+    ASSERT_EQ(dialogs.History().size(), 2u);
+    EXPECT_TRUE(dialogs.History()[1].message.StartsWith("Downloaded 0 of ")) << dialogs.History()[1].message;
+}
