@@ -39,12 +39,15 @@ bool EnsureFolder(const wxString& folder)
     // A fresh account may not have the data home (~/.local/share) yet; the
     // program's own data folder must still come into being, privately.
     const wxStandardPathsBase& paths = wxStandardPaths::Get();
-    if (folder == paths.GetUserDataDir() || folder == paths.GetUserLocalDataDir()) {
+    const bool dataFolder = folder == paths.GetUserDataDir() || folder == paths.GetUserLocalDataDir();
+    if (dataFolder) {
         const wxString parent = wxFileName(folder).GetPath();
         if (!parent.empty() && !wxFileName::DirExists(parent))
             wxFileName::Mkdir(parent, 0700, wxPATH_MKDIR_FULL);
     }
-    return wxFileName::Mkdir(folder, 0777) && wxFileName::DirExists(folder);
+    // The data folder holds tokens and the last page of accounting data: it
+    // is the owner's alone from the moment it exists.
+    return wxFileName::Mkdir(folder, dataFolder ? 0700 : 0777) && wxFileName::DirExists(folder);
 }
 
 wxString DefaultOutputFolder()

@@ -12,8 +12,9 @@ public:
     wxString GetUserLocalDataDir() const override;
 };
 
-// Creates the last level of `folder` (permissions 0777 before the umask) when
-// it does not exist. Returns whether the folder exists afterwards.
+// Creates the last level of `folder` when it does not exist: the program's
+// data folder owner-only (0700), any other folder 0777 before the umask.
+// Returns whether the folder exists afterwards.
 bool EnsureFolder(const wxString& folder);
 
 // The default output folder: the documents folder's sub-folder named after

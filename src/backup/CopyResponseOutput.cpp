@@ -1,18 +1,54 @@
 #include "backup/CopyResponseOutput.h"
 
+#include <vector>
+
 #include <wx/ffile.h>
 
 #include "Common/JsonDocument.h"
+#include "backup/OutputFile.h"
 
 bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode)
 {
-    wxFFile file(path, textMode ? "w" : "wb");
+    OutputFile output(path);
+    if (!output.Create())
+        return false;
+    bool ok;
+    {
+        wxFFile file(output.GetTempPath(), textMode ? "w" : "wb");
+        if (!file.IsOpened())
+            return false;
+        ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Flush();
+        // A failed final write can show only when the file is closed.
+        ok = file.Close() && ok;
+    }
+    return ok && output.Commit();
+}
+
+bool CopyOutputFile(const wxString& from, const wxString& to)
+{
+    wxFFile source(from, "rb");
+    if (!source.IsOpened())
+        return false;
+    OutputFile output(to);
+    if (!output.Create())
+        return false;
+    wxFFile file(output.GetTempPath(), "wb");
     if (!file.IsOpened())
         return false;
-    bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Flush();
-    // A failed final write can show only when the file is closed.
+    std::vector<char> buffer(1 << 18);
+    bool ok = true;
+    while (ok) {
+        const size_t got = source.Read(buffer.data(), buffer.size());
+        if (source.Error())
+            ok = false;
+        else if (got > 0)
+            ok = file.Write(buffer.data(), got) == got;
+        if (got < buffer.size())
+            break;
+    }
+    ok = ok && !source.Error() && file.Flush();
     ok = file.Close() && ok;
-    return ok;
+    return ok && output.Commit();
 }
 
 JsonDocument& PageJsonDocument()

@@ -9,10 +9,14 @@
 class JsonDocument;
 
 // Creates or replaces `path` with `bytes`. False when the file could not be
-// created or any part of it could not be written (a full disk included).
+// created or any part of it could not be written (a full disk included); no
+// file is then left under `path` (an older one of that name stays).
 // In text mode line feeds become the platform's line ends (CR LF on
 // Windows), as for the JSON and CSV files; XML is written as it is.
 bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode);
+
+// Copies the file `from` to `to` byte for byte, in the same way.
+bool CopyOutputFile(const wxString& from, const wxString& to);
 
 // The JSON document the copies of this thread parse into. Its parser keeps
 // the room it made for the largest page so far: a fresh parser per page

@@ -88,7 +88,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
         WriteStyledJson(document.Root(), text);
         ok = WriteOutputFile(outputPath, text, true);
     } else {
-        ok = wxCopyFile(responsePath, outputPath, true);
+        ok = CopyOutputFile(responsePath, outputPath);
     }
     if (!ok) {
         wxLogError("Error saving to JSON file:\n%s", outputPath);

@@ -10,6 +10,7 @@
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
 #include "backup/CopyResponseXmlReindent.h"
+#include "backup/OutputFile.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ namespace {
 // buffer: its writer hands the stream many tiny pieces.
 bool SaveDocument(const wxXmlDocument& document, const wxString& path)
 {
-    wxFileOutputStream file(path);
+    OutputFile output(path);
+    if (!output.Create())
+        return false;
+    wxFileOutputStream file(output.GetTempPath());
     if (!file.IsOk())
         return false;
     bool ok;
@@ -29,7 +33,7 @@ bool SaveDocument(const wxXmlDocument& document, const wxString& path)
     }
     ok = ok && file.GetLastError() == wxSTREAM_NO_ERROR;
     ok = file.Close() && ok;
-    return ok;
+    return ok && output.Commit();
 }
 
 } // namespace
@@ -51,7 +55,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     switch (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
     case XmlReindent::Written: {
         const bool ok =
-            structuredXML ? WriteOutputFile(outputPath, text, false) : wxCopyFile(responsePath, outputPath, true);
+            structuredXML ? WriteOutputFile(outputPath, text, false) : CopyOutputFile(responsePath, outputPath);
         if (!ok) {
             wxLogError("Error saving to XML file:\n%s", outputPath);
             return false;
@@ -76,7 +80,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
     QBOnline::ReadQueryNumResults(document, count);
 
-    const bool ok = structuredXML ? SaveDocument(document, outputPath) : wxCopyFile(responsePath, outputPath, true);
+    const bool ok = structuredXML ? SaveDocument(document, outputPath) : CopyOutputFile(responsePath, outputPath);
     if (!ok) {
         wxLogError("Error saving to XML file:\n%s", outputPath);
         return false;

@@ -1,0 +1,40 @@
+// An advisory lock on a whole lock file, which the system lets go of when its
+// holder ends, however it ends: flock() on POSIX systems, LockFileEx() on
+// Windows. It keeps out other processes and other FileLock objects of this
+// process alike.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+class FileLock {
+public:
+    enum Result { Locked, Busy, Failed };
+
+    FileLock() = default;
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens `path`, creating it readable and writable by the owner only, and
+    // locks it exclusively. With `wait` the call blocks until the lock is
+    // free; without, a lock held elsewhere gives Busy at once. Failed leaves
+    // the system's reason in `reason`.
+    Result Acquire(const wxString& path, bool wait, wxString* reason = nullptr);
+    void Release();
+    bool IsLocked() const;
+
+    // Replaces the locked file's contents: who holds it, for whoever finds
+    // it busy.
+    bool WriteText(const std::string& text);
+    // The contents of a lock file (as far as it can be read), locked or not.
+    static std::string ReadText(const wxString& path);
+
+private:
+#ifdef __WINDOWS__
+    void* handle = nullptr;
+#else
+    int fd = -1;
+#endif
+};

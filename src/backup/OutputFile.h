@@ -1,0 +1,32 @@
+// An output file is written under a temporary name beside its final one and
+// renamed into place only once it is complete, so a full disk, a size limit,
+// an error or the end of the program never leaves a cut-off file under a
+// final name.
+#pragma once
+
+#include <wx/string.h>
+
+class OutputFile {
+public:
+    explicit OutputFile(const wxString& finalPath);
+    // Removes the temporary file unless it was put in place.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file, new and empty, in the final file's folder.
+    bool Create();
+    const wxString& GetTempPath() const { return tempPath; }
+    // Renames the complete temporary file to the final name, replacing an
+    // older file of that name.
+    bool Commit();
+
+private:
+    wxString finalPath;
+    wxString tempPath;
+    bool committed = false;
+};
+
+// Removes the temporary file being written, if there is one. Only calls that
+// are safe in a signal handler: for a program that ends from one.
+void RemovePendingOutputFile();
