@@ -3,7 +3,10 @@
 // with scripted answers.
 #pragma once
 
+#include <functional>
+
 #include <wx/arrstr.h>
+#include <wx/utils.h>
 #include <wx/string.h>
 
 class UserInteraction {
@@ -29,4 +32,20 @@ public:
     // The authorisation-code entry. Returns false when cancelled; on true the
     // two values have been trimmed of spaces, tabs and line feeds.
     virtual bool EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode) = 0;
+
+    // Waits while the browser hands an authorisation back by itself (the
+    // loopback redirect): `poll(ms)` waits up to ms milliseconds and returns
+    // true once the answer is there. False when the user cancelled or
+    // `seconds` passed. The program's window stays responsive and offers
+    // Cancel; this default just waits.
+    virtual bool WaitForRedirect(const wxString& caption, const wxString& text, int seconds,
+                                 const std::function<bool(int milliseconds)>& poll)
+    {
+        (void)caption;
+        (void)text;
+        for (int waited = 0; waited < seconds * 1000; waited += 200)
+            if (poll(200))
+                return true;
+        return false;
+    }
 };

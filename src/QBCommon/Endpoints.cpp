@@ -18,6 +18,19 @@ const char* const dataBasePath = "/v3/company/";
 const char* const callbackPath = "/soft/Quillvault/authorised.html";
 const char* const versionListPath = "/soft/versions.txt";
 const char* const productPagePath = "/soft/Quillvault/";
+const char* const oauth2AuthorisePath = "/connect/oauth2";
+const char* const oauth2TokenPath = "/oauth2/v1/tokens/bearer";
+const char* const oauth2RevokePath = "/v2/oauth2/tokens/revoke";
+
+// The development variable `name` when set to one of two words, else the
+// build's `fallback`.
+std::string Choice(const char* name, const char* fallback, const char* first, const char* second)
+{
+    const char* value = std::getenv(name);
+    if (value && (std::string(value) == first || std::string(value) == second))
+        return value;
+    return fallback;
+}
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -64,7 +77,24 @@ Endpoints Endpoints::ForBaseURL(const std::string& baseURL)
     e.accessTokenURL = base + accessTokenPath;
     e.dataBaseURL = base + dataBasePath;
     e.queryParameter = "query=";
+    e.oauth2AuthoriseURL = base + oauth2AuthorisePath;
+    e.oauth2TokenURL = base + oauth2TokenPath;
+    e.oauth2RevokeURL = base + oauth2RevokePath;
+    e.oauth2RedirectURL = base + callbackPath;
+    e.newAuthorisations = ProtocolSetting();
+    e.loopbackRedirect = LoopbackRedirectSetting();
     return e;
+}
+
+AuthProtocol ProtocolSetting()
+{
+    return Choice(QV_AUTH_PROTOCOL_VARIABLE, QV_AUTH_PROTOCOL, "oauth1", "oauth2") == "oauth1" ? AuthProtocol::OAuth1
+                                                                                               : AuthProtocol::OAuth2;
+}
+
+bool LoopbackRedirectSetting()
+{
+    return Choice(QV_OAUTH2_REDIRECT_VARIABLE, QV_OAUTH2_REDIRECT, "page", "loopback") == "loopback";
 }
 
 Endpoints Endpoints::FromSettings()
@@ -83,6 +113,13 @@ Endpoints Endpoints::FromSettings()
     e.accessTokenURL = std::string(QV_OAUTH_HOST) + accessTokenPath;
     e.dataBaseURL = std::string(QV_DATA_HOST) + dataBasePath;
     e.queryParameter = "query=";
+    e.oauth2AuthoriseURL = QV_OAUTH2_AUTHORISE_URL;
+    e.oauth2TokenURL = QV_OAUTH2_TOKEN_URL;
+    e.oauth2RevokeURL = QV_OAUTH2_REVOKE_URL;
+    const std::string redirect = QV_OAUTH2_REDIRECT_URI;
+    e.oauth2RedirectURL = redirect.empty() ? std::string(QV_MAKER_HOST) + callbackPath : redirect;
+    e.newAuthorisations = ProtocolSetting();
+    e.loopbackRedirect = LoopbackRedirectSetting();
     return e;
 }
 

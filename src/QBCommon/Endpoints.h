@@ -1,9 +1,13 @@
-// The nine endpoint settings of the service client. Hosts come from the build
-// settings; the development variable named by QV_SERVICE_URL_VARIABLE points
-// every endpoint at one base URL (the local sandbox).
+// The endpoint settings of the service client for both protocols. Hosts come
+// from the build settings; the development variable named by
+// QV_SERVICE_URL_VARIABLE points every endpoint at one base URL (the local
+// sandbox), and two more development variables choose the protocol of new
+// authorisations and the OAuth 2.0 redirect style.
 #pragma once
 
 #include <string>
+
+enum class AuthProtocol { OAuth1, OAuth2 };
 
 struct Endpoints {
     std::string requestTokenURL;
@@ -15,6 +19,18 @@ struct Endpoints {
     std::string accessTokenURL;
     std::string dataBaseURL;
     std::string queryParameter;
+
+    // OAuth 2.0: consent page, token and revocation endpoints, and the
+    // registered code page that shows the code and the company ID.
+    std::string oauth2AuthoriseURL;
+    std::string oauth2TokenURL;
+    std::string oauth2RevokeURL;
+    std::string oauth2RedirectURL;
+    // Protocol of new authorisations; a stored record keeps its own.
+    AuthProtocol newAuthorisations = AuthProtocol::OAuth2;
+    // OAuth 2.0 redirect to a one-request listener on 127.0.0.1 instead of
+    // the code page.
+    bool loopbackRedirect = false;
 
     // The build's defaults, or all under the override base URL when the
     // development variable is set.
@@ -28,5 +44,10 @@ struct Endpoints {
     static std::string ServiceOverride();
 };
 
-// The consumer credentials of the build, decoded from their URL-safe Base64 form.
+// The protocol and redirect choices of the build, as the development
+// variables override them.
+AuthProtocol ProtocolSetting();
+bool LoopbackRedirectSetting();
+
+// The consumer credentials and OAuth 2.0 client of the build, decoded from their URL-safe Base64 form.
 std::string DecodeConsumerSetting(const std::string& base64url);

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 class UserInteraction;
+struct OAuth2Record;
 
 // Whole days from `date` to now, truncated as the file format defines it.
 int AuthorisationAgeDays(const wxDateTime& date, const wxDateTime& now = wxDateTime::Now());
@@ -29,6 +30,17 @@ public:
                             const std::string& tokenSecret, wxDateTime date);
     bool LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,
                             wxDateTime& date);
+    // OAuth 2.0 records (QBLockFileOAuth2.cpp): same file, encryption and
+    // passphrase as the OAuth 1.0a ones, told apart by their plaintext.
+    enum class RecordKind { Unreadable, OAuth1, OAuth2 };
+    // Stores `record` for `name` (trimmed and cleaned in place, as
+    // SaveAuthentication does), replacing the company's earlier record.
+    bool SaveOAuth2Authentication(wxString& name, const OAuth2Record& record);
+    // What is stored for `name`; for an OAuth 2.0 record `record` is filled
+    // (check Usable() for its expiry). Unreadable: missing, another password
+    // or consumer key, damaged.
+    RecordKind LoadOAuth2Authentication(wxString name, OAuth2Record& record);
+
     // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
     // was chosen (its name in `name`).
     int ChooseCompany(wxString& name);
@@ -63,4 +75,9 @@ private:
     // Stores one finished record line for `name` (company `companyId`) in
     // place of the company's earlier record and writes the file.
     bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
+    // The decrypted plaintext of `name`'s record; false when there is none
+    // or it does not decrypt.
+    bool DecryptNamedRecord(const wxString& name, std::string& plaintext);
+    // "name",ciphertext for a finished plaintext.
+    bool EncryptLine(const wxString& name, const std::string& plaintext, wxString& line);
 };

@@ -1,6 +1,9 @@
 #include "QBCommon/QBOnline.h"
 
+#include <cstdio>
+
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
@@ -12,6 +15,8 @@
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
 #include "QBCommon/OAuth.h"
+#include "QBCommon/OAuth1Authorisation.h"
+#include "QBCommon/OAuth2Authorisation.h"
 #include "QBCommon/QBLockFile.h"
 
 // The core has no status bar of its own; status entries travel through the
@@ -21,6 +26,10 @@
 #endif
 
 namespace {
+
+// A throttle at connect is waited out for at most this many pauses.
+const int connectThrottleTries = 40;
+const int throttlePauseMs = 1500;
 
 wxDateTime OneYearAhead()
 {
@@ -72,6 +81,7 @@ void QBOnline::Disconnect()
     WipeString(consumerSecret);
     WipeString(realmID);
     WipeString(companyName);
+    authorisation.reset();
     ResetSigning();
 }
 
@@ -110,43 +120,61 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
         return false;
     }
 
+    connecting = true;
     if (choice == 0) {
         wxLogStatus("New Authorisation...");
         connected = GetAuthorised();
-    } else if (!lockFile->LoadAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate)) {
+    } else if (!UseStoredAuthorisation()) {
         wxLogStatus("Authentication expired - need to re-Authorise!");
         connected = false;
         connected = GetAuthorised();
     } else {
         wxLogStatus("Connecting...");
-        ResetSigning();
-        consumer = std::make_unique<OAuth::Consumer>(consumerKey, consumerSecret);
-        token = std::make_unique<OAuth::Token>(accessToken, tokenSecret);
-        client = std::make_unique<OAuth::Client>(consumer.get(), token.get());
         connected = true;
 
         wxString received;
-        if (GetCompanyInfo(received, false, false)) {
+        bool answered = GetCompanyInfo(received, false, false);
+        ConnectFault fault = answered ? ConnectFault::NotAnswering : ClassifyConnectFault(received);
+        // A throttle is waited out as a backup waits it out, within reason.
+        for (int tries = 0; !answered && fault == ConnectFault::Throttled && tries < connectThrottleTries; ++tries) {
+            wxLogStatus("Throttled by QuickBooks, waiting...");
+            wxMilliSleep(throttlePauseMs);
+            received.clear();
+            answered = GetCompanyInfo(received, false, false);
+            fault = answered ? ConnectFault::NotAnswering : ClassifyConnectFault(received);
+        }
+        if (answered) {
             if (received != companyName) {
                 const wxString text = "Company name mismatch!\n\nExpected: " + companyName + "\nReceived: " + received +
                                       "\nDo you want to accept and save the new name?\n";
                 if (interaction && interaction->AskYesNo("Company Name Change", text)) {
                     companyName = received;
                     if (lockFile->IsLoaded())
-                        lockFile->SaveAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate);
+                        authorisation->Store(*lockFile, companyName);
                 }
             }
         } else {
             wxLog::FlushActive();
             connected = false;
-            if (received == "Network Error") {
+            if (fault == ConnectFault::Authentication) {
+                wxLogStatus("Authentication failed - need to re-Authorise!");
+                connected = GetAuthorised();
+            } else {
+                if (fault != ConnectFault::Network) {
+                    // Nothing says the authorisation is gone: it stays as it is.
+                    const long status = transfer.GetResponseCode();
+                    wxLogStatus("QuickBooks Online is not answering properly.");
+                    wxLogError("QuickBooks Online is not answering properly (%s): nothing was changed; please try "
+                               "again later.",
+                               status > 0 ? wxString::Format("HTTP status %ld", status) : wxString("no HTTP status"));
+                }
+                connecting = false;
                 Disconnect();
                 return false;
             }
-            wxLogStatus("Authentication failed - need to re-Authorise!");
-            connected = GetAuthorised();
         }
     }
+    connecting = false;
 
     if (connected) {
         wxLogStatus("Connected.");
@@ -156,17 +184,81 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
     return false;
 }
 
+bool QBOnline::UseStoredAuthorisation()
+{
+    OAuth2Record record;
+    switch (lockFile->LoadOAuth2Authentication(companyName, record)) {
+    case QBLockFile::RecordKind::OAuth2: {
+        if (!record.Usable())
+            return false;
+        realmID = record.companyId;
+        authorisationDate = record.authorised;
+        auto oauth2 = std::make_unique<OAuth2Authorisation>(*this);
+        oauth2->UseRecord(record);
+        authorisation = std::move(oauth2);
+        return true;
+    }
+    case QBLockFile::RecordKind::OAuth1: {
+        if (!lockFile->LoadAuthentication(companyName, realmID, accessToken, tokenSecret, authorisationDate))
+            return false;
+        auto oauth1 = std::make_unique<OAuth1Authorisation>(*this);
+        oauth1->UseStoredTokens();
+        authorisation = std::move(oauth1);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QBOnline::ConnectFault QBOnline::ClassifyConnectFault(const wxString& received) const
+{
+    if (received == "Network Error")
+        return authorisation && authorisation->Lost() ? ConnectFault::Authentication : ConnectFault::Network;
+    const long status = transfer.GetResponseCode();
+    // The head of the answer tells a throttle or an authentication fault
+    // apart when the status alone does not.
+    std::string head;
+    if (FILE* file = std::fopen(responseFilePath.fn_str(), "rb")) {
+        char buffer[2048];
+        head.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+        std::fclose(file);
+    }
+    if (status == 401 || head.find("AuthenticationFailed") != std::string::npos ||
+        head.find("invalid_token") != std::string::npos)
+        return ConnectFault::Authentication;
+    if (status == 429 || head.find("ThrottleExceeded") != std::string::npos ||
+        head.find("code=\"3001\"") != std::string::npos || head.find("\"code\":\"3001\"") != std::string::npos)
+        return ConnectFault::Throttled;
+    return ConnectFault::NotAnswering;
+}
+
+AuthProtocol QBOnline::GetProtocol() const
+{
+    return authorisation ? authorisation->Protocol() : endpoints.newAuthorisations;
+}
+
+wxDateTime QBOnline::GetAccessEnds() const
+{
+    return connected && authorisation ? authorisation->AccessEnds() : wxDateTime();
+}
+
+bool QBOnline::AuthorisationLost() const
+{
+    return authorisation && authorisation->Lost();
+}
+
 int QBOnline::GetAuthorisationAge() const
 {
-    if (!connected)
+    if (!connected || !authorisation)
         return -1;
-    return AuthorisationAgeDays(authorisationDate);
+    return AuthorisationAgeDays(authorisation->AuthorisedOn());
 }
 
 bool QBOnline::GetCompanyInfo(wxString& name, bool report, bool json)
 {
     throttled = false;
-    if (!connected || !client) {
+    if (!connected || !authorisation) {
         if (report)
             wxLogError("Not connected to QuickBooks Online!");
         return false;
@@ -174,8 +266,7 @@ bool QBOnline::GetCompanyInfo(wxString& name, bool report, bool json)
 
     const std::string realm = RealmForURL();
     const std::string url = endpoints.dataBaseURL + realm + "/companyinfo/" + realm;
-    const std::string signedQuery = client->getURLQueryString(OAuth::Http::Get, url, std::string(), false);
-    if (!DoRequestURLFile(url, signedQuery, json)) {
+    if (!RequestData(url, std::string(), json)) {
         name = "Network Error";
         return false;
     }

@@ -13,6 +13,7 @@
 #include "Common/EasyCurl.h"
 #include "QBCommon/Endpoints.h"
 
+class CompanyAuthorisation;
 class QBLockFile;
 class UserInteraction;
 class wxXmlDocument;
@@ -43,6 +44,10 @@ public:
 
     bool GetQueryToFile(const wxString& query, bool json);
     bool DoRequestURLFile(const std::string& url, const std::string& signedQuery, bool json);
+    // A request whose URL is complete, with an Authorization header value
+    // (empty for none); `shownURL` is what a network error reports.
+    bool DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
+                          const std::string& shownURL);
     bool CheckFormat(bool query, bool report, bool json);
     void DecodeXMLErrorMessage();
     static bool ReadQueryNumResults(const wxXmlDocument& doc, int& count);
@@ -51,8 +56,20 @@ public:
     wxString GetRealmID() const { return realmID; }
     wxString GetCompanyName() const { return companyName; }
     int GetAuthorisationAge() const;
+    // The protocol of the connected company's authorisation.
+    AuthProtocol GetProtocol() const;
+    // When access to the connected company ends unless renewed (OAuth 1.0a:
+    // 180 days after its date; OAuth 2.0: when the refresh token expires);
+    // invalid when not connected.
+    wxDateTime GetAccessEnds() const;
+    // The service no longer accepts the authorisation (OAuth 2.0 refresh
+    // refused): only a new authorisation in the browser helps.
+    bool AuthorisationLost() const;
     bool IsThrottled() const { return throttled; }
     bool IsConnected() const { return connected; }
+    // The transfer of every request: its limits, and a cancel that reaches a
+    // request in flight.
+    EasyCurl& GetTransfer() { return transfer; }
     wxString GetResponseFilePath() const { return responseFilePath; }
 
     void SetUserInteraction(UserInteraction* ui) { interaction = ui; }
@@ -61,6 +78,19 @@ public:
     const Endpoints& GetEndpoints() const { return endpoints; }
 
 private:
+    friend class OAuth1Authorisation;
+    friend class OAuth2Authorisation;
+
+    // Why the company information was not had at connect.
+    enum class ConnectFault { Network, Authentication, Throttled, NotAnswering };
+    ConnectFault ClassifyConnectFault(const wxString& received) const;
+    // Connects with the stored record of `companyName`; false on an
+    // unusable record (then a new authorisation is wanted).
+    bool UseStoredAuthorisation();
+    // Fetches a data URL (`query` percent-encoded, may be empty) authorised
+    // as the company's protocol asks; a refused authorisation is renewed and
+    // the request repeated once where the protocol allows.
+    bool RequestData(const std::string& url, const std::string& query, bool json);
     void ResetSigning();
     // Stores the new authorisation dated today; on failure the connection ends.
     bool StoreAuthorisation();
@@ -84,6 +114,10 @@ private:
     wxString applicationName;
     wxDateTime authorisationDate;
     Endpoints endpoints;
+    std::unique_ptr<CompanyAuthorisation> authorisation;
+    // Inside Connect: a refused renewal is followed by a new authorisation
+    // rather than reported.
+    bool connecting = false;
     std::unique_ptr<OAuth::Consumer> consumer;
     std::unique_ptr<OAuth::Token> token;
     std::unique_ptr<OAuth::Client> client;

@@ -5,7 +5,9 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/SecretMask.h"
 #include "Common/gwxFileCommon.h"
+#include "QBCommon/CompanyAuthorisation.h"
 #include "QBCommon/OAuth.h"
 
 #ifndef wxLogStatus
@@ -15,33 +17,54 @@
 bool QBOnline::GetQueryToFile(const wxString& query, bool json)
 {
     throttled = false;
-    if (!connected || !client) {
+    if (!connected || !authorisation) {
         wxLogError("Not connected to QuickBooks Online!");
         return false;
     }
 
     const std::string queryText(query.utf8_str());
     const std::string url = endpoints.dataBaseURL + RealmForURL() + "/query";
-    const std::string rawURL = url + "?" + endpoints.queryParameter + OAuth::URLEncode(queryText);
-    const std::string signedQuery = client->getURLQueryString(OAuth::Http::Get, rawURL, std::string(), false);
-    if (!DoRequestURLFile(url, signedQuery, json))
+    if (!RequestData(url, endpoints.queryParameter + OAuth::URLEncode(queryText), json))
         return false;
     return CheckFormat(true, true, json);
 }
 
+bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::string fullURL;
+        std::string authorization;
+        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization))
+            return false;
+        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL);
+        WipeString(authorization);
+        if (!sent)
+            return false;
+        // An access token that ran out in the middle of a run is renewed and
+        // the request repeated, once.
+        if (attempt > 0 || transfer.GetResponseCode() != 401 || !authorisation->RecoverFromRefusal())
+            return true;
+    }
+}
+
 bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signedQuery, bool json)
 {
-    const std::string fullURL = url + "?" + signedQuery;
-    wxLogDebug("%s\n", "URL:\n" + wxString::FromUTF8(fullURL));
+    return DoRequestURLFile(url + "?" + signedQuery, std::string(), json, url + "\n?" + signedQuery);
+}
 
-    const int result =
-        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "");
+bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
+                                const std::string& shownURL)
+{
+    wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
+
+    const int result = transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath,
+                                             json ? "application/json" : "", authorization);
     if (result != 0) {
         wxLogStatus("Network Error!");
         wxString text = "Network Error: ";
         if (result > 0)
             text += transfer.GetErrorText(result);
-        text += "\n" + wxString::FromUTF8(url) + "\n?" + wxString::FromUTF8(signedQuery);
+        text += "\n" + MaskSecrets(wxString::FromUTF8(shownURL));
         wxLogError("%s", text);
         return false;
     }

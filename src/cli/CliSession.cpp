@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/Endpoints.h"
+#include "QBCommon/OAuth2Record.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
@@ -154,32 +155,49 @@ int Session::CreateFile(const PasswordOptions& options)
     return kExitOk;
 }
 
-wxDateTime Session::StoredDate(const wxString& name, wxString& realmID)
+Session::StoredAccess Session::ReadStoredAccess(const wxString& name)
 {
-    std::string token;
-    std::string tokenSecret;
-    wxDateTime date; // stays invalid when the record cannot be read
-    lockFile.LoadAuthentication(name, realmID, token, tokenSecret, date);
-    WipeString(token);
-    WipeString(tokenSecret);
-    return date;
+    StoredAccess access;
+    OAuth2Record record;
+    const QBLockFile::RecordKind kind = lockFile.LoadOAuth2Authentication(name, record);
+    if (kind == QBLockFile::RecordKind::OAuth2) {
+        access.oauth2 = true;
+        access.realmID = record.companyId;
+        access.authorised = record.authorised;
+        access.ends = record.refreshExpires;
+        access.usable = record.Usable();
+        // A damaged expiry counts as ended; the date still shows.
+        if (!access.ends.IsValid() && access.authorised.IsValid())
+            access.ends = access.authorised;
+        return access;
+    }
+    if (kind == QBLockFile::RecordKind::OAuth1) {
+        std::string token;
+        std::string tokenSecret;
+        wxDateTime date; // stays invalid when the date does not parse
+        access.usable = lockFile.LoadAuthentication(name, access.realmID, token, tokenSecret, date);
+        WipeString(token);
+        WipeString(tokenSecret);
+        access.authorised = date;
+        if (date.IsValid())
+            access.ends = AccessEnds(date);
+    }
+    return access;
 }
 
 int Session::CheckStoredAuthorisation(const wxString& name)
 {
-    wxString realmID;
-    std::string token;
-    std::string tokenSecret;
-    wxDateTime date;
-    const bool usable = lockFile.LoadAuthentication(name, realmID, token, tokenSecret, date);
-    WipeString(token);
-    WipeString(tokenSecret);
-    if (usable)
+    const StoredAccess access = ReadStoredAccess(name);
+    if (access.usable)
         return kExitOk;
-    if (date.IsValid() && AuthorisationAgeDays(date) >= kAuthorisationDays)
+    if (access.oauth2 && access.ends.IsValid())
+        Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! The access to \"%s\" "
+                                            "ended on %s; run quillvault-cli authorise.",
+                                            name, access.ends.FormatISODate()));
+    else if (access.authorised.IsValid() && AuthorisationAgeDays(access.authorised) >= kAuthorisationDays)
         Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! \"%s\" was authorised "
                                             "on %s; run quillvault-cli authorise.",
-                                            name, date.FormatISODate()));
+                                            name, access.authorised.FormatISODate()));
     else
         Console::Get().Err(
             wxString::Format("The stored authorisation of \"%s\" cannot be read: run quillvault-cli authorise.", name));
@@ -197,7 +215,7 @@ int Session::ConnectStored(const wxString& name)
         console.Err("Cancelled.");
         return kExitCancelled;
     }
-    if (interaction.AuthorisationRefused())
+    if (interaction.AuthorisationRefused() || Client().AuthorisationLost())
         console.Err(wxString::Format("Authentication failed - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
                                      name));

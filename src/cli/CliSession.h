@@ -44,9 +44,18 @@ public:
     // Runs the authorisation flow for a new (or renewed) company.
     int AuthoriseNew();
 
-    // The stored authorisation date of `name`; invalid when unreadable.
-    // `realmID` receives the company ID.
-    wxDateTime StoredDate(const wxString& name, wxString& realmID);
+    // What the credential file holds of `name`'s access, read without any
+    // request. `authorised` stays invalid when the record cannot be read.
+    struct StoredAccess {
+        bool oauth2 = false;
+        wxString realmID;
+        wxDateTime authorised;
+        // When access ends unless it is renewed (OAuth 2.0: every backup
+        // renews it).
+        wxDateTime ends;
+        bool usable = false;
+    };
+    StoredAccess ReadStoredAccess(const wxString& name);
 
     QBLockFile& LockFile() { return lockFile; }
     // Created on first use: commands that only read the credential file
@@ -62,5 +71,5 @@ private:
     std::unique_ptr<QBOnline> client;
 };
 
-// The day the authorisation dated `date` stops working (180 days later).
+// The day the OAuth 1.0a authorisation dated `date` stops working (180 days later).
 wxDateTime AccessEnds(const wxDateTime& date);

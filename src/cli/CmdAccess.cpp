@@ -74,8 +74,10 @@ int RunAuthorise(const CommandArgs& args)
     QBOnline& client = session.Client();
     Console& console = Console::Get();
     console.EndTransient();
-    console.Data(wxString::Format("Authorised \"%s\" (company ID %s); access ends on %s.", client.GetCompanyName(),
-                                  client.GetRealmID(), AccessEnds(wxDateTime::Today()).FormatISODate()));
+    console.Data(
+        wxString::Format("Authorised \"%s\" (company ID %s); access ends on %s%s.", client.GetCompanyName(),
+                         client.GetRealmID(), client.GetAccessEnds().FormatISODate(),
+                         client.GetProtocol() == AuthProtocol::OAuth2 ? " unless a backup renews it first" : ""));
     return kExitOk;
 }
 
@@ -97,11 +99,16 @@ int RunExtend(const CommandArgs& args)
     const bool ok = client.ReAuthorise();
     console.EndTransient();
     if (!ok) {
-        console.Err("Re-Authorise Failed.");
+        if (client.AuthorisationLost())
+            console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
+                                         "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
+                                         company));
+        else
+            console.Err("Re-Authorise Failed.");
         return kExitAuthorisation;
     }
     console.Data(wxString::Format("Extended the authorisation of \"%s\"; access now ends on %s.",
-                                  client.GetCompanyName(), AccessEnds(wxDateTime::Today()).FormatISODate()));
+                                  client.GetCompanyName(), client.GetAccessEnds().FormatISODate()));
     return kExitOk;
 }
 

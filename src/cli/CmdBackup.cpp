@@ -90,7 +90,7 @@ int RunBackup(const CommandArgs& args)
         return kExitCancelled;
     }
     const int age = client.GetAuthorisationAge();
-    if (age >= kRenewalFromDays && age < kAuthorisationDays)
+    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
         console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
                                      "quillvault-cli extend --company \"%s\".",
                                      client.GetCompanyName(), kAuthorisationDays - age, client.GetCompanyName()));
@@ -127,5 +127,11 @@ int RunBackup(const CommandArgs& args)
         return kExitCancelled;
     }
     console.Err(result);
+    if (client.AuthorisationLost()) {
+        console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
+                                     "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
+                                     company));
+        return kExitAuthorisation;
+    }
     return kExitBackup;
 }

@@ -11,6 +11,8 @@ namespace {
 
 const int kRenewalFromDays = 152;
 const int kAuthorisationDays = 180;
+// An OAuth 2.0 access that ends within this many days gets a reminder.
+const int kOAuth2WarnDays = 14;
 
 wxString Pad(const wxString& text, size_t width)
 {
@@ -45,22 +47,31 @@ int RunCompanies(const CommandArgs& args)
         return status;
 
     // The dates live inside the encrypted records, hence the password.
-    std::vector<std::vector<wxString>> rows = {{"Company", "Company ID", "Authorised", "Age", "Access ends", ""}};
+    std::vector<std::vector<wxString>> rows = {
+        {"Company", "Company ID", "Protocol", "Authorised", "Age", "Access ends", ""}};
     for (const wxString& name : session.LockFile().GetNames()) {
-        wxString realmID;
-        const wxDateTime date = session.StoredDate(name, realmID);
-        if (!date.IsValid()) {
-            rows.push_back({name, realmID, "-", "-", "-", "unreadable: authorise again"});
+        const Session::StoredAccess access = session.ReadStoredAccess(name);
+        const wxString protocol = access.oauth2 ? "OAuth 2.0" : "OAuth 1.0a";
+        if (!access.authorised.IsValid()) {
+            rows.push_back({name, access.realmID, access.oauth2 ? protocol : wxString("-"), "-", "-", "-",
+                            "unreadable: authorise again"});
             continue;
         }
-        const int age = AuthorisationAgeDays(date);
+        const int age = AuthorisationAgeDays(access.authorised);
         wxString note;
-        if (age >= kAuthorisationDays)
+        if (access.oauth2) {
+            // Every connect renews an OAuth 2.0 access for another 100 days.
+            if (!access.usable)
+                note = "expired: authorise again";
+            else if (access.ends - wxDateTime::Now() < wxTimeSpan::Days(kOAuth2WarnDays))
+                note = "renewed by the next backup or extend";
+        } else if (age >= kAuthorisationDays) {
             note = "expired: authorise again";
-        else if (age >= kRenewalFromDays)
+        } else if (age >= kRenewalFromDays) {
             note = "can be extended now";
-        rows.push_back(
-            {name, realmID, date.FormatISODate(), wxString::Format("%d", age), AccessEnds(date).FormatISODate(), note});
+        }
+        rows.push_back({name, access.realmID, protocol, access.authorised.FormatISODate(), wxString::Format("%d", age),
+                        access.ends.FormatISODate(), note});
     }
 
     std::vector<size_t> widths(rows[0].size(), 0);

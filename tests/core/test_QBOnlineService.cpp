@@ -167,7 +167,9 @@ protected:
         ASSERT_TRUE(sandbox.Started());
         key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
         secret = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
-        client.SetEndpoints(Endpoints::ForBaseURL(sandbox.BaseURL()));
+        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
+        endpoints.newAuthorisations = AuthProtocol::OAuth1;
+        client.SetEndpoints(endpoints);
         client.SetUserInteraction(&user);
         lockFile.SetUserInteraction(&user);
         wxString password = "correct horse";
@@ -547,7 +549,7 @@ TEST_F(ServiceClient, BadTokenResponsesEndTheFlowWithTheirReport)
     EXPECT_EQ(user.Asked().size(), 0u);
     EXPECT_TRUE(Contains(Statuses(log), "Authorisation failed!"));
     ASSERT_EQ(log.Errors().size(), 2u) << log.Dump();
-    EXPECT_TRUE(log.Errors()[1].StartsWith("Failed to receive valid access token:\n\noauth_token=")) << log.Dump();
+    EXPECT_TRUE(log.Errors()[1].StartsWith("Failed to receive valid request token:\n\noauth_token=")) << log.Dump();
 
     // A secret in a refused response is masked.
     FixedAnswerServer answer("oauth_token_secret=VerySecretValue42&oauth_callback_confirmed=true");
@@ -558,7 +560,7 @@ TEST_F(ServiceClient, BadTokenResponsesEndTheFlowWithTheirReport)
     EXPECT_FALSE(Connect());
     EXPECT_EQ(user.Asked().size(), 0u);
     EXPECT_EQ(log.Errors(), (std::vector<wxString>{"Couldn't find oauth_token in response\n",
-                                                   "Failed to receive valid access token:\n\n"
+                                                   "Failed to receive valid request token:\n\n"
                                                    "oauth_token_secret=****&oauth_callback_confirmed=true"}));
     ExpectNotLogged(log, {"VerySecretValue42"});
 }

@@ -75,7 +75,9 @@ public:
         lockFile.CheckPassword(password);
         lockFile.SetUserInteraction(&user);
         client.SetUserInteraction(&user);
-        client.SetEndpoints(Endpoints::ForBaseURL(sandbox.BaseURL()));
+        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
+        endpoints.newAuthorisations = AuthProtocol::OAuth1; // the consent below is OAuth 1.0a's
+        client.SetEndpoints(endpoints);
 
         user.confirmations.push_back(true);
         std::string requestToken;

@@ -216,6 +216,8 @@ struct Profile {
                                                   {"LC_ALL", "C.UTF-8"}};
         if (!serviceURL.empty())
             env["QUILLVAULT_SERVICE_URL"] = serviceURL;
+        // These tests authorise over OAuth 1.0a; test_cli_oauth2.cpp covers OAuth 2.0.
+        env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth1";
         // A sanitizer build of the program reads the same settings as the tests.
         for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name))

@@ -1,0 +1,188 @@
+#include "QBCommon/LoopbackRedirect.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/OAuth.h"
+
+namespace {
+
+// A browser's request line and headers fit well within this; more is no browser.
+const size_t maxRequest = 16384;
+const int requestTimeoutMs = 5000;
+
+std::string Page(int status, const char* reason, const std::string& text)
+{
+    const std::string body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Quillvault</title></head>"
+                             "<body><p>" +
+                             text + "</p></body></html>";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void SendAll(int connection, const std::string& text)
+{
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+// The request head up to the blank line; empty when none came in time.
+std::string ReadHead(int connection)
+{
+    std::string head;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestTimeoutMs);
+    char buffer[2048];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < maxRequest) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return std::string();
+        pollfd p{connection, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            return std::string();
+        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        head.append(buffer, static_cast<size_t>(got));
+    }
+    return head;
+}
+
+} // namespace
+
+LoopbackRedirect::LoopbackRedirect(std::string state) : expectedState(std::move(state)) {}
+
+LoopbackRedirect::~LoopbackRedirect()
+{
+    Stop();
+    WipeString(code);
+}
+
+bool LoopbackRedirect::Start()
+{
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 8) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+        Stop();
+        return false;
+    }
+    port = ntohs(addr.sin_port);
+    return true;
+}
+
+std::string LoopbackRedirect::RedirectURI() const
+{
+    return "http://127.0.0.1:" + std::to_string(port) + "/callback";
+}
+
+void LoopbackRedirect::Stop()
+{
+    if (listener >= 0)
+        close(listener);
+    listener = -1;
+}
+
+bool LoopbackRedirect::Poll(int milliseconds)
+{
+    if (result != Result::Waiting)
+        return true;
+    if (listener < 0) {
+        result = Result::Failed;
+        error = "not listening";
+        return true;
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0)
+        return false;
+    const int connection = accept(listener, nullptr, nullptr);
+    if (connection < 0)
+        return false;
+    Serve(connection);
+    close(connection);
+    if (result != Result::Waiting)
+        Stop();
+    return result != Result::Waiting;
+}
+
+void LoopbackRedirect::Serve(int connection)
+{
+    std::string head = ReadHead(connection);
+    // "GET /callback?query HTTP/1.1": the target is all that matters.
+    const size_t lineEnd = head.find("\r\n");
+    const std::string line = head.substr(0, lineEnd);
+    WipeString(head);
+    const size_t space = line.find(' ');
+    const size_t space2 = space == std::string::npos ? std::string::npos : line.find(' ', space + 1);
+    if (space == std::string::npos || space2 == std::string::npos || line.compare(0, space, "GET") != 0) {
+        SendAll(connection, Page(400, "Bad Request", "Quillvault did not understand this request."));
+        return;
+    }
+    std::string target = line.substr(space + 1, space2 - space - 1);
+    const size_t question = target.find('?');
+    const std::string path = target.substr(0, question);
+    if (path != "/callback") {
+        SendAll(connection, Page(404, "Not Found", "Nothing here."));
+        WipeString(target);
+        return;
+    }
+    std::string query = question == std::string::npos ? std::string() : target.substr(question + 1);
+    WipeString(target);
+    OAuth::KeyValuePairs pairs;
+    try {
+        pairs = OAuth::ParseKeyValuePairs(query);
+    } catch (const std::exception&) {
+        pairs.clear();
+    }
+    WipeString(query);
+    auto value = [&pairs](const char* name) {
+        const auto found = pairs.find(name);
+        return found == pairs.end() ? std::string() : found->second;
+    };
+
+    const std::string state = value("state");
+    if (state.empty() || state != expectedState) {
+        // Not the answer to our request: someone else's redirect, or a
+        // forged one. The flow ends; the code is never used.
+        result = Result::WrongState;
+        error = "state";
+        SendAll(connection, Page(400, "Bad Request",
+                                 "This answer does not belong to the authorisation Quillvault asked for. "
+                                 "Nothing was authorised; please start again in Quillvault."));
+    } else if (!value("error").empty()) {
+        result = Result::Denied;
+        error = wxString::FromUTF8(value("error"));
+        SendAll(connection, Page(200, "OK", "Quillvault was not authorised. You can close this window."));
+    } else if (value("code").empty() || value("realmId").empty()) {
+        result = Result::Failed;
+        error = "no code";
+        SendAll(connection, Page(400, "Bad Request", "The answer holds no authorisation code."));
+    } else {
+        result = Result::Code;
+        code = value("code");
+        realmId = wxString::FromUTF8(value("realmId"));
+        SendAll(connection, Page(200, "OK",
+                                 "Quillvault has received the authorisation. You can close this window and return "
+                                 "to Quillvault."));
+    }
+    for (auto& pair : pairs)
+        WipeString(pair.second);
+}

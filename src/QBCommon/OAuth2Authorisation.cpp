@@ -1,0 +1,253 @@
+#include "QBCommon/OAuth2Authorisation.h"
+
+#include <cryptopp/hex.h>
+#include <cryptopp/osrng.h>
+#include <wx/log.h>
+
+#include "BuildSettings.h"
+#include "Common/UserInteraction.h"
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/LoopbackRedirect.h"
+#include "QBCommon/OAuth.h"
+#include "QBCommon/OAuth2Tokens.h"
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+
+#ifndef wxLogStatus
+#define wxLogStatus wxDO_LOG_IF_ENABLED(Status)
+#endif
+
+namespace {
+
+const char* const scope = "com.intuit.quickbooks.accounting";
+// The service ignores minor versions below this one.
+const char* const minorVersion = "minorversion=75";
+// An access token with less time than this left is renewed before a request.
+const int refreshMarginSeconds = 5 * 60;
+// How long the loopback waits for the browser before it gives up.
+const int loopbackWaitSeconds = 10 * 60;
+
+std::string NewState()
+{
+    CryptoPP::AutoSeededRandomPool rng;
+    CryptoPP::byte bytes[16];
+    rng.GenerateBlock(bytes, sizeof bytes);
+    std::string state;
+    CryptoPP::StringSource(bytes, sizeof bytes, true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(state), false));
+    return state;
+}
+
+wxDateTime SecondsAhead(long seconds)
+{
+    return wxDateTime::Now() + wxTimeSpan::Seconds(seconds);
+}
+
+void FillRecord(OAuth2Record& record, TokenGrant& grant)
+{
+    WipeString(record.accessToken);
+    WipeString(record.refreshToken);
+    record.accessToken.swap(grant.accessToken);
+    record.refreshToken.swap(grant.refreshToken);
+    record.accessExpires = SecondsAhead(grant.expiresIn);
+    record.refreshExpires = SecondsAhead(grant.refreshExpiresIn);
+}
+
+} // namespace
+
+bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& companyId, std::string& code)
+{
+    QBOnline& c = client;
+    const std::string state = NewState();
+    LoopbackRedirect loopback(state);
+    const bool viaLoopback = c.endpoints.loopbackRedirect;
+    if (viaLoopback) {
+        if (!loopback.Start()) {
+            wxLogError("Cannot listen on 127.0.0.1 for the browser's answer.");
+            return false;
+        }
+        redirectURI = loopback.RedirectURI();
+    } else {
+        redirectURI = c.endpoints.oauth2RedirectURL;
+    }
+    std::string clientId = DecodeConsumerSetting(QV_OAUTH2_CLIENT_ID_B64);
+    const std::string consentURL = c.endpoints.oauth2AuthoriseURL + "?client_id=" + OAuth::URLEncode(clientId) +
+                                   "&response_type=code&scope=" + OAuth::URLEncode(scope) +
+                                   "&redirect_uri=" + OAuth::URLEncode(redirectURI) + "&state=" + state;
+    WipeString(clientId);
+
+    const wxString& name = c.applicationName;
+    const wxString after = viaLoopback ? "After you have Authorised access, the browser hands the authorisation "
+                                         "back to " +
+                                             name + "\nby itself: there is nothing to copy.\n\n"
+                                       : "After you have Authorised access, you will receive an acess code to copy "
+                                         "from\nthe browser into " +
+                                             name + ".\n\n";
+    const wxString notice = name +
+                            " is about to open a web browser window to connect with QuickBooks Online.\n\n"
+                            "When you log into QuickBooks in the browser, you will be asked to Authorise " +
+                            name + "\nto access your account.\n" + after + "Please click OK to proceed.";
+    const bool proceed = c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", notice);
+    wxLogStatus(wxString());
+    if (!proceed)
+        return false;
+
+    wxLogStatus("Starting default browser...");
+    c.interaction->OpenBrowser(wxString::FromUTF8(consentURL));
+
+    if (!viaLoopback) {
+        c.interaction->WaitForBrowser(2000);
+        wxString typedCode;
+        if (!c.interaction->EnterAuthorisationCodes("Enter QuickBooks Authorisation Codes", companyId, typedCode))
+            return false;
+        code = std::string(typedCode.utf8_str());
+        WipeString(typedCode);
+        return true;
+    }
+
+    wxLogStatus("Waiting for the browser...");
+    const bool answered = c.interaction->WaitForRedirect(
+        "Waiting for QuickBooks Online",
+        "Please authorise " + name + " in the web browser.\nThis window closes by itself when the browser is done.",
+        loopbackWaitSeconds, [&loopback](int milliseconds) { return loopback.Poll(milliseconds); });
+    loopback.Stop();
+    if (!answered) {
+        wxLogStatus("Cancelled");
+        wxLogError("No answer came from the browser: nothing was authorised.");
+        return false;
+    }
+    switch (loopback.GetResult()) {
+    case LoopbackRedirect::Result::Code:
+        companyId = loopback.RealmId();
+        code.swap(loopback.Code());
+        return true;
+    case LoopbackRedirect::Result::Denied:
+        wxLogStatus("Authorisation failed!");
+        wxLogError("QuickBooks Online did not authorise %s (%s): nothing was stored.", name, loopback.Error());
+        return false;
+    case LoopbackRedirect::Result::WrongState:
+        wxLogStatus("Authorisation failed!");
+        wxLogError("The browser's answer does not belong to this authorisation (its state differs); it was refused "
+                   "and nothing was stored.");
+        return false;
+    default:
+        wxLogStatus("Authorisation failed!");
+        wxLogError("The browser's answer holds no authorisation code: nothing was stored.");
+        return false;
+    }
+}
+
+bool OAuth2Authorisation::Obtain()
+{
+    QBOnline& c = client;
+    c.ResetSigning();
+    if (!c.transfer.HasHandle())
+        return false;
+    lost = false;
+
+    std::string redirectURI;
+    wxString companyId;
+    std::string code;
+    if (!ReceiveCode(redirectURI, companyId, code)) {
+        WipeString(code);
+        return false;
+    }
+
+    wxLogStatus("Confirming authorisation...");
+    c.realmID = companyId;
+    OAuth2Tokens tokens(c.transfer, c.endpoints);
+    TokenGrant grant;
+    const TokenOutcome outcome = tokens.ExchangeCode(code, redirectURI, grant);
+    WipeString(code);
+    if (outcome != TokenOutcome::Granted) {
+        wxLogStatus(outcome == TokenOutcome::NetworkError ? "Network Error!" : "Authorisation failed!");
+        wxLogError("%s", "Failed to receive valid access token:\n\n" + tokens.Problem());
+        return false;
+    }
+    record.Wipe();
+    record.companyId = companyId;
+    FillRecord(record, grant);
+    record.authorised = wxDateTime::Now();
+    return true;
+}
+
+bool OAuth2Authorisation::Store(QBLockFile& file, wxString& name)
+{
+    record.companyId = client.realmID;
+    return file.SaveOAuth2Authentication(name, record);
+}
+
+bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
+                                           std::string& authorization)
+{
+    if (record.accessToken.empty())
+        return false;
+    if (!record.accessExpires.IsValid() ||
+        record.accessExpires < wxDateTime::Now() + wxTimeSpan::Seconds(refreshMarginSeconds)) {
+        if (!Refresh())
+            return false;
+    }
+    fullURL = url + "?" + (query.empty() ? std::string() : query + "&") + minorVersion;
+    WipeString(authorization);
+    authorization.reserve(7 + record.accessToken.size());
+    authorization += "Bearer ";
+    authorization += record.accessToken;
+    return true;
+}
+
+bool OAuth2Authorisation::RecoverFromRefusal()
+{
+    return !lost && Refresh();
+}
+
+bool OAuth2Authorisation::Refresh()
+{
+    QBOnline& c = client;
+    OAuth2Tokens tokens(c.transfer, c.endpoints);
+    TokenGrant grant;
+    const TokenOutcome outcome = tokens.Refresh(record.refreshToken, grant);
+    if (outcome == TokenOutcome::InvalidGrant) {
+        lost = true;
+        wxLogStatus("Authentication expired - need to re-Authorise!");
+        if (!c.connecting)
+            wxLogError("QuickBooks Online no longer accepts the authorisation of \"%s\" (it has expired or was "
+                       "revoked): please authorise again.",
+                       c.companyName);
+        return false;
+    }
+    if (outcome != TokenOutcome::Granted) {
+        if (outcome == TokenOutcome::NetworkError)
+            wxLogStatus("Network Error!");
+        wxLogError("%s", "Failed to renew the access to QuickBooks Online:\n" + tokens.Problem());
+        return false;
+    }
+
+    // The service may already have retired the old refresh token: the new
+    // one is in the credential file before anything uses it.
+    OAuth2Record renewed(record);
+    FillRecord(renewed, grant);
+    wxString name = c.companyName;
+    const bool stored = c.lockFile && c.lockFile->IsLoaded() && c.lockFile->SaveOAuth2Authentication(name, renewed);
+    if (!stored) {
+        wxLogError("The renewed authorisation could not be stored in the credential file, so it was not used and "
+                   "this run stops here. Without it the authorisation will soon be lost: make the credential file "
+                   "writable and connect again.");
+        c.connected = false;
+        return false;
+    }
+    record = renewed;
+    return true;
+}
+
+bool OAuth2Authorisation::Renew()
+{
+    return Refresh();
+}
+
+bool OAuth2Authorisation::Revoke()
+{
+    OAuth2Tokens tokens(client.transfer, client.endpoints);
+    if (tokens.Revoke(record.refreshToken) == TokenOutcome::Granted)
+        return true;
+    wxLogError("%s", "QuickBooks Online did not confirm the cancellation:\n" + tokens.Problem());
+    return false;
+}

@@ -1,0 +1,121 @@
+#include "QBCommon/OAuth2Record.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "Common/gwxFileCommon.h"
+
+const char kOAuth2RecordMarker[] = "@oauth2";
+
+namespace {
+
+const char* const utcFormat = "%04d-%02d-%02dT%02d:%02d:%02dZ";
+
+bool ValidTime(const wxDateTime& time, const wxDateTime& now)
+{
+    return time.IsValid() && time > now;
+}
+
+} // namespace
+
+void OAuth2Record::Wipe()
+{
+    WipeString(companyId);
+    WipeString(accessToken);
+    WipeString(refreshToken);
+}
+
+bool OAuth2Record::Usable(const wxDateTime& now) const
+{
+    return !companyId.empty() && !accessToken.empty() && !refreshToken.empty() && accessExpires.IsValid() &&
+           authorised.IsValid() && ValidTime(refreshExpires, now);
+}
+
+std::string FormatUTC(const wxDateTime& time)
+{
+    if (!time.IsValid())
+        return std::string();
+    const wxDateTime::Tm tm = time.GetTm(wxDateTime::UTC);
+    char text[64];
+    std::snprintf(text, sizeof text, utcFormat, tm.year, tm.mon + 1, tm.mday, tm.hour, tm.min, tm.sec);
+    return text;
+}
+
+wxDateTime ParseUTC(const std::string& text)
+{
+    // Digits only where digits belong: sscanf alone would take signs and blanks.
+    static const char shape[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != sizeof shape - 1)
+        return wxDateTime();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+            return wxDateTime();
+    }
+    int year, month, day, hour, minute, second;
+    if (std::sscanf(text.c_str(), utcFormat, &year, &month, &day, &hour, &minute, &second) != 6)
+        return wxDateTime();
+    if (month < 1 || month > 12 || day < 1 || day > wxDateTime::GetNumberOfDays(wxDateTime::Month(month - 1), year) ||
+        hour > 23 || minute > 59 || second > 59 || year < 1970)
+        return wxDateTime();
+    wxDateTime time(static_cast<wxDateTime::wxDateTime_t>(day), wxDateTime::Month(month - 1), year,
+                    static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
+                    static_cast<wxDateTime::wxDateTime_t>(second));
+    return time.IsValid() ? time.MakeFromTimezone(wxDateTime::UTC) : wxDateTime();
+}
+
+void FormatOAuth2Record(const OAuth2Record& record, std::string& plaintext)
+{
+    WipeString(plaintext);
+    const std::string id(record.companyId.utf8_str());
+    const std::string accessExpires = FormatUTC(record.accessExpires);
+    const std::string refreshExpires = FormatUTC(record.refreshExpires);
+    const std::string authorised = FormatUTC(record.authorised);
+    // Reserved in full, so that appending never leaves a copy of a token behind.
+    plaintext.reserve(sizeof kOAuth2RecordMarker + id.size() + record.accessToken.size() + accessExpires.size() +
+                      record.refreshToken.size() + refreshExpires.size() + authorised.size() + 8);
+    plaintext += kOAuth2RecordMarker;
+    for (const std::string* field :
+         {&id, &record.accessToken, &accessExpires, &record.refreshToken, &refreshExpires, &authorised}) {
+        plaintext += ',';
+        plaintext += *field;
+    }
+}
+
+bool IsOAuth2Record(const std::string& plaintext)
+{
+    const size_t length = sizeof kOAuth2RecordMarker - 1;
+    return plaintext.compare(0, length, kOAuth2RecordMarker) == 0 &&
+           (plaintext.size() == length || plaintext[length] == ',');
+}
+
+bool ParseOAuth2Record(const std::string& plaintext, OAuth2Record& record)
+{
+    record.Wipe();
+    record.accessExpires = record.refreshExpires = record.authorised = wxDateTime();
+    if (!IsOAuth2Record(plaintext))
+        return false;
+    // Six fields after the marker; tokens are URL-safe and hold no comma.
+    size_t pos = sizeof kOAuth2RecordMarker - 1;
+    std::string fields[6];
+    for (auto& field : fields) {
+        if (pos >= plaintext.size() || plaintext[pos] != ',')
+            break;
+        const size_t start = pos + 1;
+        size_t end = plaintext.find(',', start);
+        if (end == std::string::npos)
+            end = plaintext.size();
+        field.assign(plaintext, start, end - start);
+        pos = end;
+    }
+    const bool complete = pos == plaintext.size();
+    record.companyId = wxString::FromUTF8(fields[0].data(), fields[0].size());
+    record.accessToken.swap(fields[1]);
+    record.accessExpires = ParseUTC(fields[2]);
+    record.refreshToken.swap(fields[3]);
+    record.refreshExpires = ParseUTC(fields[4]);
+    record.authorised = ParseUTC(fields[5]);
+    for (auto& field : fields)
+        WipeString(field);
+    return complete && !record.companyId.empty() && !record.accessToken.empty() && !record.refreshToken.empty();
+}

@@ -1,0 +1,67 @@
+// The OAuth 2.0 token endpoint and revocation endpoint: code exchange,
+// refresh and revoke, each a POST with the client's HTTP Basic credentials.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+#include "QBCommon/Endpoints.h"
+
+class EasyCurl;
+
+// What the token endpoint grants: tokens and their lifetimes in seconds.
+struct TokenGrant {
+    std::string accessToken;
+    std::string refreshToken;
+    long expiresIn = 0;
+    long refreshExpiresIn = 0;
+
+    TokenGrant() = default;
+    TokenGrant(const TokenGrant&) = delete;
+    TokenGrant& operator=(const TokenGrant&) = delete;
+    ~TokenGrant() { Wipe(); }
+    void Wipe();
+};
+
+enum class TokenOutcome {
+    Granted,
+    // The code or refresh token is used, expired or revoked: only a new
+    // consent in the browser helps.
+    InvalidGrant,
+    // Any other refusal of the service (client not accepted, server error...).
+    Refused,
+    // Nothing usable came back: no connection, or an answer that is not a grant.
+    NetworkError,
+    BadAnswer,
+};
+
+class OAuth2Tokens {
+public:
+    // Uses the build's client ID and secret.
+    OAuth2Tokens(EasyCurl& transfer, const Endpoints& endpoints);
+
+    TokenOutcome ExchangeCode(const std::string& code, const std::string& redirectURI, TokenGrant& grant);
+    TokenOutcome Refresh(const std::string& refreshToken, TokenGrant& grant);
+    // Ends the whole grant that `token` (a refresh or access token) belongs to.
+    TokenOutcome Revoke(const std::string& token);
+
+    // Why the last call did not succeed, for the user: the HTTP status and
+    // the service's error, or the transfer error. Never holds a secret.
+    const wxString& Problem() const { return problem; }
+    // The HTTP status of the last answer; 0 when none came.
+    long Status() const { return status; }
+
+private:
+    TokenOutcome PostForm(const std::string& form, TokenGrant& grant);
+    TokenOutcome Post(const std::string& url, const std::string& contentType, const std::string& body,
+                      std::string& answer);
+    TokenOutcome ReadGrant(const std::string& answer, TokenGrant& grant);
+    void ReadError(const std::string& answer);
+
+    EasyCurl& transfer;
+    std::string tokenURL;
+    std::string revokeURL;
+    wxString problem;
+    long status = 0;
+};
