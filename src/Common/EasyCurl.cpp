@@ -1,14 +1,25 @@
 #include "Common/EasyCurl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <curl/curl.h>
 #include <wx/crt.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 namespace {
+
+std::atomic<bool (*)()> processCancelCheck{nullptr};
+
+// A development setting: the CA certificate (PEM) of a local test service
+// that serves HTTPS. It adds trust through an explicit file; verification of
+// peer and host name stays on.
+const char* const kCAFileVariable = "QUILLVAULT_CA_FILE";
 
 // Body of a file request: written as it arrives. Returning fewer bytes than
 // offered makes libcurl abort with CURLE_WRITE_ERROR.
@@ -98,13 +109,76 @@ private:
 
 } // namespace
 
+// libcurl calls it about once a second while a transfer waits, and more often
+// while data flows; a non-zero answer ends the transfer.
+struct EasyCurlProgress {
+    static int Check(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<EasyCurl*>(self)->CancelWanted() ? 1 : 0;
+    }
+};
+
 EasyCurl::EasyCurl()
 {
     globalReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     if (globalReady)
         handle = curl_easy_init();
-    if (handle == nullptr)
+    if (handle == nullptr) {
         wxLogError("Failed to initialise CURL!");
+        return;
+    }
+    // Timeouts must not rely on signals: transfers run on worker threads.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorDetail);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, EasyCurlProgress::Check);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    wxString caFile;
+    if (wxGetEnv(kCAFileVariable, &caFile) && !caFile.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<const char*>(caFile.fn_str()));
+    SetLimits(limits);
+}
+
+void EasyCurl::SetLimits(const TransferLimits& newLimits)
+{
+    limits = newLimits;
+    if (handle == nullptr)
+        return;
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    // Below one byte a second for the whole span: nothing is coming.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+}
+
+void EasyCurl::SetCancelCheck(std::function<bool()> check)
+{
+    cancelCheck = std::move(check);
+}
+
+void EasyCurl::SetProcessCancelCheck(bool (*check)())
+{
+    processCancelCheck = check;
+}
+
+bool EasyCurl::CancelWanted()
+{
+    bool (*processCheck)() = processCancelCheck;
+    if (cancelFlag || (processCheck && processCheck()) || (cancelCheck && cancelCheck()))
+        lastCancelled = true;
+    return lastCancelled;
+}
+
+int EasyCurl::Perform()
+{
+    lastCancelled = false;
+    lastStalled = false;
+    errorDetail[0] = '\0';
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK; // nothing is sent once cancelled
+    if (!CancelWanted())
+        result = curl_easy_perform(handle);
+    lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
+    lastCode = result;
+    return result;
 }
 
 EasyCurl::~EasyCurl()
@@ -139,12 +213,15 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
     if (code != CURLE_OK)
         return code;
 
+    fileError = 0;
     FILE* file = wxFopen(filePath, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        fileError = errno;
         return -1;
+    }
     code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
     if (code == CURLE_OK)
-        code = curl_easy_perform(handle);
+        code = static_cast<CURLcode>(Perform());
     // The handle must not keep a stream that is about to be closed.
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     std::fclose(file);
@@ -187,7 +264,7 @@ int EasyCurl::Post(const std::string& url, const std::string& contentType, const
     if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
     if (code == CURLE_OK)
-        code = curl_easy_perform(handle);
+        code = static_cast<CURLcode>(Perform());
 
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
@@ -224,7 +301,7 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
     std::string bytes;
     code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
     if (code == CURLE_OK)
-        code = curl_easy_perform(handle);
+        code = static_cast<CURLcode>(Perform());
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     text = WideText(bytes);
     return code;
@@ -232,6 +309,15 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
 
 wxString EasyCurl::GetErrorText(int code) const
 {
+    if (code > 0 && code == lastCode) {
+        if (code == CURLE_ABORTED_BY_CALLBACK && lastCancelled)
+            return "Cancelled while waiting for the server.";
+        if (code == CURLE_OPERATION_TIMEDOUT && lastStalled)
+            return wxString::Format("The server stopped answering: nothing arrived for %ld seconds.",
+                                    limits.stallSeconds);
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return wxString::Format("No connection to the server within %ld seconds.", limits.connectSeconds);
+    }
     const CURLcode curlCode = code < 0 ? CURLE_FAILED_INIT : static_cast<CURLcode>(code);
     return wxString::FromUTF8(curl_easy_strerror(curlCode));
 }

@@ -1,12 +1,22 @@
 // A thin wrapper around one libcurl easy handle: blocking GET requests whose
-// body goes into a file or a text.
+// body goes into a file or a text. Every transfer is bounded: it ends when no
+// connection is made in time, when nothing arrives for too long, or when it
+// is cancelled.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
 
 typedef void CURL;
+
+// How long a transfer may wait before it gives up, in seconds.
+struct TransferLimits {
+    long connectSeconds = 20; // to reach the server (name, TCP and TLS)
+    long stallSeconds = 60;   // without a single byte arriving, once connected
+};
 
 class EasyCurl {
 public:
@@ -35,12 +45,47 @@ public:
     // The HTTP status of the last completed transfer, 0 when there was none.
     long GetResponseCode() const;
 
-    // libcurl's text for `code`; -1 is described as CURLE_FAILED_INIT.
+    // libcurl's text for `code`; -1 is described as CURLE_FAILED_INIT. When
+    // the last transfer ended with `code` at a time limit or by a cancel, the
+    // text says which limit, or that it was cancelled.
     wxString GetErrorText(int code) const;
 
     bool HasHandle() const { return handle != nullptr; }
 
+    void SetLimits(const TransferLimits& limits);
+    const TransferLimits& GetLimits() const { return limits; }
+
+    // A transfer in flight ends, with CURLE_ABORTED_BY_CALLBACK, within about
+    // a second once `check` returns true (or Cancel() was called). `check`
+    // runs on the thread that makes the request; an empty one clears it.
+    void SetCancelCheck(std::function<bool()> check);
+    // Safe from any thread and from a signal handler; stays in force, for
+    // every later request too, until ResetCancel().
+    void Cancel() { cancelFlag = true; }
+    void ResetCancel() { cancelFlag = false; }
+    // Whether the last transfer ended because it was cancelled.
+    bool WasCancelled() const { return lastCancelled; }
+    // errno of the last file request whose file could not be opened, else 0.
+    int GetFileError() const { return fileError; }
+    // A check that every object of the process consults, such as the
+    // command line's signal flag; must be safe to call from any thread.
+    static void SetProcessCancelCheck(bool (*check)());
+
 private:
+    friend struct EasyCurlProgress;
+    // The transfer itself, with the limits and the cancel of every request.
+    int Perform();
+    bool CancelWanted();
+
+    TransferLimits limits;
+    std::function<bool()> cancelCheck;
+    std::atomic<bool> cancelFlag{false};
+    bool lastCancelled = false;
+    bool lastStalled = false;
+    int fileError = 0;
+    int lastCode = 0;
+    char errorDetail[256] = {}; // CURL_ERROR_SIZE
+
     CURL* handle = nullptr;
     // Whether curl_global_init succeeded, so that only a successful call is
     // balanced by curl_global_cleanup.

@@ -6,6 +6,7 @@
 #include <wx/xml/xml.h>
 
 #include "Common/SecretMask.h"
+#include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/CompanyAuthorisation.h"
 #include "QBCommon/OAuth.h"
@@ -59,10 +60,19 @@ bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& a
 
     const int result = transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath,
                                              json ? "application/json" : "", authorization);
+    if (result != 0 && transfer.WasCancelled()) {
+        wxLogStatus("Cancelled"); // the user's wish, not a failure
+        return false;
+    }
     if (result != 0) {
         wxLogStatus("Network Error!");
         wxString text = "Network Error: ";
         if (result > 0)
+            text += transfer.GetErrorText(result);
+        else if (transfer.GetFileError() != 0)
+            text += wxString::Format("cannot write the response file (%s):\n%s",
+                                     wxSysErrorMsgStr(transfer.GetFileError()), responseFilePath);
+        else
             text += transfer.GetErrorText(result);
         text += "\n" + MaskSecrets(wxString::FromUTF8(shownURL));
         wxLogError("%s", text);
@@ -95,9 +105,16 @@ private:
     FILE* file;
 };
 
-void ReportInvalidContents(const wxString& text)
+// The HTTP status of an answer that is not the service's own, such as a
+// gateway's maintenance page: it says more than the page's contents.
+wxString StatusNote(long status)
 {
-    wxLogError("Invalid response contents:\n%s", text);
+    return status >= 400 ? wxString::Format(" (HTTP status %ld)", status) : wxString();
+}
+
+void ReportInvalidContents(const wxString& text, long status)
+{
+    wxLogError("Invalid response contents%s:\n%s", StatusNote(status), text);
     wxLogError("Invalid Response File Format");
 }
 
@@ -143,7 +160,7 @@ bool QBOnline::CheckFormat(bool query, bool report, bool json)
                 file.Close();
                 DecodeXMLErrorMessage();
             } else {
-                ReportInvalidContents(text);
+                ReportInvalidContents(text, transfer.GetResponseCode());
             }
         }
         return false;
@@ -159,7 +176,7 @@ bool QBOnline::CheckFormat(bool query, bool report, bool json)
         return false;
     }
     if (report)
-        ReportInvalidContents(text);
+        ReportInvalidContents(text, transfer.GetResponseCode());
     return false;
 }
 
@@ -167,19 +184,17 @@ void QBOnline::DecodeXMLErrorMessage()
 {
     throttled = false;
     wxXmlDocument document;
-    bool loaded;
-    {
-        // The parser's own complaints would come on top of ours.
-        wxLogNull quiet;
-        loaded = document.Load(responseFilePath, "UTF-8") && document.GetRoot();
-    }
+    // The parser's own complaints would come on top of ours.
+    const bool loaded = LoadXmlFile(document, responseFilePath, true) && document.GetRoot();
+    const wxString status = StatusNote(transfer.GetResponseCode());
     if (!loaded) {
-        wxLogError("Invalid XML format.");
+        wxLogError("%s", status.empty() ? wxString("Invalid XML format.") : "Invalid XML format" + status + ".");
         return;
     }
     const wxXmlNode* root = document.GetRoot();
     if (root->GetName() != "IntuitResponse") {
-        wxLogError("XML file is not valid IntuitResponse.");
+        wxLogError("%s", status.empty() ? wxString("XML file is not valid IntuitResponse.")
+                                        : "XML file is not valid IntuitResponse" + status + ".");
         return;
     }
 

@@ -6,6 +6,7 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
@@ -74,7 +75,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
 
     wxXmlDocument document;
-    if (!document.Load(responsePath, "UTF-8") || !document.GetRoot()) {
+    if (!LoadXmlFile(document, responsePath) || !document.GetRoot()) {
         wxLogError("Error loading XML response file:\n%s", responsePath);
         return false;
     }

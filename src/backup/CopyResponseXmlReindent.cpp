@@ -368,13 +368,14 @@ XmlReindent Reindenter::Run(const std::string& bytes)
     } while (!done);
 
     XmlReindent result = XmlReindent::Written;
+    const XML_Error error = ok ? XML_ERROR_NONE : XML_GetErrorCode(parser);
     if (tooDeep) {
-        wxLogError("XML document nested too deeply (more than %u levels)", static_cast<unsigned>(kMaxStructuredDepth));
+        LogXmlTooDeep();
         result = XmlReindent::NotLoadable;
     } else if (tooLarge) {
         result = XmlReindent::TooLargeToWrite;
-    } else if (!ok && XML_GetErrorCode(parser) == XML_ERROR_ABORTED) {
-        result = XmlReindent::LeftToToolkit; // stopped at an encoding it leaves
+    } else if (error == XML_ERROR_ABORTED || error == XML_ERROR_UNKNOWN_ENCODING) {
+        result = XmlReindent::LeftToToolkit; // an encoding the toolkit converts itself
     } else if (!ok) {
         // The toolkit's own entry for a file it cannot load.
         wxLogError(_("XML parsing error: '%s' at line %d"),

@@ -8,11 +8,14 @@
 
 #include <wx/string.h>
 
+#include "Common/XmlLoad.h"
+
 enum class XmlReindent {
     Written,         // done; `out` holds the text (when asked for), `count` is set
     NotLoadable,     // not well-formed or nested too deeply; the reason is logged
     TooLargeToWrite, // the indentation would blow the text up; logged
-    LeftToToolkit,   // a document type declaration or another encoding; nothing logged
+    LeftToToolkit,   // a document type declaration or another encoding (also one expat
+                     // does not know, which the toolkit converts); nothing logged
 };
 
 // Reads `path` and, when `out` is given, puts the structured text into it.
@@ -23,7 +26,7 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count);
 
 // Documents nested deeper than this are refused, in XML as in JSON (the JSON
 // parser's own limit), rather than indented into an enormous file.
-const size_t kMaxStructuredDepth = 1024;
+const size_t kMaxStructuredDepth = kMaxXmlDepth;
 
 // False when the program was built without direct access to the parser; the
 // copy then always takes the toolkit's way.

@@ -7,8 +7,10 @@
 #include <wx/utils.h>
 
 #include "Common/AppPaths.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
+#include "backup/BackupQuery.h"
 
 const char* const kEntityNames[32] = {
     "CompanyInfo",   "Customer",      "Vendor",       "Employee",     "Invoice",   "Purchase",
@@ -92,6 +94,12 @@ void WorkerThread::DoBackups()
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
 
     SendProgress(0);
+    // A cancel reaches the request in flight, not only the next test point.
+    struct CancelWiring {
+        EasyCurl& transfer;
+        ~CancelWiring() { transfer.SetCancelCheck(nullptr); }
+    } wiring{client->GetTransfer()};
+    wiring.transfer.SetCancelCheck([this] { return StopRequested(); });
     bool ok = true;
     int saved = 0;
     int count = 0;
@@ -114,7 +122,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(0);
         if (ok) {
-            if (received == companyName) {
+            if (SameCompanyName(received, companyName)) {
                 ok = CopyResponseToXML(response, output, count);
                 if (ok)
                     saved = 1;
@@ -133,7 +141,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(saved);
         if (ok) {
-            if (received == companyName) {
+            if (SameCompanyName(received, companyName)) {
                 if (saveJSON) {
                     ok = CopyResponseToJSON(response, output, count);
                     if (ok)
@@ -159,8 +167,7 @@ void WorkerThread::DoBackups()
         int page = 1;
         for (;;) {
             count = 0;
-            const wxString query =
-                wxString::Format("select * from %s STARTPOSITION %i MAXRESULTS %i", name, start, kPageSize);
+            const wxString query = BackupQueryText(name, start, kPageSize);
             output.SetName(wxString::Format("%s-%s%s-%i", namePart, name, stamp, page));
             message = name + "...";
             SendProgress(saved);

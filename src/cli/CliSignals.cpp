@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "Common/EasyCurl.h"
 #include "cli/CliExit.h"
 
 namespace {
@@ -39,6 +40,8 @@ void InstallCancelHandlers()
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The first request also ends a transfer that waits for the server.
+    EasyCurl::SetProcessCancelCheck(CancelRequested);
 
     // A closed pipe on stdout must not kill a backup half way.
     struct sigaction ignore;

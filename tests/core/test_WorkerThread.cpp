@@ -12,6 +12,7 @@
 
 #include "BuildSettings.h"
 #include "Common/JsonDocument.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
@@ -247,12 +248,12 @@ TEST_F(BackupRun, CancelDuringThrottleWaitSendsNoFurtherRequest)
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(BackupRun, CancelDuringRequestLetsItFinishWithoutCopying)
+TEST_F(BackupRun, CancelEndsTheRequestInFlight)
 {
-    // The company information comes at once; the first page takes 1.5 s and
-    // the user cancels while it is on its way.
+    // The company information comes at once; the first page never comes, and
+    // the user cancels while the request waits for it.
     sandbox.Control("/_control/inject?kind=slow&ms=1&count=1");
-    sandbox.Control("/_control/inject?kind=slow&ms=1500&count=1");
+    sandbox.Control("/_control/inject?kind=stall&count=1");
     std::thread canceller([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         listener.cancel = true;
@@ -262,6 +263,53 @@ TEST_F(BackupRun, CancelDuringRequestLetsItFinishWithoutCopying)
     EXPECT_EQ(result, "Downloaded 1 of 32 backup files.");
     EXPECT_EQ(DataRequests(), 2);
     EXPECT_EQ(Files().size(), 1u);
+    // A cancel is no network failure.
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+}
+
+// Name lists hold inactive records too, which a plain query leaves out.
+TEST_F(BackupRun, EveryRecordOfEveryEntityIsBackedUp)
+{
+    for (const char* list : {"Customer", "Vendor", "Employee", "Account", "Budget", "Class", "CompanyCurrency",
+                             "Department", "Item", "PaymentMethod", "TaxCode", "TaxRate", "Term"})
+        sandbox.Control(std::string("/_control/size?entity=") + list + "&count=12");
+    EXPECT_EQ(Run(false, true, false, false), "Downloaded 32 of 32 backup files.") << log.Dump();
+
+    int inactive = 0;
+    for (int entity = 1; entity < 32; ++entity) {
+        const std::string name = kEntityNames[entity];
+        SCOPED_TRACE(name);
+        JsonDocument expected;
+        std::string error;
+        ASSERT_TRUE(expected.Parse(sandbox.Control("/_control/records?entity=" + name), error)) << error;
+        simdjson::dom::array all;
+        ASSERT_FALSE(expected.Root()["records"].get(all));
+        for (simdjson::dom::element record : all) {
+            bool active = true;
+            inactive += !record["Active"].get(active) && !active ? 1 : 0;
+        }
+
+        wxArrayString pages;
+        wxDir::GetAllFiles(output.Path() + "/backup", &pages, "*-" + name + "-2*", wxDIR_FILES);
+        ASSERT_EQ(pages.size(), 1u);
+        JsonDocument page;
+        ASSERT_TRUE(page.Parse(ReadFileBytes(pages[0]), error)) << error;
+        simdjson::dom::array records;
+        const bool listed = !page.Root()["QueryResponse"][name].get(records);
+        EXPECT_EQ(listed ? records.size() : 0u, all.size());
+    }
+    EXPECT_GT(inactive, 13);
+}
+
+// The stored name has its blanks at the ends trimmed and its tabs and line
+// breaks made blanks; the name the service sends is compared in that form.
+TEST_F(BackupRun, NameWithBlanksTabsAndBreaksIsBackedUp)
+{
+    const wxString sent = " \tHarbourview\tBakery &\nCafé \r\n";
+    EXPECT_TRUE(SameCompanyName(sent, wxString::FromUTF8(kCompany)));
+    EXPECT_FALSE(SameCompanyName("Harbourview Bakery", wxString::FromUTF8(kCompany)));
+    sandbox.Control("/_control/rename?name=%20%09Harbourview%09Bakery%20%26%0ACaf%C3%A9%20%0D%0A");
+    EXPECT_EQ(Run(true, true, false, false), "Downloaded 64 of 64 backup files.") << log.Dump();
 }
 
 TEST_F(BackupRun, FailedFirstRequestEndsTheRun)

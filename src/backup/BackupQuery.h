@@ -1,0 +1,11 @@
+// The query text of one page of an entity type in a backup.
+#pragma once
+
+#include <wx/string.h>
+
+// Name lists answer a plain query with their active records only; for these
+// the query asks for inactive records as well, so that a backup holds every
+// record the company has.
+bool HasActiveFlag(const wxString& entity);
+
+wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize);
