@@ -165,8 +165,8 @@ TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
     ASSERT_TRUE(Connect());
     sandbox.Control("/_control/inject?kind=fault&count=1&code=10000");
     const wxString folder = (*frame)->GetOutputFolder();
-    dialogs.MessageBoxWhere(
-        "Quillvault Error", [](const wxString& text) { return !text.empty(); }, "the run's error", wxID_CANCEL);
+    // The fault brings several error entries: they share the log's own dialog.
+    dialogs.Dialog<wxDialog>("Quillvault Error", nullptr, wxEmptyString, wxID_OK);
     dialogs.MessageBoxWhere(
         "Quillvault Information",
         [folder](const wxString& text) {
@@ -176,5 +176,6 @@ TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
         "the result", wxID_CANCEL);
     RunBackup();
     ASSERT_EQ(dialogs.History().size(), 2u);
+    EXPECT_TRUE(dialogs.History()[0].message.Contains("CompanyInfo")) << dialogs.History()[0].message;
     EXPECT_TRUE(dialogs.History()[1].message.StartsWith("Downloaded 0 of ")) << dialogs.History()[1].message;
 }
