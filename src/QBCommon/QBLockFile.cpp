@@ -3,8 +3,10 @@
 #include "QBCommon/QBLockFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -15,50 +17,76 @@
 #include <wx/textbuf.h>
 
 #ifdef __WINDOWS__
-#include <wx/msw/wrapwin.h>
 #include <wx/msw/winundef.h> // drops the CreateFile macro, among others
 #endif
 
 #include "Common/AppPaths.h"
+#include "Common/FileLock.h"
+#include "Common/FileReplace.h"
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
 
 namespace {
 
 const char fileName[] = "setup.dat";
+// Held while the credential file is read and replaced, so that changes made
+// by several processes at once are applied one after the other.
+const char lockFileName[] = "setup.lock";
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
+// How an OAuth 2.0 record's plaintext starts; the company ID follows.
+const char oauth2Prefix[] = "@oauth2,";
 
-bool ReadWholeFile(const wxString& path, std::string& bytes)
+enum class ReadResult { Ok, Missing, Failed };
+
+// Only a file that does not exist is missing; any other failure leaves the
+// system's reason in `reason`.
+ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 {
-    wxLogNull quiet;
-    wxFile file;
-    if (!file.Open(path, wxFile::read))
-        return false;
-    const wxFileOffset size = file.Length();
-    if (size > 0)
-        bytes.reserve(static_cast<size_t>(size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = file.Read(chunk, sizeof chunk);
-        if (got == wxInvalidOffset)
-            return false;
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(got));
+    errno = 0;
+    FILE* file = wxFopen(path, "rb");
+    if (!file) {
+        const int error = errno;
+        if (error == ENOENT)
+            return ReadResult::Missing;
+        reason = wxSysErrorMsgStr(error);
+        return ReadResult::Failed;
     }
-    return true;
+    // Reserved up front, so that no copy of the contents is left behind in
+    // memory released by a growing buffer.
+    // (A folder in the file's place reports a size of its own; it fails at
+    // the first read.)
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && size < (1L << 28))
+            bytes.reserve(static_cast<size_t>(size));
+    }
+    std::rewind(file);
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) {
+            if (std::ferror(file)) {
+                reason = wxSysErrorMsgStr(errno);
+                ok = false;
+            }
+            break;
+        }
+    }
+    std::fill(std::begin(chunk), std::end(chunk), ' ');
+    std::fclose(file);
+    if (!ok) {
+        WipeString(bytes);
+        return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
 }
 
-bool RenameOver(const wxString& from, const wxString& to)
+void ReadFailedMessage(const wxString& path, const wxString& reason)
 {
-#ifdef __WINDOWS__
-    return ::MoveFileExW(from.wc_str(), to.wc_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    // rename() replaces the target in one step: readers see the old file or
-    // the new one, never a partial one.
-    return wxRename(from, to) == 0;
-#endif
+    wxLogError("Error - Failed to read file:\n%s\n%s", path, reason);
 }
 
 // Replaces `path` with `content`: a temporary file beside it is written and
@@ -189,18 +217,61 @@ void QBLockFile::Reset()
 bool QBLockFile::Load(const wxString& key)
 {
     const wxString path = GetFilePath();
-    if (!wxFileName::FileExists(path)) {
+    std::string bytes;
+    wxString reason;
+    const ReadResult result = ReadWholeFile(path, bytes, reason);
+    if (result == ReadResult::Missing) {
         loaded = false;
+        readFailed = false;
         return false;
     }
     Reset();
     consumerKey = key;
-
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        WipeString(bytes);
+    readFailed = result == ReadResult::Failed;
+    if (readFailed) {
+        // Not the same as no file: whoever goes on must not write over it.
+        ReadFailedMessage(path, reason);
         return false;
     }
+    ParseContents(bytes, header, records, names);
+    loaded = true;
+    return true;
+}
+
+bool QBLockFile::Reload()
+{
+    if (!loaded)
+        return false;
+    const wxString path = GetFilePath();
+    std::string bytes;
+    wxString reason;
+    const ReadResult result = ReadWholeFile(path, bytes, reason);
+    if (result != ReadResult::Ok) {
+        if (result == ReadResult::Failed)
+            ReadFailedMessage(path, reason);
+        return false;
+    }
+    wxString freshHeader;
+    wxArrayString freshRecords;
+    wxArrayString freshNames;
+    ParseContents(bytes, freshHeader, freshRecords, freshNames);
+    // Under another password the records are not ours to read: what was
+    // loaded stays until the password is asked again.
+    const bool samePassword = freshHeader == header;
+    if (samePassword)
+        AdoptContents(freshHeader, freshRecords, freshNames);
+    WipeString(freshHeader);
+    for (auto& record : freshRecords)
+        WipeString(record);
+    return samePassword;
+}
+
+void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords,
+                               wxArrayString& toNames) const
+{
+    WipeString(toHeader);
+    toRecords.Clear();
+    toNames.Clear();
     size_t start = 0;
     if (const wxMBConv* conv = ByteOrderMark(bytes, start)) {
         // Rare: re-encode as UTF-8 and read on as usual.
@@ -217,22 +288,45 @@ bool QBLockFile::Load(const wxString& key)
         WipeString(text);
         start = 0;
     }
-    ForEachLine(bytes, start, [this](const char* data, size_t length, bool first) {
+    ForEachLine(bytes, start, [&](const char* data, size_t length, bool first) {
         if (first) {
-            AppendFromUTF8(header, data, length);
+            AppendFromUTF8(toHeader, data, length);
             return;
         }
         // The name is taken from the first field only, so that a huge line
         // is not copied around just to find it.
         wxString nameField;
         AppendFromUTF8(nameField, data, static_cast<size_t>(AfterFirstField(data, data + length) - data));
-        names.Add(ExtractToken(nameField, ','));
-        records.Add(wxString());
-        AppendFromUTF8(records.Last(), data, length);
+        toNames.Add(ExtractToken(nameField, ','));
+        toRecords.Add(wxString());
+        AppendFromUTF8(toRecords.Last(), data, length);
     });
     WipeString(bytes);
-    loaded = true;
-    return true;
+}
+
+void QBLockFile::AdoptContents(const wxString& newHeader, const wxArrayString& newRecords,
+                               const wxArrayString& newNames)
+{
+    for (auto& record : records)
+        WipeString(record);
+    WipeString(header);
+    header = newHeader;
+    records = newRecords;
+    names = newNames;
+}
+
+wxString QBLockFile::GetLockPath() const
+{
+    return directory + wxFILE_SEP_PATH + lockFileName;
+}
+
+bool QBLockFile::LockForChange(FileLock& lock) const
+{
+    wxString reason = "the folder cannot be created";
+    if (EnsureFolder(directory) && lock.Acquire(GetLockPath(), true, &reason) == FileLock::Locked)
+        return true;
+    wxLogError("Error - Failed to lock file:\n%s\n%s", GetLockPath(), reason);
+    return false;
 }
 
 bool QBLockFile::CheckPassword(wxString& candidate)
@@ -249,9 +343,24 @@ bool QBLockFile::CheckPassword(wxString& candidate)
     return equal;
 }
 
-void QBLockFile::CreateFile(wxString& newPassword)
+bool QBLockFile::CreateFile(wxString& newPassword)
 {
     Reset();
+    FileLock lock;
+    if (!LockForChange(lock))
+        return false;
+    // A file that is there but cannot be read may hold companies that are
+    // still wanted: it is never written over.
+    {
+        std::string bytes;
+        wxString reason;
+        if (ReadWholeFile(GetFilePath(), bytes, reason) == ReadResult::Failed) {
+            readFailed = true;
+            ReadFailedMessage(GetFilePath(), reason);
+            return false;
+        }
+        WipeString(bytes);
+    }
     wxString hash = HashPassword(newPassword);
     const wxString eol = wxTextBuffer::GetEOL();
     std::string content;
@@ -259,9 +368,10 @@ void QBLockFile::CreateFile(wxString& newPassword)
     AppendUTF8(content, hash);
     AppendUTF8(content, eol);
     // A failure is noticed by the Load that follows.
-    ReplaceFile(directory, GetFilePath(), content);
+    const bool written = ReplaceFile(directory, GetFilePath(), content);
     WipeString(content);
     WipeString(hash);
+    return written;
 }
 
 bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
@@ -327,16 +437,81 @@ bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, c
 
 bool QBLockFile::PutRecord(const wxString& name, const wxString& companyId, const wxString& line)
 {
-    (void)companyId;
-    const int existing = names.Index(name, true);
-    if (existing != wxNOT_FOUND) {
-        WipeString(records[existing]);
-        records.RemoveAt(existing);
-        names.RemoveAt(existing);
+    // One change at a time, applied to the file as it is now: what another
+    // process stored since this object read it stays.
+    FileLock lock;
+    if (!LockForChange(lock))
+        return false;
+    const wxString path = GetFilePath();
+    std::string bytes;
+    wxString reason;
+    const ReadResult result = ReadWholeFile(path, bytes, reason);
+    if (result != ReadResult::Ok) {
+        ReadFailedMessage(path, result == ReadResult::Missing ? wxSysErrorMsgStr(ENOENT) : reason);
+        return false;
     }
-    names.Add(name);
-    records.Add(line);
+    wxString freshHeader;
+    wxArrayString freshRecords;
+    wxArrayString freshNames;
+    ParseContents(bytes, freshHeader, freshRecords, freshNames);
+    wxString hash = HashPassword(password);
+    const bool samePassword = !hash.empty() && hash == freshHeader;
+    WipeString(hash);
+    if (!samePassword) {
+        wxLogError("Failed password check before saving.");
+        WipeString(freshHeader);
+        for (auto& record : freshRecords)
+            WipeString(record);
+        return false;
+    }
+
+    // The company's earlier record goes, under its name or under an older
+    // name the company had.
+    std::string passphrase;
+    MakePassphrase(passphrase);
+    for (size_t i = freshRecords.size(); i-- > 0;) {
+        if (freshNames[i] == name ||
+            (!companyId.empty() && RecordCompanyId(freshRecords[i], passphrase) == companyId)) {
+            WipeString(freshRecords[i]);
+            freshRecords.RemoveAt(i);
+            freshNames.RemoveAt(i);
+        }
+    }
+    WipeString(passphrase);
+    freshNames.Add(name);
+    freshRecords.Add(line);
+    AdoptContents(freshHeader, freshRecords, freshNames);
+    WipeString(freshHeader);
+    for (auto& record : freshRecords)
+        WipeString(record);
     return SaveFile();
+}
+
+wxString QBLockFile::RecordCompanyId(const wxString& line, const std::string& passphrase)
+{
+    const auto from = AfterFirstField(line.begin(), line.end());
+    std::string encoded;
+    encoded.reserve(static_cast<size_t>(line.end() - from));
+    for (auto it = from; it != line.end(); ++it) {
+        if ((*it).GetValue() >= 0x80) {
+            WipeString(encoded);
+            return wxString();
+        }
+        encoded += static_cast<char>((*it).GetValue());
+    }
+    std::string plaintext;
+    const bool decrypted = DecryptRecord(encoded, passphrase, plaintext);
+    WipeString(encoded);
+    wxString id;
+    if (decrypted) {
+        size_t begin = 0;
+        if (plaintext.compare(0, sizeof oauth2Prefix - 1, oauth2Prefix) == 0)
+            begin = sizeof oauth2Prefix - 1;
+        const size_t comma = plaintext.find(',', begin);
+        AppendFromUTF8(id, plaintext.data() + begin, (comma == std::string::npos ? plaintext.size() : comma) - begin);
+    }
+    WipeString(plaintext);
+    return id;
 }
 
 bool QBLockFile::LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,
@@ -416,6 +591,9 @@ int QBLockFile::ChooseCompany(wxString& name)
 {
     if (!loaded)
         return -1;
+    // Another program may have stored or renamed a company since the file
+    // was loaded; the list and the record read next are the file's own.
+    Reload();
     if (records.empty())
         return 0;
     wxArrayString choices(names);

@@ -9,6 +9,7 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+class FileLock;
 class UserInteraction;
 struct OAuth2Record;
 
@@ -22,10 +23,20 @@ public:
     QBLockFile(const QBLockFile&) = delete;
     QBLockFile& operator=(const QBLockFile&) = delete;
 
+    // False when there is no file, and when it cannot be read: that is
+    // logged with the path and the system's reason, and ReadFailed() tells.
     bool Load(const wxString& consumerKey);
     bool IsLoaded() const { return loaded; }
+    // The last Load found a file it could not read; it must not be replaced.
+    bool ReadFailed() const { return readFailed; }
+    // Reads the file again, keeping the consumer key and the checked
+    // password; false (and nothing changes) when it cannot be read or is now
+    // under another password.
+    bool Reload();
     bool CheckPassword(wxString& candidate);
-    void CreateFile(wxString& newPassword);
+    // False when the file could not be written, or exists and cannot be
+    // read (then it is left alone).
+    bool CreateFile(wxString& newPassword);
     bool SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
                             const std::string& tokenSecret, wxDateTime date);
     bool LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,
@@ -50,12 +61,15 @@ public:
     void SetUserInteraction(UserInteraction* ui) { interaction = ui; }
     const wxArrayString& GetNames() const { return names; }
     wxString GetFilePath() const;
+    // Locked while a change of the file is made.
+    wxString GetLockPath() const;
     static wxString HashPassword(const wxString& text);
 
 private:
     wxString header;
     wxString consumerKey;
     bool loaded = false;
+    bool readFailed = false;
     wxString directory;
     wxArrayString records;
     wxArrayString names;
@@ -73,8 +87,17 @@ private:
     // The password's UTF-8 followed by the consumer key, into an empty string.
     void MakePassphrase(std::string& passphrase) const;
     // Stores one finished record line for `name` (company `companyId`) in
-    // place of the company's earlier record and writes the file.
+    // place of the company's earlier record, under whatever name, and writes
+    // the file: under the file's lock, applied to the file as it is now.
     bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
+    // Header, record lines and names of the file's bytes (which are wiped).
+    void ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords,
+                       wxArrayString& toNames) const;
+    void AdoptContents(const wxString& newHeader, const wxArrayString& newRecords, const wxArrayString& newNames);
+    // Logs why when the lock cannot be had.
+    bool LockForChange(FileLock& lock) const;
+    // The company ID inside a record line; empty when it does not decrypt.
+    static wxString RecordCompanyId(const wxString& line, const std::string& passphrase);
     // The decrypted plaintext of `name`'s record; false when there is none
     // or it does not decrypt.
     bool DecryptNamedRecord(const wxString& name, std::string& plaintext);

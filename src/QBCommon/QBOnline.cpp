@@ -17,6 +17,7 @@
 #include "QBCommon/OAuth.h"
 #include "QBCommon/OAuth1Authorisation.h"
 #include "QBCommon/OAuth2Authorisation.h"
+#include "QBCommon/PrivateResponseFile.h"
 #include "QBCommon/QBLockFile.h"
 
 // The core has no status bar of its own; status entries travel through the
@@ -41,7 +42,6 @@ wxDateTime OneYearAhead()
 QBOnline::QBOnline()
 {
     userDataFolder = wxStandardPaths::Get().GetUserDataDir();
-    responseFilePath = userDataFolder + wxFILE_SEP_PATH + "response.txt";
 #ifndef __WXMSW__
     // The XDG data home itself may be missing on a fresh account; it is made
     // private, as the XDG rules ask, before our folder goes into it.
@@ -53,6 +53,12 @@ QBOnline::QBOnline()
     }
 #endif
     EnsureFolder(userDataFolder);
+    responseFile = std::make_unique<PrivateResponseFile>(userDataFolder);
+    // Without a file of its own every request fails rather than write where
+    // another run reads.
+    responseFilePath = responseFile->GetPath();
+    if (responseFilePath.empty())
+        wxLogError("Cannot create a response file in:\n%s", userDataFolder);
     applicationName = wxTheApp ? wxTheApp->GetAppName() : wxString("Quillvault");
     authorisationDate = OneYearAhead();
     endpoints = Endpoints::FromSettings();
@@ -61,6 +67,8 @@ QBOnline::QBOnline()
 QBOnline::~QBOnline()
 {
     Disconnect();
+    // Published as "response.txt" now that no request of ours is left.
+    responseFile.reset();
 }
 
 void QBOnline::ResetSigning()

@@ -14,6 +14,7 @@
 #include "QBCommon/Endpoints.h"
 
 class CompanyAuthorisation;
+class PrivateResponseFile;
 class QBLockFile;
 class UserInteraction;
 class wxXmlDocument;
@@ -108,6 +109,8 @@ private:
     wxString realmID;
     wxString companyName;
     wxString responseFilePath;
+    // This object's own response file; responseFilePath is its path.
+    std::unique_ptr<PrivateResponseFile> responseFile;
     bool connected = false;
     EasyCurl transfer;
     QBLockFile* lockFile = nullptr;

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "Common/SecretMask.h"
+
 Console& Console::Get()
 {
     static Console console;
@@ -21,9 +23,12 @@ int Console::Columns() const
     return 80;
 }
 
-void Console::Write(FILE* stream, const wxString& text)
+void Console::Write(FILE* stream, const wxString& text, bool verbatim)
 {
-    const wxScopedCharBuffer bytes = text.utf8_str();
+    // The last safety net: whatever a message quotes (a signed URL, a
+    // response body), no token leaves the program in a line it prints.
+    const wxString shown = verbatim ? text : MaskSecrets(text);
+    const wxScopedCharBuffer bytes = shown.utf8_str();
     std::fwrite(bytes.data(), 1, bytes.length(), stream);
     std::fflush(stream);
 }
@@ -69,6 +74,14 @@ void Console::Err(const wxString& text)
     std::lock_guard<std::mutex> lock(mutex);
     EraseTransient();
     Write(stderr, text + "\n");
+    DrawTransient();
+}
+
+void Console::Address(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    EraseTransient();
+    Write(stdout, text + "\n", true);
     DrawTransient();
 }
 

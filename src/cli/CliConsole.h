@@ -25,6 +25,10 @@ public:
     void Data(const wxString& text);
     // A line on standard error.
     void Err(const wxString& text);
+    // A line on standard output that the user must see exactly as it is: the
+    // consent page's address, whose one-time request token the browser needs.
+    // Every other line has its credentials masked.
+    void Address(const wxString& text);
     // Text without line feed on standard output (a prompt).
     void Prompt(const wxString& text);
     // A passing status: drawn in place on a terminal, a plain line otherwise;
@@ -37,7 +41,8 @@ public:
 
 private:
     Console();
-    void Write(FILE* stream, const wxString& text);
+    // Credentials in `text` are masked unless `verbatim`.
+    void Write(FILE* stream, const wxString& text, bool verbatim = false);
     void EraseTransient();
     void DrawTransient();
 

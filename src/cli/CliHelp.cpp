@@ -20,7 +20,10 @@ const char* const kExitHelp = "Exit status:\n"
                               "  4  authorisation: no company authorised, authorisation expired or refused,\n"
                               "     QuickBooks Online not reachable\n"
                               "  5  the backup or conversion failed, or the output folder is not writable\n"
-                              "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM\n";
+                              "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM\n"
+                              "  7  profile in use: another backup of the same profile is running\n"
+                              "  8  credential file: it exists but cannot be read (it is left alone), or\n"
+                              "     it cannot be written\n";
 
 const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
                               "with the credential file, settings and messages of the Quillvault program.\n"
@@ -34,6 +37,8 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  extend        renew a company's authorisation for another 180 days\n"
                               "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
+                              "  new-password  replace the credential file under a new password (drops\n"
+                              "                every stored authorisation)\n"
                               "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
                               "\n"
                               "Options:\n"
@@ -69,7 +74,10 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "time; otherwise each step is a line. Ctrl+C stops at the next page and reports\n"
                             "how many files were written; a second Ctrl+C ends the program at once.\n"
                             "A backup never starts the browser: an expired or refused authorisation ends it\n"
-                            "with status 4 (renew it with quillvault-cli authorise).\n";
+                            "with status 4 (renew it with quillvault-cli authorise).\n"
+                            "One backup of a profile runs at a time (this program's or the desktop\n"
+                            "program's): a second one is refused at once with status 7. Each file is\n"
+                            "written under a temporary name and gets its final name only when complete.\n";
 
 const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
                                "\n"
@@ -103,6 +111,18 @@ const char* const kDeauthorise = "Usage: quillvault-cli deauthorise [--company N
                                  "Options:\n"
                                  "  --company NAME   the stored company; needed when several are stored\n";
 
+const char* const kNewPassword = "Usage: quillvault-cli new-password [--yes] [password options]\n"
+                                 "\n"
+                                 "Does what NEW PASSWORD does in the desktop program: replaces the credential file\n"
+                                 "with an empty one under a new password (asked twice on the terminal). Every\n"
+                                 "stored authorisation is dropped, so each company must be authorised again with\n"
+                                 "quillvault-cli authorise. The way out of a forgotten password or a damaged\n"
+                                 "credential file. A file that exists but cannot be read is never replaced.\n"
+                                 "\n"
+                                 "Options:\n"
+                                 "  --yes   replace without asking (needed when there is no terminal to ask on)\n"
+                                 "  The password options give the NEW password.\n";
+
 const char* const kConvert = "Usage: quillvault-cli convert --to csv|json|xml [--raw] IN OUT\n"
                              "\n"
                              "Converts one saved response page (for example the desktop program's\n"
@@ -132,6 +152,8 @@ wxString HelpText(const wxString& command)
         body = kExtend;
     } else if (command == "deauthorise") {
         body = kDeauthorise;
+    } else if (command == "new-password") {
+        body = kNewPassword;
     } else if (command == "convert") {
         body = kConvert;
         password = false;

@@ -140,7 +140,7 @@ void CliInteraction::OpenBrowser(const wxString& url)
     Console& console = Console::Get();
     console.EndTransient();
     console.Out("Open this address in a web browser, sign in and authorise Quillvault:");
-    console.Data("  " + url);
+    console.Address("  " + url);
     browserStarted = StartBrowser(url);
 }
 

@@ -143,7 +143,11 @@ int Session::CreateFile(const PasswordOptions& options)
     if (status != kExitOk)
         return status;
     EnsureDataHome();
-    lockFile.CreateFile(password);
+    if (!lockFile.CreateFile(password) && lockFile.ReadFailed()) {
+        // Left alone: it may hold companies that are still wanted.
+        WipeString(password);
+        return kExitCredentialFile;
+    }
     bool ok = lockFile.Load(consumerKey);
     if (ok)
         ok = lockFile.CheckPassword(password);

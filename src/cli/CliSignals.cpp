@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "backup/OutputFile.h"
 #include "Common/EasyCurl.h"
 #include "cli/CliExit.h"
 
@@ -23,6 +24,9 @@ void OnCancelSignal(int)
     // The user insists: only async-signal-safe calls from here on.
     if (savedTerminalFd >= 0)
         tcsetattr(savedTerminalFd, TCSANOW, &savedTerminal);
+    // The file being written keeps its temporary name at worst; removed, it
+    // leaves nothing at all.
+    RemovePendingOutputFile();
     static const char text[] = "\nStopped.\n";
     ssize_t ignored = write(STDERR_FILENO, text, sizeof(text) - 1);
     (void)ignored;

@@ -41,6 +41,8 @@ PasswordOptions PasswordFrom(const ParsedArgs& parsed)
 int ConnectForCommand(const wxString& command, const ParsedArgs& parsed, Session& session, wxString& company)
 {
     if (!session.LoadFile()) {
+        if (session.LockFile().ReadFailed())
+            return kExitCredentialFile;
         Console::Get().Err("No company is authorised yet: run quillvault-cli authorise first.");
         return kExitAuthorisation;
     }
@@ -65,7 +67,12 @@ int RunAuthorise(const CommandArgs& args)
 
     Session session;
     const PasswordOptions password = PasswordFrom(parsed);
-    status = session.LoadFile() ? session.Unlock(password) : session.CreateFile(password);
+    if (session.LoadFile())
+        status = session.Unlock(password);
+    else if (session.LockFile().ReadFailed())
+        return kExitCredentialFile; // never replaced by a new file
+    else
+        status = session.CreateFile(password);
     if (status == kExitOk)
         status = session.AuthoriseNew();
     if (status != kExitOk)

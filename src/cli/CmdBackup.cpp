@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 
 #include "Common/AppPaths.h"
+#include "Common/ProfileLock.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
@@ -48,8 +49,18 @@ int RunBackup(const CommandArgs& args)
     Console& console = Console::Get();
     console.SetQuiet(parsed.Has("quiet"));
 
+    // One backup of a profile at a time: a second one would share its
+    // response and credential files.
+    ProfileLock profileLock;
+    if (!profileLock.Acquire("quillvault-cli backup", error)) {
+        console.Err(OneLine(error));
+        return kExitProfileInUse;
+    }
+
     Session session;
     if (!session.LoadFile()) {
+        if (session.LockFile().ReadFailed())
+            return kExitCredentialFile;
         console.Err("No company is authorised yet: run quillvault-cli authorise first.");
         return kExitAuthorisation;
     }

@@ -35,7 +35,9 @@ int RunCompanies(const CommandArgs& args)
 
     Console& console = Console::Get();
     Session session;
-    if (!session.LoadFile() || !session.HasCompanies()) {
+    if (!session.LoadFile() && session.LockFile().ReadFailed())
+        return kExitCredentialFile;
+    if (!session.LockFile().IsLoaded() || !session.HasCompanies()) {
         console.Data("No company is authorised yet: run quillvault-cli authorise.");
         return kExitOk;
     }

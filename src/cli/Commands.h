@@ -13,3 +13,4 @@ int RunAuthorise(const CommandArgs& args);
 int RunExtend(const CommandArgs& args);
 int RunDeauthorise(const CommandArgs& args);
 int RunConvert(const CommandArgs& args);
+int RunNewPassword(const CommandArgs& args);

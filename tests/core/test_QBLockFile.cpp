@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
+
 #include <wx/dir.h>
 
 #include "Common/UserInteraction.h"
@@ -294,7 +296,8 @@ TEST_F(LockFileTest, FailedWriteLeavesThePreviousFileWhole)
     EXPECT_FALSE(stored);
     EXPECT_EQ(log.Errors(), std::vector<wxString>{"Error - Failed to open file:\n" + FilePath()}) << log.Dump();
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(FolderEntries(Folder()), std::vector<wxString>{"setup.dat"}) << "no temporary file is left behind";
+    EXPECT_THAT(FolderEntries(Folder()), testing::UnorderedElementsAre("setup.dat", "setup.lock"))
+        << "no temporary file is left behind";
     // The lists keep the new record, so the next successful write saves it.
     EXPECT_EQ(Names(lock), (std::vector<wxString>{"One", "Two", "Three"}));
 
@@ -307,7 +310,7 @@ TEST_F(LockFileTest, FailedWriteLeavesThePreviousFileWhole)
     }
     EXPECT_TRUE(log.Entries().empty()) << log.Dump();
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(FolderEntries(Folder()), std::vector<wxString>{"setup.dat"});
+    EXPECT_THAT(FolderEntries(Folder()), testing::UnorderedElementsAre("setup.dat", "setup.lock"));
     QBLockFile reread;
     Unlock(reread);
     EXPECT_TRUE(LoadRecord(reread, "Two").ok);

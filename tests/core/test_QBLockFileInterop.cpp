@@ -75,7 +75,7 @@ TEST_F(LockFileTest, OurRecordsDecryptWithTheIndependentImplementation)
         // Plaintext lengths around the block size, so that every padding length occurs.
         for (int n = 0; n < 8; ++n)
             ASSERT_TRUE(Store(lock, wxString::Format("Company %d", n),
-                              {"9130", "tok" + std::string(n, 't'), "sec", wxDateTime::Today()}));
+                              {wxString::Format("913%d", n), "tok" + std::string(n, 't'), "sec", wxDateTime::Today()}));
     }
     const std::vector<std::string> lines = SplitLines(FileBytes());
     ASSERT_EQ(lines.size(), 9u);
@@ -84,7 +84,7 @@ TEST_F(LockFileTest, OurRecordsDecryptWithTheIndependentImplementation)
         const std::string base64 = line.substr(line.find("\",") + 2);
         std::string plainHex;
         EXPECT_EQ(RunLegacyCrypt("decrypt " + Hex(Passphrase(pw)) + " " + base64, plainHex), 0) << line;
-        EXPECT_EQ(plainHex, Hex("9130,tok" + std::string(n, 't') + ",sec," + Today()));
+        EXPECT_EQ(plainHex, Hex("913" + std::to_string(n) + ",tok" + std::string(n, 't') + ",sec," + Today()));
     }
     // The script does check: another consumer key fails there too.
     const std::string& line = lines[1];

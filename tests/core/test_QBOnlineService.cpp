@@ -405,15 +405,21 @@ TEST_F(ServiceClient, CompanyNameChangeIsOfferedAndSavedOnlyOnYes)
     EXPECT_EQ(user.Count(Kind::YesNo), 1);
     EXPECT_EQ(client.GetCompanyName(), newName);
     EXPECT_TRUE(client.IsConnected());
-    ASSERT_EQ(lockFile.GetNames().size(), 2u);
-    EXPECT_EQ(lockFile.GetNames()[1], newName);
+    // The company's record now goes by the new name; the old name, whose
+    // token no longer works, is gone.
+    EXPECT_EQ(lockFile.GetNames(), Names({newName}));
+    {
+        QBLockFile reread;
+        ASSERT_TRUE(reread.Load(key));
+        EXPECT_EQ(reread.GetNames(), Names({newName}));
+    }
 
     // Letter case alone counts as a change.
     ASSERT_NE(sandbox.Control("/_control/rename?realm=" + defaultRealm +
                               "&name=" + OAuth::URLEncode(std::string(newName.Upper().utf8_str()))),
               "");
     user.Clear();
-    user.choices.push_back(1); // the record stored under the new name
+    user.choices.push_back(0); // the record stored under the new name
     ASSERT_TRUE(Connect());
     EXPECT_EQ(user.Count(Kind::YesNo), 1);
     EXPECT_EQ(client.GetCompanyName(), newName);

@@ -1,0 +1,121 @@
+// Output files get their final name only when they are complete.
+#include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+
+#include "backup/CopyResponseOutput.h"
+#include "backup/OutputFile.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A file-size limit for this process, as a full disk or a quota would cut a
+// write short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+std::vector<wxString> Entries(const wxString& folder)
+{
+    std::vector<wxString> names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+        names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+TEST(OutputFile, ACutOffWriteLeavesNothingUnderTheFinalName)
+{
+    TempDir dir;
+    LogCapture log;
+    const std::string page(100000, 'x');
+    const wxString source = dir.File("response.txt");
+    ASSERT_TRUE(WriteFileBytes(source, page));
+    const wxString older = dir.File("Acme-Invoice-1.json");
+    ASSERT_TRUE(WriteFileBytes(older, "older"));
+
+    struct Case {
+        const char* what;
+        wxString path;
+        bool (*write)(const wxString& path, const wxString& source, const std::string& page);
+    };
+    const Case cases[] = {
+        {"text", dir.File("Acme-Invoice-2.json"),
+         [](const wxString& path, const wxString&, const std::string& page) {
+             return WriteOutputFile(path, page, true);
+         }},
+        {"bytes", dir.File("Acme-Invoice-2.xml"),
+         [](const wxString& path, const wxString&, const std::string& page) {
+             return WriteOutputFile(path, page, false);
+         }},
+        {"copy", dir.File("Acme-Invoice-3.xml"),
+         [](const wxString& path, const wxString& source, const std::string&) { return CopyOutputFile(source, path); }},
+        {"over an older file", older,
+         [](const wxString& path, const wxString&, const std::string& page) {
+             return WriteOutputFile(path, page, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        bool written;
+        {
+            FileSizeLimit limit(4096);
+            written = c.write(c.path, source, page);
+        }
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(Entries(dir.Path()).size(), 2u) << c.what << ": only the source and the older file";
+    }
+    EXPECT_EQ(ReadFileBytes(older), "older");
+
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.write(c.path, source, page)) << c.what;
+        EXPECT_EQ(ReadFileBytes(c.path), page) << c.what;
+    }
+    EXPECT_EQ(Entries(dir.Path()).size(), 5u);
+}
+
+TEST(OutputFile, ModeFollowsTheUmaskAndAPendingFileCanBeRemovedFromASignalHandler)
+{
+    TempDir dir;
+    const mode_t saved = umask(022);
+    ASSERT_TRUE(WriteOutputFile(dir.File("a.csv"), "1,2\n", true));
+    umask(saved);
+    struct stat info;
+    ASSERT_EQ(stat(dir.File("a.csv").fn_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    {
+        OutputFile output(dir.File("b.csv"));
+        ASSERT_TRUE(output.Create());
+        EXPECT_TRUE(wxFileExists(output.GetTempPath()));
+        RemovePendingOutputFile();
+        EXPECT_FALSE(wxFileExists(output.GetTempPath()));
+        EXPECT_FALSE(output.Commit());
+    }
+    EXPECT_EQ(Entries(dir.Path()), std::vector<wxString>{"a.csv"});
+}
