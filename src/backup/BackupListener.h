@@ -14,4 +14,7 @@ public:
     // Worker thread: a percentage from 1 to 99, or -1 as the run's last event.
     // Implementations queue it thread-safely to their own thread.
     virtual void QueueWorkerEvent(int value) = 0;
+    // Worker thread, before the last event: the run's manifest (empty when
+    // the run wrote no file).
+    virtual void SetManifestPath(const wxString& path) { (void)path; }
 };

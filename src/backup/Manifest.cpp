@@ -1,0 +1,338 @@
+#include "backup/Manifest.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <cryptopp/files.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+
+#include "Common/JsonDocument.h"
+#include "Common/JsonWriter.h"
+#include "backup/CopyResponseOutput.h"
+
+#ifndef QV_PROGRAM_VERSION
+#define QV_PROGRAM_VERSION "unknown"
+#endif
+
+namespace {
+
+// Tells a manifest from any other JSON file; a reader refuses other kinds.
+const char* const kKind = "Quillvault backup manifest";
+const int kLayout = 1;
+// Far above the manifest of any company (about 300 bytes a file), far below
+// what would hurt to read.
+const wxFileOffset kLargestManifest = 256 << 20;
+
+const char* const kStatusTexts[] = {"complete", "incomplete", "cancelled", "failed"};
+
+void AppendQuoted(std::string& out, const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    out += '"';
+    for (size_t i = 0; i < utf8.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8.data()[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void AppendMember(std::string& out, const char* name, const wxString& value)
+{
+    out += '"';
+    out += name;
+    out += "\":";
+    AppendQuoted(out, value);
+    out += ',';
+}
+
+void AppendMember(std::string& out, const char* name, std::uint64_t value)
+{
+    out += '"';
+    out += name;
+    out += "\":";
+    out += std::to_string(value);
+    out += ',';
+}
+
+// Closes an object or array whose last member left a comma behind.
+void Close(std::string& out, char bracket)
+{
+    if (!out.empty() && out.back() == ',')
+        out.back() = bracket;
+    else
+        out += bracket;
+}
+
+bool Text(simdjson::dom::element object, const char* name, wxString& value)
+{
+    simdjson::dom::element member;
+    if (!JsonMember(object, name, member) || member.type() != simdjson::dom::element_type::STRING)
+        return false;
+    const std::string_view text = member.get_string().value_unsafe();
+    value = wxString::FromUTF8(text.data(), text.size());
+    return true;
+}
+
+bool Number(simdjson::dom::element object, const char* name, std::uint64_t& value)
+{
+    simdjson::dom::element member;
+    if (!JsonMember(object, name, member))
+        return false;
+    if (member.type() == simdjson::dom::element_type::UINT64) {
+        value = member.get_uint64().value_unsafe();
+        return true;
+    }
+    if (member.type() == simdjson::dom::element_type::INT64 && member.get_int64().value_unsafe() >= 0) {
+        value = static_cast<std::uint64_t>(member.get_int64().value_unsafe());
+        return true;
+    }
+    return false;
+}
+
+bool Number(simdjson::dom::element object, const char* name, int& value)
+{
+    std::uint64_t wide = 0;
+    if (!Number(object, name, wide) || wide > 0x7fffffff)
+        return false;
+    value = static_cast<int>(wide);
+    return true;
+}
+
+bool IsHexDigest(const std::string& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// A file name as a manifest may give it: a name in the manifest's own
+// folder, never a path that leads elsewhere.
+bool IsPlainFileName(const wxString& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (wxUniChar c : name) {
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+wxString ProgramVersion()
+{
+    return QV_PROGRAM_VERSION;
+}
+
+wxString ManifestFileName(const wxString& namePart, const wxString& stamp)
+{
+    return namePart + "-Manifest-" + stamp + ".json";
+}
+
+const char* RunStatusText(RunStatus status)
+{
+    return kStatusTexts[static_cast<int>(status)];
+}
+
+wxString ManifestTime(const wxDateTime& time)
+{
+    // strftime's "+0100" with the colon ISO 8601 asks for.
+    wxString zone = time.Format("%z");
+    if (zone.length() == 5)
+        zone.insert(3, ":");
+    return time.Format("%Y-%m-%dT%H:%M:%S") + zone;
+}
+
+bool HashFile(const wxString& path, std::uint64_t& size, std::string& sha256)
+{
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    CryptoPP::SHA256 hash;
+    std::vector<unsigned char> buffer(1 << 18);
+    std::uint64_t total = 0;
+    for (;;) {
+        const size_t got = file.Read(buffer.data(), buffer.size());
+        if (file.Error())
+            return false;
+        hash.Update(buffer.data(), got);
+        total += got;
+        if (got < buffer.size())
+            break;
+    }
+    unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+    hash.Final(digest);
+    std::string hex;
+    CryptoPP::StringSource(digest, sizeof digest, true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false));
+    size = total;
+    sha256 = hex;
+    return true;
+}
+
+std::string ManifestJson(const RunManifest& m)
+{
+    std::string out = "{";
+    AppendMember(out, "kind", kKind);
+    AppendMember(out, "layout", kLayout);
+    AppendMember(out, "programVersion", m.programVersion);
+    out += "\"company\":{";
+    AppendMember(out, "name", m.companyName);
+    AppendMember(out, "id", m.companyID);
+    Close(out, '}');
+    out += ',';
+    AppendMember(out, "protocol", m.protocol);
+    AppendMember(out, "started", m.started);
+    AppendMember(out, "ended", m.ended);
+    AppendMember(out, "namePart", m.namePart);
+    AppendMember(out, "timeStamp", m.stamp);
+    out += "\"formats\":[";
+    for (const wxString& format : m.formats) {
+        AppendQuoted(out, format);
+        out += ',';
+    }
+    Close(out, ']');
+    out += ',';
+    AppendMember(out, "status", RunStatusText(m.status));
+    AppendMember(out, "filesExpected", static_cast<std::uint64_t>(m.filesExpected));
+    AppendMember(out, "filesWritten", static_cast<std::uint64_t>(m.files.size()));
+    out += "\"entities\":[";
+    for (const ManifestEntity& entity : m.entities) {
+        out += '{';
+        AppendMember(out, "name", entity.name);
+        AppendMember(out, "pages", static_cast<std::uint64_t>(entity.pages));
+        AppendMember(out, "records", static_cast<std::uint64_t>(entity.records));
+        if (entity.reported >= 0)
+            AppendMember(out, "reportedRecords", static_cast<std::uint64_t>(entity.reported));
+        Close(out, '}');
+        out += ',';
+    }
+    Close(out, ']');
+    out += ",\"files\":[";
+    for (const ManifestFile& file : m.files) {
+        out += '{';
+        AppendMember(out, "name", file.name);
+        AppendMember(out, "entity", file.entity);
+        AppendMember(out, "page", static_cast<std::uint64_t>(file.page));
+        AppendMember(out, "format", file.format);
+        AppendMember(out, "size", file.size);
+        AppendMember(out, "sha256", wxString(file.sha256));
+        AppendMember(out, "records", static_cast<std::uint64_t>(file.records));
+        Close(out, '}');
+        out += ',';
+    }
+    Close(out, ']');
+    out += '}';
+
+    // The same layout as the structured JSON files beside it.
+    JsonDocument document;
+    std::string error;
+    if (!document.Parse(out, error))
+        return out;
+    std::string styled;
+    WriteStyledJson(document.Root(), styled);
+    return styled;
+}
+
+bool WriteManifest(const RunManifest& manifest, const wxString& path)
+{
+    return WriteOutputFile(path, ManifestJson(manifest), true);
+}
+
+bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
+{
+    m = RunManifest();
+    wxFFile file(path, "rb");
+    const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
+    if (length < 0 || length > kLargestManifest) {
+        error = length < 0 ? "cannot be read" : "is too large for a manifest";
+        return false;
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    if (file.Read(&text[0], text.size()) != text.size()) {
+        error = "cannot be read";
+        return false;
+    }
+    JsonDocument document;
+    std::string parseError;
+    wxString kind;
+    std::uint64_t layout = 0;
+    if (!document.Parse(text, parseError) || !Text(document.Root(), "kind", kind) || kind != kKind ||
+        !Number(document.Root(), "layout", layout)) {
+        error = "is no backup manifest";
+        return false;
+    }
+    if (layout != kLayout) {
+        error =
+            wxString::Format("has a layout (%llu) this version does not know", static_cast<unsigned long long>(layout));
+        return false;
+    }
+    const simdjson::dom::element root = document.Root();
+    simdjson::dom::element company, formats, entities, files;
+    simdjson::dom::array formatList, entityList, fileList;
+    wxString status;
+    bool ok = Text(root, "programVersion", m.programVersion) && JsonMember(root, "company", company) &&
+              Text(company, "name", m.companyName) && Text(company, "id", m.companyID) &&
+              Text(root, "protocol", m.protocol) && Text(root, "started", m.started) && Text(root, "ended", m.ended) &&
+              Text(root, "namePart", m.namePart) && Text(root, "timeStamp", m.stamp) && Text(root, "status", status) &&
+              Number(root, "filesExpected", m.filesExpected) && JsonMember(root, "formats", formats) &&
+              JsonMember(root, "entities", entities) && JsonMember(root, "files", files) &&
+              !formats.get_array().get(formatList) && !entities.get_array().get(entityList) &&
+              !files.get_array().get(fileList);
+    if (ok) {
+        bool known = false;
+        for (int i = 0; i < 4; ++i) {
+            if (status == kStatusTexts[i]) {
+                m.status = static_cast<RunStatus>(i);
+                known = true;
+            }
+        }
+        ok = known;
+    }
+    if (ok) {
+        for (simdjson::dom::element format : formatList) {
+            if (format.is_string())
+                m.formats.push_back(wxString::FromUTF8(std::string(format.get_string().value_unsafe())));
+        }
+        for (simdjson::dom::element item : entityList) {
+            ManifestEntity entity;
+            ok = ok && Text(item, "name", entity.name) && Number(item, "pages", entity.pages) &&
+                 Number(item, "records", entity.records);
+            Number(item, "reportedRecords", entity.reported);
+            m.entities.push_back(entity);
+        }
+        for (simdjson::dom::element item : fileList) {
+            ManifestFile entry;
+            wxString digest;
+            ok = ok && Text(item, "name", entry.name) && IsPlainFileName(entry.name) &&
+                 Text(item, "entity", entry.entity) && Number(item, "page", entry.page) &&
+                 Text(item, "format", entry.format) && Number(item, "size", entry.size) &&
+                 Text(item, "sha256", digest) && Number(item, "records", entry.records);
+            entry.sha256 = std::string(digest.utf8_str());
+            ok = ok && IsHexDigest(entry.sha256);
+            m.files.push_back(entry);
+        }
+    }
+    if (!ok) {
+        error = "is damaged: a member is missing or has the wrong kind of value";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+// The manifest of one backup run: a JSON file beside the run's output that
+// says what was asked for, which files were written (size, SHA-256, records)
+// and how the run ended, so that the set can be checked later without the
+// service.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+enum class RunStatus { Complete, Incomplete, Cancelled, Failed };
+
+struct ManifestFile {
+    wxString name; // in the manifest's folder, never a path
+    wxString entity;
+    int page = 0; // 0 for the company information
+    wxString format;
+    std::uint64_t size = 0;
+    std::string sha256; // lower-case hex
+    int records = 0;
+};
+
+struct ManifestEntity {
+    wxString name;
+    int pages = 0;
+    int records = 0;
+    // What the service said the entity holds; -1 where it said nothing.
+    int reported = -1;
+};
+
+struct RunManifest {
+    wxString programVersion;
+    wxString companyName;
+    wxString companyID;
+    wxString protocol;
+    // Local time with its offset from UTC, as ManifestTime writes it.
+    wxString started;
+    wxString ended;
+    // The parts every file name of the run is built from: the company's part
+    // and the time stamp without its leading hyphen ("2016-11-06-142530").
+    wxString namePart;
+    wxString stamp;
+    // "xml", "json" or "csv"; " raw" follows a form written as received.
+    std::vector<wxString> formats;
+    int filesExpected = 0;
+    RunStatus status = RunStatus::Incomplete;
+    std::vector<ManifestEntity> entities;
+    std::vector<ManifestFile> files;
+};
+
+// The program's version as a manifest states it.
+wxString ProgramVersion();
+
+// "<name part>-Manifest-<stamp>.json"
+wxString ManifestFileName(const wxString& namePart, const wxString& stamp);
+
+const char* RunStatusText(RunStatus status);
+
+// "2016-11-06T14:25:30+01:00"
+wxString ManifestTime(const wxDateTime& time);
+
+// Size and SHA-256 of a file as it lies on disk. False when it cannot be read.
+bool HashFile(const wxString& path, std::uint64_t& size, std::string& sha256);
+
+// The manifest as JSON text, in the layout of the structured JSON files.
+std::string ManifestJson(const RunManifest& manifest);
+
+// Writes the manifest to `path` under a temporary name and renames it into
+// place, so that a manifest is either whole or absent.
+bool WriteManifest(const RunManifest& manifest, const wxString& path);
+
+// Reads a manifest; false with a one-line `error` when it is no manifest or
+// not a whole one.
+bool ReadManifest(const wxString& path, RunManifest& manifest, wxString& error);

@@ -1,0 +1,141 @@
+#include "backup/ManifestRecorder.h"
+
+#include <cstring>
+
+#include <simdjson.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+#include "Common/NumberText.h"
+#include "QBCommon/QBOnline.h"
+
+namespace {
+
+// The service puts QueryResponse and its attributes at the start of an XML
+// page.
+const size_t kXmlHeadBytes = 4096;
+
+bool ReadXmlTotal(const std::string& head, int& total)
+{
+    const size_t tag = head.find("<QueryResponse");
+    if (tag == std::string::npos)
+        return false;
+    const size_t end = head.find('>', tag);
+    if (end == std::string::npos)
+        return false;
+    const std::string attributes = head.substr(tag, end - tag);
+    const char* const name = " totalCount=\"";
+    const size_t at = attributes.find(name);
+    if (at == std::string::npos)
+        return false;
+    const size_t from = at + std::strlen(name);
+    const size_t close = attributes.find('"', from);
+    return close != std::string::npos && ParseBase10Int(attributes.substr(from, close - from), total);
+}
+
+bool ReadJsonTotal(const wxString& path, int& total)
+{
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(std::string(path.fn_str())).get(text))
+        return false;
+    // On demand: the records are skipped, not built into a document.
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    if (parser.iterate(text).get(document))
+        return false;
+    int64_t value = 0;
+    if (document.find_field_unordered("QueryResponse").find_field_unordered("totalCount").get_int64().get(value) ||
+        value < 0 || value > 0x7fffffff)
+        return false;
+    total = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+bool ReadReportedTotal(const wxString& responsePath, int& total)
+{
+    wxFFile file(responsePath, "rb");
+    if (!file.IsOpened())
+        return false;
+    std::string head(kXmlHeadBytes, '\0');
+    head.resize(file.Read(&head[0], head.size()));
+    file.Close();
+    const size_t first = head.find_first_not_of(" \t\r\n\xef\xbb\xbf");
+    if (first == std::string::npos)
+        return false;
+    if (head[first] == '<')
+        return ReadXmlTotal(head, total);
+    return head[first] == '{' && ReadJsonTotal(responsePath, total);
+}
+
+void ManifestRecorder::Begin(const QBOnline& client, const wxString& outputFolder, const wxString& namePart,
+                             const wxString& stamp)
+{
+    manifest = RunManifest();
+    unreadable = false;
+    folder = outputFolder;
+    manifest.programVersion = ProgramVersion();
+    manifest.companyName = client.GetCompanyName();
+    manifest.companyID = client.GetRealmID();
+    manifest.protocol = client.GetProtocol() == AuthProtocol::OAuth2 ? "OAuth 2.0" : "OAuth 1.0a";
+    manifest.started = ManifestTime(wxDateTime::Now());
+    manifest.namePart = namePart;
+    manifest.stamp = stamp.StartsWith("-") ? stamp.Mid(1) : stamp;
+}
+
+ManifestEntity& ManifestRecorder::Entity(const wxString& name)
+{
+    for (ManifestEntity& entity : manifest.entities) {
+        if (entity.name == name)
+            return entity;
+    }
+    manifest.entities.push_back(ManifestEntity());
+    manifest.entities.back().name = name;
+    return manifest.entities.back();
+}
+
+void ManifestRecorder::Written(wxFileName output, const wxString& extension, const wxString& entity, int page,
+                               int records, const wxString& responsePath)
+{
+    output.SetExt(extension);
+    ManifestFile file;
+    file.name = output.GetFullName();
+    file.entity = entity;
+    file.page = page;
+    file.format = extension;
+    file.records = records;
+    if (!HashFile(output.GetFullPath(), file.size, file.sha256)) {
+        wxLogWarning("Error reading back a backup file for the manifest:\n%s", output.GetFullPath());
+        unreadable = true;
+        return;
+    }
+    manifest.files.push_back(file);
+
+    // Every form of a page holds the same records: count the page once.
+    ManifestEntity& summary = Entity(entity);
+    if (page > summary.pages || (page == 0 && summary.pages == 0)) {
+        summary.pages = page == 0 ? 1 : page;
+        summary.records += records;
+        int reported = 0;
+        if (page <= 1 && ReadReportedTotal(responsePath, reported))
+            summary.reported = reported;
+    }
+}
+
+wxString ManifestRecorder::Finish(RunStatus status, int filesExpected)
+{
+    if (manifest.files.empty())
+        return wxString();
+    if (status == RunStatus::Complete && unreadable)
+        status = RunStatus::Incomplete;
+    manifest.status = status;
+    manifest.filesExpected = filesExpected;
+    manifest.ended = ManifestTime(wxDateTime::Now());
+    wxFileName path(folder, ManifestFileName(manifest.namePart, manifest.stamp));
+    if (!WriteManifest(manifest, path.GetFullPath())) {
+        wxLogError("Error saving the backup manifest:\n%s", path.GetFullPath());
+        return wxString();
+    }
+    return path.GetFullPath();
+}

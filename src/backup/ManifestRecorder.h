@@ -1,0 +1,40 @@
+// Collects what a backup run writes, file by file as it is finished, and
+// leaves the run's manifest beside the files at the end.
+#pragma once
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include "backup/Manifest.h"
+
+class QBOnline;
+
+class ManifestRecorder {
+public:
+    // `stamp` is the run's time stamp as the file names carry it ("-2016-...").
+    void Begin(const QBOnline& client, const wxString& folder, const wxString& namePart, const wxString& stamp);
+    // One output form of the run, in the order the files are written.
+    void AddFormat(const wxString& form) { manifest.formats.push_back(form); }
+
+    // A copy finished `output` (its name without extension) in `extension`
+    // with `records` records; `responsePath` still holds the page it came
+    // from. The file is hashed as it lies on disk.
+    void Written(wxFileName output, const wxString& extension, const wxString& entity, int page, int records,
+                 const wxString& responsePath);
+
+    // Writes the manifest, unless the run wrote no file (then there is
+    // nothing to vouch for). Returns its path, empty when none was written.
+    wxString Finish(RunStatus status, int filesExpected);
+
+private:
+    ManifestEntity& Entity(const wxString& name);
+
+    RunManifest manifest;
+    wxString folder;
+    // A file could not be read back: the set cannot be vouched for as complete.
+    bool unreadable = false;
+};
+
+// What a response page says the whole entity holds ("totalCount"), where it
+// says so. False when it says nothing.
+bool ReadReportedTotal(const wxString& responsePath, int& total);
