@@ -98,9 +98,11 @@ bool ParseOAuth2Record(const std::string& plaintext, OAuth2Record& record)
     // Six fields after the marker; tokens are URL-safe and hold no comma.
     size_t pos = sizeof kOAuth2RecordMarker - 1;
     std::string fields[6];
+    size_t found = 0;
     for (auto& field : fields) {
         if (pos >= plaintext.size() || plaintext[pos] != ',')
             break;
+        ++found;
         const size_t start = pos + 1;
         size_t end = plaintext.find(',', start);
         if (end == std::string::npos)
@@ -108,7 +110,7 @@ bool ParseOAuth2Record(const std::string& plaintext, OAuth2Record& record)
         field.assign(plaintext, start, end - start);
         pos = end;
     }
-    const bool complete = pos == plaintext.size();
+    const bool complete = found == 6 && pos == plaintext.size();
     record.companyId = wxString::FromUTF8(fields[0].data(), fields[0].size());
     record.accessToken.swap(fields[1]);
     record.accessExpires = ParseUTC(fields[2]);

@@ -1,0 +1,549 @@
+// The service client over OAuth 2.0 against the local sandbox: both redirect
+// styles, Bearer requests, refresh with rotation across an access-token
+// expiry, revocation and expiry, and the credential file with both kinds of
+// record.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+
+#include "BuildSettings.h"
+#include "Common/EasyCurl.h"
+#include "Common/JsonDocument.h"
+#include "QBCommon/Endpoints.h"
+#include "QBCommon/OAuth.h"
+#include "QBCommon/OAuth2Record.h"
+#include "QBCommon/OAuth2Tokens.h"
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/WorkerThread.h"
+#include "support/LogCapture.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Kind = ScriptedInteraction::Kind;
+
+const std::string defaultRealm = "123146096291789";
+const wxString defaultName = wxString::FromUTF8("Harbourview Bakery & Caf\xc3\xa9");
+// The sandbox logs no request body (it holds codes and tokens): token
+// requests are told by their path.
+const std::string tokenPath = "/oauth2/v1/tokens/bearer";
+
+// The value of query parameter `name` in `url`, decoded.
+std::string QueryValue(const std::string& url, const std::string& name)
+{
+    const size_t question = url.find('?');
+    if (question == std::string::npos)
+        return std::string();
+    const auto pairs = OAuth::ParseKeyValuePairs(url.substr(question + 1));
+    const auto found = pairs.find(name);
+    return found == pairs.end() ? std::string() : found->second;
+}
+
+std::string JsonText(const std::string& json, const char* name)
+{
+    JsonDocument doc;
+    std::string error;
+    simdjson::dom::element member;
+    if (!doc.Parse(json, error) || !JsonMember(doc.Root(), name, member))
+        return std::string();
+    return JsonValueTextUTF8(member);
+}
+
+// Every file below `folder` holds none of `secrets`.
+void ExpectNoSecretsInFolder(const wxString& folder, const std::vector<std::string>& secrets)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files);
+    for (const wxString& file : files) {
+        const std::string bytes = ReadFileBytes(file);
+        for (const auto& secret : secrets)
+            if (!secret.empty()) {
+                EXPECT_EQ(bytes.find(secret), std::string::npos) << "secret in " << file.utf8_string();
+            }
+    }
+}
+
+class OAuth2Client : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.Started());
+        key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
+        secret = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
+        endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
+        endpoints.newAuthorisations = AuthProtocol::OAuth2;
+        endpoints.loopbackRedirect = false;
+        client.SetEndpoints(endpoints);
+        client.SetUserInteraction(&user);
+        lockFile.SetUserInteraction(&user);
+        wxString password = "correct horse";
+        lockFile.CreateFile(password);
+        password = "correct horse";
+        ASSERT_TRUE(lockFile.Load(key));
+        ASSERT_TRUE(lockFile.CheckPassword(password));
+    }
+
+    void TearDown() override
+    {
+        if (browser.joinable())
+            browser.join();
+    }
+
+    void UseLoopback()
+    {
+        endpoints.loopbackRedirect = true;
+        client.SetEndpoints(endpoints);
+    }
+
+    // The user consents on the code page and types in what it shows.
+    void ScriptPageConsent()
+    {
+        user.confirmations.push_back(true);
+        user.enterCodes = [this](wxString& companyId, wxString& code) {
+            const std::string url(user.Last(Kind::Browser).text.utf8_str());
+            const std::string answer = sandbox.Control(
+                "/_control/consent-oauth2?redirect_uri=" + OAuth::URLEncode(QueryValue(url, "redirect_uri")) +
+                "&state=" + OAuth::URLEncode(QueryValue(url, "state")));
+            companyId = wxString::FromUTF8(JsonText(answer, "realmId"));
+            code = wxString::FromUTF8(JsonText(answer, "code"));
+            lastCode = JsonText(answer, "code");
+            return !code.empty();
+        };
+    }
+
+    // The browser follows the consent and its redirect to the loopback by
+    // itself; `state` replaces the one the program asked for when not empty,
+    // `deny` presses Deny.
+    void ScriptLoopbackConsent(const std::string& state = std::string(), bool deny = false)
+    {
+        user.confirmations.push_back(true);
+        user.onBrowser = [this, state, deny](const wxString& consentURL) {
+            const std::string url(consentURL.utf8_str());
+            const std::string redirect = QueryValue(url, "redirect_uri");
+            const std::string sent = state.empty() ? QueryValue(url, "state") : state;
+            browser = std::thread([this, redirect, sent, deny] {
+                const std::string answer =
+                    sandbox.Control("/_control/consent-oauth2?redirect_uri=" + OAuth::URLEncode(redirect) +
+                                    "&state=" + OAuth::URLEncode(sent) + (deny ? "&deny=1" : ""));
+                EasyCurl curl;
+                wxString page;
+                curl.GetURLToString(wxString::FromUTF8(JsonText(answer, "location")), page);
+                browserStatus = curl.GetResponseCode();
+                browserPage = page;
+            });
+        };
+    }
+
+    bool Connect() { return client.Connect(&lockFile, key, secret); }
+
+    void Authorise()
+    {
+        LogCapture quiet;
+        user.Clear();
+        if (!lockFile.GetNames().empty())
+            user.choices.push_back(static_cast<int>(lockFile.GetNames().size())); // --NEW--
+        ScriptPageConsent();
+        ASSERT_TRUE(Connect()) << quiet.Dump();
+        user.Clear();
+        sandbox.Control("/_control/requests?clear=1");
+    }
+
+    OAuth2Record Stored(const wxString& name = defaultName)
+    {
+        OAuth2Record record;
+        EXPECT_EQ(lockFile.LoadOAuth2Authentication(name, record), QBLockFile::RecordKind::OAuth2);
+        return record;
+    }
+
+    // Logged requests: path, status, grant type and Authorization header.
+    struct Logged {
+        std::string path, query, authorization;
+        int status = 0;
+    };
+    std::vector<Logged> Requests()
+    {
+        std::vector<Logged> out;
+        JsonDocument doc;
+        std::string error;
+        if (!doc.Parse(sandbox.Control("/_control/requests?clear=1"), error) || !doc.Root().is_array())
+            return out;
+        const simdjson::dom::array entries = doc.Root().get_array().value_unsafe();
+        for (simdjson::dom::element entry : entries) {
+            Logged r;
+            simdjson::dom::element m, headers;
+            if (JsonMember(entry, "path", m))
+                r.path = JsonValueTextUTF8(m);
+            if (JsonMember(entry, "query", m))
+                r.query = JsonValueTextUTF8(m);
+            if (JsonMember(entry, "status", m) && m.is_int64())
+                r.status = static_cast<int>(m.get_int64().value_unsafe());
+            if (JsonMember(entry, "headers", headers) && JsonMember(headers, "Authorization", m))
+                r.authorization = JsonValueTextUTF8(m);
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    static std::vector<wxString> Statuses(const LogCapture& log) { return log.Texts(wxLOG_Status); }
+    static bool Contains(const std::vector<wxString>& texts, const wxString& text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    static void ExpectNotLogged(const LogCapture& log, const std::vector<std::string>& secrets)
+    {
+        for (const auto& entry : log.Entries())
+            for (const auto& s : secrets)
+                if (!s.empty()) {
+                    EXPECT_EQ(entry.text.utf8_string().find(s), std::string::npos)
+                        << "secret in log entry: " << entry.text.utf8_string();
+                }
+    }
+    std::string ClientSecret() const { return DecodeConsumerSetting(QV_OAUTH2_CLIENT_SECRET_B64); }
+
+    Sandbox sandbox{{"--profile", "tiny", "--refresh-grace", "0"}};
+    ScriptedInteraction user;
+    QBLockFile lockFile;
+    QBOnline client;
+    Endpoints endpoints;
+    wxString key, secret;
+    std::string lastCode;
+    std::thread browser;
+    long browserStatus = 0;
+    wxString browserPage;
+};
+
+} // namespace
+
+TEST_F(OAuth2Client, CodePageAuthorisationStoresAnOAuth2RecordAndSendsBearerRequests)
+{
+    ScriptPageConsent();
+    LogCapture log;
+    ASSERT_TRUE(Connect()) << log.Dump();
+    EXPECT_EQ(client.GetCompanyName(), defaultName);
+    EXPECT_EQ(client.GetRealmID(), defaultRealm);
+    EXPECT_EQ(client.GetProtocol(), AuthProtocol::OAuth2);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+
+    // The consent page was asked for exactly as the service wants it.
+    const std::string consent(user.Last(Kind::Browser).text.utf8_str());
+    EXPECT_EQ(consent.rfind(sandbox.BaseURL() + "/connect/oauth2?", 0), 0u) << consent;
+    EXPECT_EQ(QueryValue(consent, "client_id"), DecodeConsumerSetting(QV_OAUTH2_CLIENT_ID_B64));
+    EXPECT_EQ(QueryValue(consent, "response_type"), "code");
+    EXPECT_EQ(QueryValue(consent, "scope"), "com.intuit.quickbooks.accounting");
+    EXPECT_EQ(QueryValue(consent, "redirect_uri"), sandbox.BaseURL() + "/soft/Quillvault/authorised.html");
+    EXPECT_GE(QueryValue(consent, "state").size(), 32u);
+    EXPECT_EQ(user.Last(Kind::Codes).caption, "Enter QuickBooks Authorisation Codes");
+
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, tokenPath);
+    EXPECT_EQ(requests[0].authorization.rfind("Basic ", 0), 0u);
+    EXPECT_EQ(requests[1].path, "/v3/company/" + defaultRealm + "/companyinfo/" + defaultRealm);
+    EXPECT_EQ(requests[1].query, "minorversion=75");
+    EXPECT_EQ(requests[1].status, 200);
+
+    const OAuth2Record record = Stored();
+    EXPECT_EQ(record.companyId, defaultRealm);
+    EXPECT_EQ(requests[1].authorization, "Bearer " + record.accessToken);
+    EXPECT_TRUE(record.Usable());
+    EXPECT_NEAR((record.accessExpires - wxDateTime::Now()).GetSeconds().ToDouble(), 3600, 60);
+    EXPECT_GT(record.refreshExpires, wxDateTime::Now() + wxDateSpan::Days(99));
+    EXPECT_EQ(client.GetAccessEnds().FormatISODate(), record.refreshExpires.FormatISODate());
+    ExpectNotLogged(log, {record.accessToken, record.refreshToken, ClientSecret(), lastCode});
+
+    // Connecting again uses the stored access token: no token request.
+    client.Disconnect();
+    user.Clear();
+    user.choices.push_back(0);
+    log.Clear();
+    ASSERT_TRUE(Connect()) << log.Dump();
+    const auto again = Requests();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].authorization, "Bearer " + record.accessToken);
+
+    // The code was used up: presenting it again is refused.
+    EasyCurl transfer;
+    OAuth2Tokens tokens(transfer, endpoints);
+    TokenGrant grant;
+    EXPECT_EQ(tokens.ExchangeCode(lastCode, sandbox.BaseURL() + "/soft/Quillvault/authorised.html", grant),
+              TokenOutcome::InvalidGrant);
+    EXPECT_EQ(tokens.Status(), 400);
+    EXPECT_TRUE(grant.accessToken.empty());
+}
+
+TEST_F(OAuth2Client, LoopbackRedirectNeedsNoCopyingAndRefusesAForeignState)
+{
+    UseLoopback();
+    ScriptLoopbackConsent();
+    LogCapture log;
+    ASSERT_TRUE(Connect()) << log.Dump();
+    browser.join();
+    EXPECT_EQ(browserStatus, 200);
+    EXPECT_TRUE(browserPage.Contains("You can close this window")) << browserPage;
+    EXPECT_EQ(user.Count(Kind::Codes), 0);
+    const std::string consent(user.Last(Kind::Browser).text.utf8_str());
+    EXPECT_EQ(QueryValue(consent, "redirect_uri").rfind("http://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(client.GetCompanyName(), defaultName);
+    EXPECT_EQ(Stored().companyId, defaultRealm);
+
+    // A redirect carrying another state is refused: no token request.
+    client.Disconnect();
+    user.Clear();
+    user.choices.push_back(1); // --NEW--
+    ScriptLoopbackConsent("forged-state");
+    Requests();
+    log.Clear();
+    EXPECT_FALSE(Connect());
+    browser.join();
+    EXPECT_EQ(browserStatus, 400);
+    EXPECT_TRUE(Contains(Statuses(log), "Authorisation failed!")) << log.Dump();
+    ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Errors()[0].Contains("state")) << log.Dump();
+    for (const auto& r : Requests())
+        EXPECT_NE(r.path, tokenPath);
+
+    // Deny in the browser: said so, nothing stored.
+    user.Clear();
+    user.choices.push_back(1);
+    ScriptLoopbackConsent(std::string(), true);
+    log.Clear();
+    EXPECT_FALSE(Connect());
+    browser.join();
+    ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Errors()[0].Contains("access_denied")) << log.Dump();
+    EXPECT_EQ(lockFile.GetNames().size(), 1u);
+}
+
+TEST_F(OAuth2Client, BackupAcrossAnAccessTokenExpiryRefreshesStoresTheRotatedTokenAndCompletes)
+{
+    Authorise();
+    const OAuth2Record before = Stored();
+    // The token runs out after a few pages of the backup.
+    ASSERT_NE(sandbox.Control("/_control/expire-access?after=5"), "");
+
+    TempDir out;
+    LogCapture log;
+    WorkerThread worker(nullptr);
+    worker.client = &client;
+    worker.outputFolder = out.Path();
+    worker.saveXML = true;
+    worker.structuredXML = true;
+    EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.") << log.Dump();
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+
+    const auto requests = Requests();
+    int refusals = 0, refreshes = 0;
+    for (const auto& r : requests) {
+        refusals += r.status == 401;
+        refreshes += r.path == tokenPath;
+    }
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(refreshes, 1);
+
+    // The rotated refresh token is stored; the old one no longer works.
+    const OAuth2Record after = Stored();
+    EXPECT_NE(after.refreshToken, before.refreshToken);
+    EXPECT_NE(after.accessToken, before.accessToken);
+    EXPECT_EQ(after.authorised, before.authorised);
+    EasyCurl transfer;
+    OAuth2Tokens tokens(transfer, endpoints);
+    TokenGrant grant;
+    EXPECT_EQ(tokens.Refresh(before.refreshToken, grant), TokenOutcome::InvalidGrant);
+
+    // No token or client secret anywhere but the credential file.
+    const std::vector<std::string> secrets = {before.accessToken, before.refreshToken, after.accessToken,
+                                              after.refreshToken, ClientSecret()};
+    ExpectNotLogged(log, secrets);
+    ExpectNoSecretsInFolder(out.Path(), secrets);
+    const std::string response = ReadFileBytes(client.GetResponseFilePath());
+    for (const auto& s : secrets)
+        EXPECT_EQ(response.find(s), std::string::npos);
+}
+
+TEST_F(OAuth2Client, AccessTokenNearItsEndIsRefreshedBeforeTheRequest)
+{
+    Authorise();
+    // An hour later the stored access token has less than 5 minutes left.
+    OAuth2Record record = Stored();
+    record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
+    wxString name = defaultName;
+    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
+    client.Disconnect();
+    user.choices.push_back(0);
+    LogCapture log;
+    ASSERT_TRUE(Connect()) << log.Dump();
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, tokenPath);
+    EXPECT_EQ(requests[1].status, 200);
+    EXPECT_NE(Stored().refreshToken, record.refreshToken);
+}
+
+TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
+{
+    // Each way an authorisation ends: cancelled here, or left unused too long.
+    for (const bool revoke : {true, false}) {
+        SCOPED_TRACE(revoke ? "de-authorised" : "refresh token aged past 100 days");
+        Authorise();
+        if (revoke) {
+            ASSERT_TRUE(client.DeAuthorise());
+        } else {
+            client.Disconnect();
+            ASSERT_NE(sandbox.Control("/_control/age-tokens?days=101"), "");
+        }
+        EXPECT_FALSE(client.IsConnected());
+        Requests();
+
+        // The stored company: refused, a refresh is refused too, and the
+        // browser flow is offered (the user backs out here).
+        user.Clear();
+        user.choices.push_back(0);
+        LogCapture log;
+        EXPECT_FALSE(Connect());
+        EXPECT_TRUE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+        EXPECT_EQ(user.Count(Kind::Confirm), 1);
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].status, 401);
+        EXPECT_EQ(requests[1].path, tokenPath);
+        EXPECT_EQ(requests[1].status, 400);
+        EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    }
+}
+
+TEST_F(OAuth2Client, AHiccupAtConnectChangesNothingAndAThrottleIsWaitedOut)
+{
+    Authorise();
+    client.Disconnect();
+    const OAuth2Record before = Stored();
+    for (const char* kind : {"fault", "html", "empty", "malformed", "502"}) {
+        SCOPED_TRACE(kind);
+        sandbox.Control(std::string("/_control/inject?count=1&kind=") + kind);
+        user.Clear();
+        user.choices.push_back(0);
+        LogCapture log;
+        EXPECT_FALSE(Connect());
+        EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+        ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+        EXPECT_TRUE(log.Errors()[0].StartsWith("QuickBooks Online is not answering properly")) << log.Dump();
+        const OAuth2Record after = Stored();
+        EXPECT_EQ(after.refreshToken, before.refreshToken);
+        EXPECT_EQ(lockFile.GetNames().size(), 1u);
+    }
+
+    sandbox.Control("/_control/inject?count=2&kind=throttle");
+    user.Clear();
+    user.choices.push_back(0);
+    LogCapture log;
+    EXPECT_TRUE(Connect()) << log.Dump();
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+}
+
+TEST(OAuth2Record, PlaintextRoundTripAndDamage)
+{
+    OAuth2Record record;
+    record.companyId = "123146096291789";
+    record.accessToken = "eyJlbmMiOiJBMTI4Q0JDLUhTMjU2IiwiYWxnIjoiZGlyIn0..abc_-";
+    record.accessExpires = ParseUTC("2026-03-01T10:20:30Z");
+    record.refreshToken = "AB11795234567RefreshToken";
+    record.refreshExpires = ParseUTC("2026-06-09T10:20:30Z");
+    record.authorised = ParseUTC("2025-12-31T23:59:59Z");
+    ASSERT_TRUE(record.accessExpires.IsValid());
+    std::string text;
+    FormatOAuth2Record(record, text);
+    EXPECT_EQ(text, "@oauth2,123146096291789," + record.accessToken + ",2026-03-01T10:20:30Z," + record.refreshToken +
+                        ",2026-06-09T10:20:30Z,2025-12-31T23:59:59Z");
+    OAuth2Record read;
+    ASSERT_TRUE(ParseOAuth2Record(text, read));
+    EXPECT_EQ(read.companyId, record.companyId);
+    EXPECT_EQ(read.accessToken, record.accessToken);
+    EXPECT_EQ(read.refreshToken, record.refreshToken);
+    EXPECT_EQ(FormatUTC(read.accessExpires), "2026-03-01T10:20:30Z");
+    EXPECT_EQ(FormatUTC(read.authorised), "2025-12-31T23:59:59Z");
+
+    struct Case {
+        const char* plaintext;
+        bool oauth2;
+        bool parses;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"123146096291789,token,secret,2025-01-01", false, false, false}, // OAuth 1.0a
+        {"@oauth2x,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", false, false, false},
+        {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, true, true},
+        {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2001-01-01T00:00:00Z,2000-01-01T00:00:00Z", true, true, false},
+        {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-13-01T00:00:00Z,2025-01-01T00:00:00Z", true, true, false},
+        {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00\xc3\xa9,2025-01-01T00:00:00Z", true, true, false},
+        {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z", true, false, false},
+        {"@oauth2,1,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z,extra", true, false, false},
+        {"@oauth2,,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plaintext);
+        EXPECT_EQ(IsOAuth2Record(c.plaintext), c.oauth2);
+        OAuth2Record r;
+        EXPECT_EQ(ParseOAuth2Record(c.plaintext, r), c.parses);
+        EXPECT_EQ(c.parses && r.Usable(), c.usable);
+    }
+}
+
+TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
+{
+    wxString password = "pw";
+    const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
+    QBLockFile file;
+    file.CreateFile(password);
+    password = "pw";
+    ASSERT_TRUE(file.Load(key));
+    ASSERT_TRUE(file.CheckPassword(password));
+
+    wxString oldName = "Old Style Ltd";
+    ASSERT_TRUE(file.SaveAuthentication(oldName, "111", "tok1", "sec1", wxDateTime::Today()));
+    OAuth2Record record;
+    record.companyId = "222";
+    record.accessToken = "access2";
+    record.refreshToken = "refresh2";
+    record.accessExpires = wxDateTime::Now() + wxTimeSpan::Hour();
+    record.refreshExpires = wxDateTime::Now() + wxDateSpan::Days(100);
+    record.authorised = wxDateTime::Now();
+    wxString newName = "  New Style Ltd\n";
+    ASSERT_TRUE(file.SaveOAuth2Authentication(newName, record));
+    EXPECT_EQ(newName, "New Style Ltd");
+
+    QBLockFile again;
+    ASSERT_TRUE(again.Load(key));
+    password = "pw";
+    ASSERT_TRUE(again.CheckPassword(password));
+    EXPECT_EQ(again.GetNames().size(), 2u);
+
+    OAuth2Record read;
+    EXPECT_EQ(again.LoadOAuth2Authentication("New Style Ltd", read), QBLockFile::RecordKind::OAuth2);
+    EXPECT_EQ(read.companyId, "222");
+    EXPECT_EQ(read.refreshToken, "refresh2");
+    EXPECT_TRUE(read.Usable());
+    EXPECT_EQ(again.LoadOAuth2Authentication("Old Style Ltd", read), QBLockFile::RecordKind::OAuth1);
+    EXPECT_EQ(again.LoadOAuth2Authentication("Nobody", read), QBLockFile::RecordKind::Unreadable);
+
+    // The OAuth 1.0a reader still reads its record, and never takes the
+    // other kind for a usable one.
+    wxString realm;
+    std::string token, tokenSecret;
+    wxDateTime date;
+    EXPECT_TRUE(again.LoadAuthentication("Old Style Ltd", realm, token, tokenSecret, date));
+    EXPECT_EQ(token, "tok1");
+    EXPECT_FALSE(again.LoadAuthentication("New Style Ltd", realm, token, tokenSecret, date));
+
+    // Tokens are in the file only encrypted.
+    const std::string bytes = ReadFileBytes(again.GetFilePath());
+    for (const char* secret : {"access2", "refresh2", "tok1", "sec1"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos);
+}
