@@ -10,6 +10,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "Common/ProfileLock.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
@@ -104,6 +105,8 @@ private:
     // Members built first, in this order.
     QBLockFile lockFile;
     QBOnline client;
+    // Held while a backup runs, so that no other run of this profile starts.
+    ProfileLock profileLock;
     wxTimer progressTimer;
     wxCriticalSection messageLock;
     wxCriticalSection cancelLock;

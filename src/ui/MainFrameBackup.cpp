@@ -22,6 +22,13 @@ void MainFrame::OnBackup(wxCommandEvent&)
     ClearStatus();
     TransferDataFromWindow();
     if (connected && (saveCSV || saveXML || saveJSON)) {
+        wxString busy;
+        if (!profileLock.Acquire(applicationName, busy)) {
+            wxLogError("%s", busy);
+            wxLog::FlushActive();
+            Refresh();
+            return;
+        }
         wxLogStatus(this, "Saving Backup Files...");
         BeginAppBusyCursor();
         StartWorker();
@@ -36,6 +43,7 @@ void MainFrame::StartWorker()
         wxLogError("Can't create thread!");
         delete worker;
         EndAppBusyCursor();
+        profileLock.Release();
         return;
     }
 
@@ -108,6 +116,7 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event)
         }
         ClearStatus();
         EndAppBusyCursor();
+        profileLock.Release();
         wxLog::FlushActive();
         return;
     }

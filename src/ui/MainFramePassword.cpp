@@ -33,6 +33,10 @@ bool MainFrame::PasswordCheck()
                 break;
             }
         }
+    } else if (lockFile.ReadFailed()) {
+        // The error names the file and why; a new password would replace a
+        // file that may still hold wanted companies.
+        newPasswordWanted = false;
     }
 
     if (newPasswordWanted) {
