@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo's main job without a display: authorise the sandbox's demo company
-# through its consent pages, then a CSV backup with quillvault-cli.
+# through its consent pages (OAuth 2.0, the build's default), then a CSV backup
+# with quillvault-cli.
 # Arguments: CLI BASE_URL PASSWORD_FILE OUTPUT_FOLDER
 set -euo pipefail
 cli=$1 base=$2 password_file=$3 output=$4
@@ -13,23 +14,31 @@ if ! "$cli" companies --password-file "$password_file" 2>/dev/null | grep -q 'Ha
   "$cli" authorise --password-file "$password_file" < "$work/codes" > "$work/authorise.log" 2>&1 &
   authorise_pid=$!
   exec 3> "$work/codes"
-  token=""
+  consent=""
   for _ in $(seq 1 100); do
-    token=$(grep -o 'oauth_token=[A-Za-z0-9_-]*' "$work/authorise.log" | head -1 | cut -d= -f2 || true)
-    [ -n "$token" ] && break
+    consent=$(grep -o -E 'https?://[^ ]*(/connect/oauth2|/Connect/Begin)\?[^ ]*' "$work/authorise.log" | head -1 || true)
+    [ -n "$consent" ] && break
     sleep 0.1
   done
-  [ -n "$token" ] || { cat "$work/authorise.log" >&2; echo "demo: no consent address" >&2; exit 1; }
-  # What a browser does: consent for the demo company, follow the redirect to
-  # the callback page, and read the company ID and the code it shows.
-  /usr/bin/python3 - "$base" "$token" >&3 <<'PY'
-import re, sys, urllib.parse, urllib.request
-base, token = sys.argv[1], sys.argv[2]
-consent = urllib.request.urlopen(f"{base}/Connect/Begin?oauth_token={urllib.parse.quote(token)}").read().decode()
-realm = re.search(r'name="realm" value="(\d+)"', consent).group(1)
-page = urllib.request.urlopen(
-    f"{base}/Connect/Authorise?oauth_token={urllib.parse.quote(token)}&realm={realm}").read().decode()
-field = lambda name: re.search(r'id="%s"[^>]*value="([^"]*)"' % name, page).group(1)
+  [ -n "$consent" ] || { cat "$work/authorise.log" >&2; echo "demo: no consent address" >&2; exit 1; }
+  # What a browser does: press Authorise for the demo company on the consent
+  # page, follow the redirect to the code page, and read the company ID and
+  # the code it shows (OAuth 2.0; an OAuth 1.0a build's page works the same).
+  /usr/bin/python3 - "$consent" >&3 <<'PY'
+import html, re, sys, urllib.parse, urllib.request
+consent_url = sys.argv[1]
+page = urllib.request.urlopen(consent_url).read().decode()
+form = next(f for f in re.findall(r'<form[^>]*>.*?</form>', page, re.S) if 'Harbourview' in html.unescape(f))
+fields = {html.unescape(n): html.unescape(v) for n, v in re.findall(r'name="([^"]+)" value="([^"]*)"', form)}
+action = re.search(r'action="([^"]+)"', form).group(1)
+method = re.search(r'method="([^"]+)"', form).group(1).lower()
+target = urllib.parse.urljoin(consent_url, html.unescape(action))
+data = urllib.parse.urlencode(fields)
+if method == "post":
+    code_page = urllib.request.urlopen(target, data.encode()).read().decode()
+else:
+    code_page = urllib.request.urlopen(target + "?" + data).read().decode()
+field = lambda name: re.search(r'id="%s"[^>]*value="([^"]*)"' % name, code_page).group(1)
 print(field("companyId"))
 print(field("authorisationCode"))
 PY

@@ -34,7 +34,7 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  backup        download every record into XML, JSON or CSV files\n"
                               "  companies     list the authorised companies and when their access ends\n"
                               "  authorise     authorise access to a company (consent in a web browser)\n"
-                              "  extend        renew a company's authorisation for another 180 days\n"
+                              "  extend        renew a company's authorisation now\n"
                               "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
                               "  new-password  replace the credential file under a new password (drops\n"
@@ -81,24 +81,35 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
 
 const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
                                "\n"
-                               "Lists the stored companies with their company ID, the day they were authorised,\n"
-                               "the authorisation's age in days and the day access ends (180 days after the\n"
-                               "authorisation). From day 152 the authorisation can be renewed with\n"
-                               "quillvault-cli extend.\n";
+                               "Lists the stored companies with their company ID, the protocol of their\n"
+                               "authorisation, the day they were authorised, its age in days and the day access\n"
+                               "ends unless it is renewed first.\n"
+                               "OAuth 2.0: access ends when the refresh token expires, 100 days after its last\n"
+                               "use; every backup and quillvault-cli extend renews it, so a company backed up at\n"
+                               "least every 100 days never expires.\n"
+                               "OAuth 1.0a: access ends 180 days after the authorisation; from day 152 it can\n"
+                               "be renewed with quillvault-cli extend.\n";
 
-const char* const kAuthorise = "Usage: quillvault-cli authorise [password options]\n"
+const char* const kAuthorise = "Usage: quillvault-cli authorise [--loopback] [password options]\n"
                                "\n"
                                "Authorises Quillvault to access a QuickBooks Online company, or authorises a\n"
                                "stored company again. Prints the address of the consent page and starts the web\n"
                                "browser when a graphical session exists; after you consent, the browser shows a\n"
                                "company ID and an authorisation code: enter both when asked (they are read\n"
                                "from standard input). Without a credential file yet, a new password is set\n"
-                               "(asked twice on the terminal).\n";
+                               "(asked twice on the terminal).\n"
+                               "\n"
+                               "Options:\n"
+                               "  --loopback   OAuth 2.0 with development keys: the browser hands the\n"
+                               "               authorisation back to a listener on 127.0.0.1 by itself, so\n"
+                               "               nothing is copied (Ctrl+C cancels the wait)\n";
 
 const char* const kExtend = "Usage: quillvault-cli extend [--company NAME] [password options]\n"
                             "\n"
-                            "Renews the authorisation of a stored company for another 180 days from today.\n"
-                            "QuickBooks Online accepts this only in the last 30 days of an authorisation.\n"
+                            "Renews the authorisation of a stored company now. OAuth 2.0: the refresh token\n"
+                            "is renewed, and access then ends 100 days from today. OAuth 1.0a: another 180\n"
+                            "days from today, which QuickBooks Online accepts only in the last 30 days of an\n"
+                            "authorisation.\n"
                             "\n"
                             "Options:\n"
                             "  --company NAME   the stored company; needed when several are stored\n";

@@ -11,6 +11,7 @@
 #include "Common/gwxFileCommon.h"
 #include "cli/CliConsole.h"
 #include "cli/CliInput.h"
+#include "cli/CliSignals.h"
 
 namespace {
 
@@ -176,4 +177,23 @@ bool CliInteraction::EnterAuthorisationCodes(const wxString& title, wxString& co
     TrimCodes(companyId);
     TrimCodes(authorisationCode);
     return true;
+}
+
+bool CliInteraction::WaitForRedirect(const wxString&, const wxString&, int seconds,
+                                     const std::function<bool(int milliseconds)>& poll)
+{
+    Console& console = Console::Get();
+    console.EndTransient();
+    console.Out("Waiting for the browser to hand the authorisation back (Ctrl+C cancels)...");
+    // Short polls, so that Ctrl+C ends the wait at once.
+    for (int waited = 0; waited < seconds * 1000; waited += 250) {
+        if (CancelRequested()) {
+            codesCancelled = true;
+            return false;
+        }
+        if (poll(250))
+            return true;
+    }
+    console.Err(wxString::Format("No answer came from the browser within %d minutes.", seconds / 60));
+    return false;
 }

@@ -24,6 +24,8 @@ public:
     void OpenBrowser(const wxString& url) override;
     void WaitForBrowser(int milliseconds) override;
     bool EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode) override;
+    bool WaitForRedirect(const wxString& caption, const wxString& text, int seconds,
+                         const std::function<bool(int milliseconds)>& poll) override;
 
 private:
     wxString storedCompany;

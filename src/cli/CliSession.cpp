@@ -228,9 +228,14 @@ int Session::ConnectStored(const wxString& name)
     return kExitAuthorisation;
 }
 
-int Session::AuthoriseNew()
+int Session::AuthoriseNew(bool loopback)
 {
     interaction.UseNewAuthorisation();
+    if (loopback) {
+        Endpoints endpoints = Client().GetEndpoints();
+        endpoints.loopbackRedirect = true;
+        Client().SetEndpoints(endpoints);
+    }
     if (Client().Connect(&lockFile, consumerKey, consumerSecret))
         return kExitOk;
     Console& console = Console::Get();

@@ -41,8 +41,10 @@ public:
     // Connects to a stored company. Never starts the browser flow.
     int ConnectStored(const wxString& name);
 
-    // Runs the authorisation flow for a new (or renewed) company.
-    int AuthoriseNew();
+    // Runs the authorisation flow for a new (or renewed) company; with
+    // `loopback` an OAuth 2.0 consent comes back to a listener on 127.0.0.1
+    // instead of being copied from the code page.
+    int AuthoriseNew(bool loopback = false);
 
     // What the credential file holds of `name`'s access, read without any
     // request. `authorised` stays invalid when the record cannot be read.

@@ -13,6 +13,8 @@ bool ParseAccessArgs(const wxString& command, const CommandArgs& args, bool take
     std::vector<OptionSpec> specs = {kPasswordOptions[0], kPasswordOptions[1]};
     if (takesCompany)
         specs.push_back({"company", true});
+    else
+        specs.push_back({"loopback", false});
     wxString error;
     if (!ParseArgs(args, specs, parsed, error)) {
         status = UsageError(command, error);
@@ -74,7 +76,7 @@ int RunAuthorise(const CommandArgs& args)
     else
         status = session.CreateFile(password);
     if (status == kExitOk)
-        status = session.AuthoriseNew();
+        status = session.AuthoriseNew(parsed.Has("loopback"));
     if (status != kExitOk)
         return status;
 
