@@ -829,3 +829,96 @@ TEST_F(CliSandbox, CronLineBacksUpUnattended)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Runs of one profile, the credential file and what the program prints
+
+TEST_F(CliSandbox, OneBackupOfAProfileAtATimeAndItsFilesAreTheOwners)
+{
+    TempDir first, second;
+    sandbox->Control("/_control/inject?kind=slow&seconds=8&ms=300");
+    CliProcess running(WithPassword({"backup", "--format", "json", "--output", Str(first.Path())}), Env());
+    ASSERT_TRUE(running.WaitForOutput(std::regex("Customer\\.\\.\\.")));
+
+    const RunResult refused = RunCli(WithPassword({"backup", "--output", Str(second.Path())}), Env());
+    EXPECT_EQ(refused.status, 7) << refused.out << refused.err;
+    EXPECT_TRUE(std::regex_search(refused.err, std::regex("^This profile is in use: quillvault-cli backup \\(process "
+                                                          "\\d+, started [-0-9: ]+\\) is backing it up\\. ")))
+        << refused.err;
+    EXPECT_TRUE(FolderEntries(second.Path()).empty());
+
+    sandbox->Control("/_control/inject?kind=clear");
+    const RunResult finished = running.Finish();
+    EXPECT_EQ(finished.status, 0) << finished.out << finished.err;
+
+    const wxString data = profile->Data() + "/Quillvault";
+    struct stat info;
+    ASSERT_EQ(stat(data.utf8_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    const std::vector<wxString> files = FolderEntries(data);
+    EXPECT_NE(std::find(files.begin(), files.end(), "response.txt"), files.end());
+    for (const wxString& file : files) {
+        ASSERT_EQ(stat((data + "/" + file).utf8_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << file;
+    }
+}
+
+TEST_F(CliSandbox, ANetworkErrorPrintsNoToken)
+{
+    TempDir out;
+    sandbox->Control("/_control/inject?kind=reset&count=20");
+    const RunResult result = RunCli(WithPassword({"backup", "--output", Str(out.Path())}), Env());
+    sandbox->Control("/_control/inject?kind=clear");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("Network Error"), std::string::npos) << result.err;
+    for (const std::string& printed : {result.out, result.err}) {
+        EXPECT_FALSE(std::regex_search(printed, std::regex("oauth_(token|signature)=[^*&\\s]"))) << printed;
+        EXPECT_FALSE(std::regex_search(printed, std::regex("Bearer [^*\\s]"))) << printed;
+    }
+}
+
+TEST_F(CliSandbox, NewPasswordDropsTheAuthorisationsOnlyWhenConfirmed)
+{
+    Profile other;
+    ASSERT_TRUE(wxFileName::Mkdir(other.Data() + "/Quillvault", 0700, wxPATH_MKDIR_FULL));
+    const std::string stored = ReadFileBytes(profile->CredentialFile());
+    ASSERT_TRUE(WriteFileBytes(other.CredentialFile(), stored));
+    const std::map<std::string, std::string> env = other.Env(sandbox->BaseURL());
+    const wxString newPassword = other.Folder("new-password");
+    Profile::WritePasswordFile(newPassword, "Another-secret-2\n", 0600);
+
+    const RunResult unconfirmed = RunCli({"new-password", "--password-file", Str(newPassword)}, env);
+    EXPECT_EQ(unconfirmed.status, 2) << unconfirmed.err;
+    EXPECT_EQ(ReadFileBytes(other.CredentialFile()), stored);
+
+    const RunResult confirmed = RunCli({"new-password", "--yes", "--password-file", Str(newPassword)}, env);
+    EXPECT_EQ(confirmed.status, 0) << confirmed.out << confirmed.err;
+    EXPECT_NE(confirmed.err.find(std::string("stored authorisations are dropped (\"") + kCompany + "\")"),
+              std::string::npos)
+        << confirmed.err;
+    EXPECT_NE(confirmed.err.find("After password change Quillvault must be re-authorised on QuickBooks."),
+              std::string::npos);
+    EXPECT_EQ(CountLines(ReadFileBytes(other.CredentialFile())), 1);
+
+    const RunResult listed = RunCli({"companies", "--password-file", Str(newPassword)}, env);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("No company is authorised yet"), std::string::npos) << listed.out;
+}
+
+TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
+{
+    Profile other;
+    ASSERT_TRUE(wxFileName::Mkdir(other.CredentialFile(), 0700, wxPATH_MKDIR_FULL));
+    const std::map<std::string, std::string> env = other.Env(sandbox->BaseURL());
+    const std::string reason = "Error - Failed to read file: " + Str(other.CredentialFile()) + " Is a directory\n";
+    for (const std::vector<std::string> args :
+         {std::vector<std::string>{"companies"}, {"authorise"}, {"backup"}, {"new-password", "--yes"}}) {
+        std::vector<std::string> withPassword = args;
+        withPassword.push_back("--password-file");
+        withPassword.push_back(Str(other.PasswordFile()));
+        const RunResult result = RunCli(withPassword, env);
+        EXPECT_EQ(result.status, 8) << args[0] << "\n" << result.out << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << args[0] << "\n" << result.err;
+        EXPECT_TRUE(wxFileName::DirExists(other.CredentialFile())) << args[0];
+    }
+}
