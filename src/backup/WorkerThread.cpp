@@ -94,6 +94,13 @@ void WorkerThread::DoBackups()
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
 
     SendProgress(0);
+    manifest.Begin(*client, outputFolder, namePart, stamp);
+    if (saveXML)
+        manifest.AddFormat(structuredXML ? "xml" : "xml raw");
+    if (saveJSON)
+        manifest.AddFormat(structuredJSON ? "json" : "json raw");
+    if (saveCSV)
+        manifest.AddFormat("csv");
     // A cancel reaches the request in flight, not only the next test point.
     struct CancelWiring {
         EasyCurl& transfer;
@@ -124,10 +131,12 @@ void WorkerThread::DoBackups()
         if (ok) {
             if (SameCompanyName(received, companyName)) {
                 ok = CopyResponseToXML(response, output, count);
-                if (ok)
+                if (ok) {
                     saved = 1;
             } else {
                 ok = false;
+                    NoteWritten(output, "xml", kEntityNames[0], 0, 1);
+                }
                 wxLogError("Company Name mismatch in received CompanyInfo file!");
             }
         }
@@ -144,15 +153,19 @@ void WorkerThread::DoBackups()
             if (SameCompanyName(received, companyName)) {
                 if (saveJSON) {
                     ok = CopyResponseToJSON(response, output, count);
-                    if (ok)
+                    if (ok) {
                         ++saved;
                 }
                 if (saveCSV) {
+                        NoteWritten(output, "json", kEntityNames[0], 0, 1);
+                    }
                     ok = CopyResponseToCSV(response, output, count);
-                    if (ok)
+                    if (ok) {
                         ++saved;
                 }
             } else {
+                        NoteWritten(output, "csv", kEntityNames[0], 0, 1);
+                    }
                 ok = false;
                 wxLogError("Company Name mismatch in received CompanyInfo file!");
             }
@@ -179,10 +192,12 @@ void WorkerThread::DoBackups()
                 SendProgress(saved);
                 if (ok && !StopRequested()) {
                     ok = CopyResponseToXML(response, output, count);
-                    if (ok)
+                    if (ok) {
                         ++saved;
                 }
             }
+                        NoteWritten(output, "xml", name, page, count);
+                    }
             SendProgress(saved);
 
             if (saveJSON || saveCSV) {
@@ -197,16 +212,19 @@ void WorkerThread::DoBackups()
                     if (!StopRequested()) {
                         if (saveJSON) {
                             ok = CopyResponseToJSON(response, output, count);
-                            if (ok)
+                            if (ok) {
                                 ++saved;
                         }
                         if (saveCSV) {
+                                NoteWritten(output, "json", name, page, count);
+                            }
                             ok = CopyResponseToCSV(response, output, count);
                             if (!ok)
                                 break;
                             ++saved;
                         }
                     }
+                            NoteWritten(output, "csv", name, page, count);
                 }
             }
 
@@ -222,3 +240,26 @@ void WorkerThread::DoBackups()
 
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
 }
+    if (attachmentsRun)
+        message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
+    FinishManifest(ok, saved);
+}
+
+void WorkerThread::NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page,
+                               int count)
+{
+    manifest.Written(output, extension, entity, page, count, client->GetResponseFilePath());
+}
+
+void WorkerThread::FinishManifest(bool ok, int saved)
+{
+    RunStatus status = RunStatus::Complete;
+    if (StopRequested())
+        status = RunStatus::Cancelled;
+    else if (!ok)
+        status = RunStatus::Failed;
+    else if (saved != totalFiles)
+        status = RunStatus::Incomplete;
+    manifestPath = manifest.Finish(status, totalFiles);
+    if (frame)
+        frame->SetManifestPath(manifestPath);

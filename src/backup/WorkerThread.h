@@ -6,6 +6,8 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "backup/ManifestRecorder.h"
+
 class QBOnline;
 class BackupListener;
 
@@ -39,6 +41,8 @@ public:
 
 protected:
     ExitCode Entry() override;
+    // The finished run's manifest; empty when it wrote none.
+    wxString GetManifestPath() const { return manifestPath; }
 
 private:
     void DoBackups();
@@ -51,4 +55,10 @@ private:
     wxString message;
     wxString companyName;
     bool detachedRun = true;
+    // A copy finished a file: the manifest lists it.
+    void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
+    // Leaves the run's manifest and tells the listener where it is.
+    void FinishManifest(bool ok, int saved);
 };
+    ManifestRecorder manifest;
+    wxString manifestPath;

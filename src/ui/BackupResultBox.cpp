@@ -8,20 +8,22 @@
 
 const char* const kRefusedRunText = "Invalid request?";
 
-wxString BackupResultText(const wxString& result, const wxString& folder, bool cancelled)
+wxString BackupResultText(const wxString& result, const wxString& folder, bool cancelled, const wxString& manifest)
 {
     if (result == kRefusedRunText)
         return result;
     wxString text = result;
     if (cancelled)
         text += "\nThe backup was cancelled; the files saved so far are kept.";
+    if (!manifest.empty())
+        text += "\n\nManifest:\n" + manifest;
     return text + "\n\nSaved in:\n" + folder;
 }
 
 void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& result, const wxString& folder,
-                      bool cancelled)
+                      bool cancelled, const wxString& manifest)
 {
-    const wxString text = MessageForBox(BackupResultText(result, folder, cancelled), parent);
+    const wxString text = MessageForBox(BackupResultText(result, folder, cancelled, manifest), parent);
     if (result == kRefusedRunText) {
         wxMessageDialog box(parent, text, title, wxOK | wxICON_INFORMATION);
         box.SetIcon(ProgramIcon());

@@ -49,6 +49,7 @@ public:
     bool IsCancelled() override;
     void QueueWorkerEvent(int value) override;
 
+    void SetManifestPath(const wxString& path) override;
     // Read by tests and dialogs.
     int GetHelpTopic() const { return helpTopic; }
     void SetHelpTopic(int topic) { helpTopic = topic; }
@@ -136,3 +137,5 @@ private:
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;
 };
+    // The last run's manifest, guarded by messageLock like the message.
+    wxString manifestPath;

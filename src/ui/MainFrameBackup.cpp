@@ -72,6 +72,12 @@ void MainFrame::SetMessage(wxString text)
 }
 
 bool MainFrame::IsCancelled()
+void MainFrame::SetManifestPath(const wxString& path)
+{
+    wxCriticalSectionLocker lock(messageLock);
+    manifestPath = path;
+}
+
 {
     wxCriticalSectionLocker lock(cancelLock);
     return cancelRequested;
@@ -163,13 +169,17 @@ void MainFrame::OnMessage(wxCommandEvent&)
         return;
     wxString text;
     {
+    wxString manifest;
         wxCriticalSectionLocker lock(messageLock);
         text = message;
         message.clear();
     }
+        manifest = manifestPath;
+        manifestPath.clear();
     if (!text.empty()) {
         // The run's error entries come first, then its result.
         wxLog::FlushActive();
-        ShowBackupResult(this, applicationName + " Information", text, outputFolder, IsCancelled());
+        ShowBackupResult(this, applicationName + " Information", text, outputFolder, IsCancelled(),
+                         wxFileName(manifest).GetFullName());
     }
 }

@@ -134,6 +134,10 @@ protected:
         wxArrayString files;
         if (wxDirExists(output.Path() + "/backup"))
             wxDir::GetAllFiles(output.Path() + "/backup", &files, wxEmptyString, wxDIR_FILES);
+        // The data files only; the run's manifest has tests of its own.
+        for (size_t i = files.size(); i-- > 0;)
+            if (files[i].Contains("-Manifest-"))
+                files.RemoveAt(i);
         files.Sort();
         return files;
     }

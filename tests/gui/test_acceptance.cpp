@@ -602,11 +602,20 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     // One file per entity type and page: 32, and the second invoice page.
     const int files = 33;
-    // The result first, then the folder; OK (the box's Cancel id) closes it without opening the folder.
-    dialogs->MessageBox("",
-                        wxString::Format("Downloaded %i of %i backup files.\n\nSaved in:\n", files, files) +
-                            frame->GetOutputFolder(),
-                        wxID_CANCEL);
+    // The result first, then the run's manifest and the folder; OK (the box's Cancel id) closes it without
+    // opening the folder.
+    const wxString folder = frame->GetOutputFolder();
+    const wxString company = Company();
+    dialogs->MessageBoxWhere(
+        "",
+        [files, folder, company](const wxString& text) {
+            return wxRegEx("^Downloaded " + wxString::Format("%i of %i", files, files) +
+                           " backup files\.\n\nManifest:\n.*-Manifest-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.json"
+                           "\n\nSaved in:\n")
+                       .Matches(text) &&
+                   text.EndsWith("Saved in:\n" + folder) && text.Contains("\n" + company + "-Manifest-");
+        },
+        "the result, the manifest and the folder", wxID_CANCEL);
 
     bool started = false;
     bool dialogSeen = false;
@@ -652,7 +661,7 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     wxArrayString added;
     for (const wxString& name : FilesIn(frame->GetOutputFolder()))
-        if (before.Index(name) == wxNOT_FOUND)
+        if (before.Index(name) == wxNOT_FOUND && !name.Contains("-Manifest-"))
             added.push_back(name);
     CheckBackupFiles(added, extension);
 }
