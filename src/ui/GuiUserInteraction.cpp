@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 #include "ui/AuthCodeEntryDlg.h"
@@ -56,4 +57,21 @@ bool GuiUserInteraction::EnterAuthorisationCodes(const wxString& title, wxString
     AuthCodeEntryDlg::TrimCode(companyId);
     AuthCodeEntryDlg::TrimCode(authorisationCode);
     return true;
+}
+
+bool GuiUserInteraction::WaitForRedirect(const wxString& caption, const wxString& text, int seconds,
+                                         const std::function<bool(int milliseconds)>& poll)
+{
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxProgressDialog wait(caption, text, 100, parent, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
+    wait.SetIcon(ProgramIcon());
+    // Short polls between pulses: Pulse() lets the toolkit handle events, so
+    // the window never freezes and Cancel answers at once.
+    for (int waited = 0; waited < seconds * 1000; waited += 100) {
+        if (!wait.Pulse())
+            return false;
+        if (poll(100))
+            return true;
+    }
+    return false;
 }

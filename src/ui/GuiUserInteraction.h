@@ -17,6 +17,10 @@ public:
     void OpenBrowser(const wxString& url) override;
     void WaitForBrowser(int milliseconds) override;
     bool EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode) override;
+    // A progress box that pulses while the browser hands the authorisation
+    // back, with Cancel; the window keeps handling its events meanwhile.
+    bool WaitForRedirect(const wxString& caption, const wxString& text, int seconds,
+                         const std::function<bool(int milliseconds)>& poll) override;
 
 private:
     wxWindow* helpTarget;

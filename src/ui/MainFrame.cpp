@@ -448,7 +448,10 @@ void MainFrame::OnConnect(wxCommandEvent&)
         TransferDataToWindow();
 
         const int age = client.GetAuthorisationAge();
-        if (connected && age >= kExtendFromDays && age <= kExtendToDays) {
+        // An OAuth 2.0 access renews itself whenever it is used (and by Extend
+        // at any time); only OAuth 1.0a authorisations age towards an end.
+        if (connected && client.GetProtocol() == AuthProtocol::OAuth1 && age >= kExtendFromDays &&
+            age <= kExtendToDays) {
             extendAllowed = true;
             wxEndBusyCursor();
             wxMessageDialog offer(this,
@@ -564,7 +567,7 @@ void MainFrame::OnUpdateAccessMenu(wxUpdateUIEvent& event)
     if (event.GetId() == ids.deauthorise)
         event.Enable(connected);
     else if (event.GetId() == ids.extend)
-        event.Enable(connected && extendAllowed);
+        event.Enable(connected && (extendAllowed || client.GetProtocol() == AuthProtocol::OAuth2));
     else
         event.Skip();
 }

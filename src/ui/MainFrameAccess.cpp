@@ -43,6 +43,9 @@ void MainFrame::OnReauthorise(wxCommandEvent&)
         if (client.ReAuthorise()) {
             TransferDataToWindow();
             wxLogStatus(this, "Done.");
+            if (client.GetProtocol() == AuthProtocol::OAuth2)
+                wxLogMessage("Access to %s is renewed until %s.", companyName,
+                             client.GetAccessEnds().FormatISODate());
         } else {
             wxLogError("Re-Authorise Failed.");
         }
