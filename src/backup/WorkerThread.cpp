@@ -92,8 +92,6 @@ void WorkerThread::DoBackups()
     // The name comes from the service: it must not be able to change the path.
     const wxString namePart = SafeFileNamePart(companyName);
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
-
-    SendProgress(0);
     manifest.Begin(*client, outputFolder, namePart, stamp);
     if (saveXML)
         manifest.AddFormat(structuredXML ? "xml" : "xml raw");
@@ -101,6 +99,8 @@ void WorkerThread::DoBackups()
         manifest.AddFormat(structuredJSON ? "json" : "json raw");
     if (saveCSV)
         manifest.AddFormat("csv");
+
+    SendProgress(0);
     // A cancel reaches the request in flight, not only the next test point.
     struct CancelWiring {
         EasyCurl& transfer;
@@ -133,10 +133,10 @@ void WorkerThread::DoBackups()
                 ok = CopyResponseToXML(response, output, count);
                 if (ok) {
                     saved = 1;
-            } else {
-                ok = false;
                     NoteWritten(output, "xml", kEntityNames[0], 0, 1);
                 }
+            } else {
+                ok = false;
                 wxLogError("Company Name mismatch in received CompanyInfo file!");
             }
         }
@@ -155,17 +155,17 @@ void WorkerThread::DoBackups()
                     ok = CopyResponseToJSON(response, output, count);
                     if (ok) {
                         ++saved;
-                }
-                if (saveCSV) {
                         NoteWritten(output, "json", kEntityNames[0], 0, 1);
                     }
+                }
+                if (saveCSV) {
                     ok = CopyResponseToCSV(response, output, count);
                     if (ok) {
                         ++saved;
-                }
-            } else {
                         NoteWritten(output, "csv", kEntityNames[0], 0, 1);
                     }
+                }
+            } else {
                 ok = false;
                 wxLogError("Company Name mismatch in received CompanyInfo file!");
             }
@@ -194,10 +194,10 @@ void WorkerThread::DoBackups()
                     ok = CopyResponseToXML(response, output, count);
                     if (ok) {
                         ++saved;
-                }
-            }
                         NoteWritten(output, "xml", name, page, count);
                     }
+                }
+            }
             SendProgress(saved);
 
             if (saveJSON || saveCSV) {
@@ -214,17 +214,17 @@ void WorkerThread::DoBackups()
                             ok = CopyResponseToJSON(response, output, count);
                             if (ok) {
                                 ++saved;
-                        }
-                        if (saveCSV) {
                                 NoteWritten(output, "json", name, page, count);
                             }
+                        }
+                        if (saveCSV) {
                             ok = CopyResponseToCSV(response, output, count);
                             if (!ok)
                                 break;
                             ++saved;
+                            NoteWritten(output, "csv", name, page, count);
                         }
                     }
-                            NoteWritten(output, "csv", name, page, count);
                 }
             }
 
@@ -239,9 +239,6 @@ void WorkerThread::DoBackups()
     }
 
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
-}
-    if (attachmentsRun)
-        message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
     FinishManifest(ok, saved);
 }
 
@@ -263,3 +260,4 @@ void WorkerThread::FinishManifest(bool ok, int saved)
     manifestPath = manifest.Finish(status, totalFiles);
     if (frame)
         frame->SetManifestPath(manifestPath);
+}

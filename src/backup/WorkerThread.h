@@ -38,27 +38,27 @@ public:
     // The run's body on the calling thread, for programs and tests that wait
     // for the run anyway. Returns the final message.
     wxString RunHere();
+    // The finished run's manifest; empty when it wrote none.
+    wxString GetManifestPath() const { return manifestPath; }
 
 protected:
     ExitCode Entry() override;
-    // The finished run's manifest; empty when it wrote none.
-    wxString GetManifestPath() const { return manifestPath; }
 
 private:
     void DoBackups();
     void SendProgress(int saved);
     void ThrottleWait(int saved);
     bool StopRequested();
+    // A copy finished a file: the manifest lists it.
+    void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
+    // Leaves the run's manifest and tells the listener where it is.
+    void FinishManifest(bool ok, int saved);
 
     BackupListener* frame;
     int totalFiles = 1;
     wxString message;
     wxString companyName;
     bool detachedRun = true;
-    // A copy finished a file: the manifest lists it.
-    void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
-    // Leaves the run's manifest and tells the listener where it is.
-    void FinishManifest(bool ok, int saved);
-};
     ManifestRecorder manifest;
     wxString manifestPath;
+};

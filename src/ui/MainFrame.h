@@ -48,8 +48,8 @@ public:
     void SetMessage(wxString text) override;
     bool IsCancelled() override;
     void QueueWorkerEvent(int value) override;
-
     void SetManifestPath(const wxString& path) override;
+
     // Read by tests and dialogs.
     int GetHelpTopic() const { return helpTopic; }
     void SetHelpTopic(int topic) { helpTopic = topic; }
@@ -133,9 +133,9 @@ private:
 
     // The backup run.
     wxString message;
+    // The last run's manifest, guarded by messageLock like the message.
+    wxString manifestPath;
     bool cancelRequested = false;
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;
 };
-    // The last run's manifest, guarded by messageLock like the message.
-    wxString manifestPath;

@@ -71,13 +71,13 @@ void MainFrame::SetMessage(wxString text)
     message = text;
 }
 
-bool MainFrame::IsCancelled()
 void MainFrame::SetManifestPath(const wxString& path)
 {
     wxCriticalSectionLocker lock(messageLock);
     manifestPath = path;
 }
 
+bool MainFrame::IsCancelled()
 {
     wxCriticalSectionLocker lock(cancelLock);
     return cancelRequested;
@@ -168,14 +168,14 @@ void MainFrame::OnMessage(wxCommandEvent&)
     if (progressDialog)
         return;
     wxString text;
-    {
     wxString manifest;
+    {
         wxCriticalSectionLocker lock(messageLock);
         text = message;
         message.clear();
-    }
         manifest = manifestPath;
         manifestPath.clear();
+    }
     if (!text.empty()) {
         // The run's error entries come first, then its result.
         wxLog::FlushActive();
