@@ -23,7 +23,11 @@ const char* const kExitHelp = "Exit status:\n"
                               "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM\n"
                               "  7  profile in use: another backup of the same profile is running\n"
                               "  8  credential file: it exists but cannot be read (it is left alone), or\n"
-                              "     it cannot be written\n";
+                              "     it cannot be written\n"
+                              "  9  backup --all: the backup of at least one company did not complete\n"
+                              "  10 verify: a run is incomplete (cancelled or failed); its files are intact\n"
+                              "  11 verify: damaged: a file is missing or changed, a page file is not in\n"
+                              "     the manifest, or a manifest cannot be read\n";
 
 const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
                               "with the credential file, settings and messages of the Quillvault program.\n"
@@ -37,6 +41,7 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  extend        renew a company's authorisation now\n"
                               "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
+                              "  verify        check backup runs against their manifests (offline)\n"
                               "  new-password  replace the credential file under a new password (drops\n"
                               "                every stored authorisation)\n"
                               "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
@@ -47,6 +52,9 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "\n"
                               "Unattended backup, for example from cron (daily at 02:30):\n"
                               "  30 2 * * * quillvault-cli backup --quiet --password-file ~/.quillvault-password\n"
+                              "Every stored company, two at a time, then a check of the night's runs:\n"
+                              "  30 2 * * * quillvault-cli backup --all --jobs 2 --quiet --password-file\n"
+                              "             ~/.quillvault-password && quillvault-cli verify --quiet\n"
                               "\n"
                               "Files: settings in $XDG_CONFIG_HOME/Quillvault.conf (default ~/.config), where\n"
                               "INIT/LAST_PATH names the output folder; the credential file setup.dat and the\n"
@@ -77,7 +85,37 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "with status 4 (renew it with quillvault-cli authorise).\n"
                             "One backup of a profile runs at a time (this program's or the desktop\n"
                             "program's): a second one is refused at once with status 7. Each file is\n"
-                            "written under a temporary name and gets its final name only when complete.\n";
+                            "written under a temporary name and gets its final name only when complete.\n"
+                            "Every run that wrote a file leaves <company>-Manifest-<date-time>.json beside\n"
+                            "its files: version, company and ID, protocol, start and end, formats, each\n"
+                            "file's size, SHA-256 and records, and whether the run was complete (see\n"
+                            "quillvault-cli verify).\n"
+                            "\n"
+                            "Every company: quillvault-cli backup --all [--jobs N] [--format ...] [--raw]\n"
+                            "                             [--output DIR] [--quiet] [password options]\n"
+                            "  --all            back up every stored company into the output folder, one\n"
+                            "                   after the other; the password is asked once. A company\n"
+                            "                   that fails does not stop the others. One line per\n"
+                            "                   company says how its run ended; status 9 when any did not\n"
+                            "                   complete\n"
+                            "  --jobs N         back up N companies at once (1 to 8; default 1). Each\n"
+                            "                   company keeps its own pauses and throttle waits\n";
+
+const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [DIR | MANIFEST]\n"
+                            "\n"
+                            "Checks backup runs against their manifests without the service and without\n"
+                            "the password: every file a manifest lists must be there with its size and\n"
+                            "SHA-256, and no page file of the run (same company and date-time) may be there\n"
+                            "that it does not list. DIR checks every run in the folder (by default the\n"
+                            "output folder); MANIFEST checks one run. Each run is reported as\n"
+                            "  complete    the run finished and every file is as written\n"
+                            "  incomplete  the run was cancelled or failed; the files it wrote are intact\n"
+                            "  damaged     a file is missing or changed, a page file is not listed, or\n"
+                            "              the manifest cannot be read\n"
+                            "followed by one line per problem. The worst run decides the exit status.\n"
+                            "\n"
+                            "Options:\n"
+                            "  --quiet   report only the runs that are not complete\n";
 
 const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
                                "\n"
@@ -167,6 +205,9 @@ wxString HelpText(const wxString& command)
         body = kNewPassword;
     } else if (command == "convert") {
         body = kConvert;
+        password = false;
+    } else if (command == "verify") {
+        body = kVerify;
         password = false;
     } else {
         return wxString();

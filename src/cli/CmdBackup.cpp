@@ -29,6 +29,12 @@ bool ParseResult(const wxString& message, int& saved, int& total)
 
 int RunBackup(const CommandArgs& args)
 {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--all")
+            return RunBackupAll(args);
+    }
     const std::vector<OptionSpec> specs = {{"company", true}, {"format", true},    {"raw", false},     {"output", true},
                                            {"quiet", false},  kPasswordOptions[0], kPasswordOptions[1]};
     ParsedArgs parsed;
@@ -128,11 +134,15 @@ int RunBackup(const CommandArgs& args)
     int saved = 0;
     int total = 0;
     const bool counted = ParseResult(result, saved, total);
+    const wxString manifest = worker->GetManifestPath();
     if (counted && saved == total && total > 0) {
         console.Out(result);
         console.Out("Output folder: " + folder);
+        console.Out("Manifest: " + wxFileName(manifest).GetFullName());
         return kExitOk;
     }
+    if (!manifest.empty())
+        console.Err("Manifest of what was written: " + wxFileName(manifest).GetFullName());
     if (CancelRequested()) {
         console.Err("Cancelled. " + result);
         return kExitCancelled;

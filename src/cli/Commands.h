@@ -14,3 +14,6 @@ int RunExtend(const CommandArgs& args);
 int RunDeauthorise(const CommandArgs& args);
 int RunConvert(const CommandArgs& args);
 int RunNewPassword(const CommandArgs& args);
+int RunVerify(const CommandArgs& args);
+// backup --all: every stored company, with the arguments of backup.
+int RunBackupAll(const CommandArgs& args);

@@ -250,6 +250,16 @@ std::vector<wxString> FolderEntries(const wxString& folder)
     return entries;
 }
 
+// The data files of a backup folder, without the runs' manifests.
+std::vector<wxString> DataFiles(const wxString& folder)
+{
+    std::vector<wxString> entries = FolderEntries(folder);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const wxString& name) { return name.Contains("-Manifest-"); }),
+                  entries.end());
+    return entries;
+}
+
 int CountLines(const std::string& text)
 {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -564,7 +574,7 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
         ASSERT_TRUE(std::regex_search(result.out, counts, std::regex("Downloaded (\\d+) of (\\d+) backup files\\.")));
         EXPECT_EQ(counts[1].str(), counts[2].str());
 
-        const std::vector<wxString> cliFiles = FolderEntries(cliOut.Path());
+        const std::vector<wxString> cliFiles = DataFiles(cliOut.Path());
         EXPECT_EQ(std::to_string(cliFiles.size()), counts[1].str());
         const std::regex name(std::string(kCompany) + "-[A-Za-z]+-\\d{4}-\\d\\d-\\d\\d-\\d{6}(-\\d+)?\\." +
                               form.extension);
@@ -599,7 +609,7 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
             EXPECT_TRUE(log.Errors().empty()) << log.Dump();
         }
 
-        const std::vector<wxString> workerFiles = FolderEntries(workerOut.Path());
+        const std::vector<wxString> workerFiles = DataFiles(workerOut.Path());
         ASSERT_EQ(workerFiles.size(), cliFiles.size());
         for (size_t i = 0; i < cliFiles.size(); ++i) {
             EXPECT_EQ(WithoutStamp(cliFiles[i]), WithoutStamp(workerFiles[i]));
@@ -627,7 +637,7 @@ TEST_F(CliSandbox, InterruptStopsAtTheNextPageWithThePartialCount)
         const int saved = std::stoi(counts[1].str());
         EXPECT_LT(saved, std::stoi(counts[2].str()));
         EXPECT_GE(saved, 2);
-        EXPECT_EQ(FolderEntries(out.Path()).size(), static_cast<size_t>(saved));
+        EXPECT_EQ(DataFiles(out.Path()).size(), static_cast<size_t>(saved));
     }
 }
 
@@ -771,6 +781,60 @@ TEST_F(CliSandbox, ExtendAndDeauthoriseASecondCompany)
     EXPECT_NE(refused.err.find("need to re-Authorise"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("Connect/Begin"), std::string::npos);
     EXPECT_TRUE(FolderEntries(second.Folder("out")).empty());
+}
+
+// Every stored company in one run, one failing mid-run by injection, and the
+// offline check of what the runs left.
+TEST_F(CliSandbox, EveryCompanyThenVerify)
+{
+    Profile both;
+    for (const char* realm : {kRealm, kSecondRealm}) {
+        const RunResult authorised = AuthoriseThroughTerminal(*sandbox, both, realm);
+        ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
+    }
+    const auto env = both.Env(sandbox->BaseURL());
+    const std::string password = Str(both.PasswordFile());
+    auto countOf = [](const std::string& text, const std::string& pattern) {
+        const std::regex expression(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+    };
+
+    // The first company's sixth data request fails: its fourth query.
+    sandbox->Control("/_control/inject?kind=slow&ms=1&count=5");
+    sandbox->Control("/_control/inject?kind=fault&count=1");
+    const wxString out = both.Folder("out");
+    const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
+    sandbox->Control("/_control/inject?kind=clear");
+    EXPECT_EQ(all.status, 9) << all.out << all.err;
+    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Manifest: .*-Manifest-"), 1) << all.out;
+    EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 32 backup files\\. Manifest: "), 1) << all.err;
+    EXPECT_NE(all.err.find("Backed up 1 of 2 companies"), std::string::npos) << all.err;
+
+    RunResult verified = RunCli({"verify", Str(out)}, env);
+    EXPECT_EQ(verified.status, 10) << verified.out << verified.err;
+    EXPECT_EQ(countOf(verified.out, "(^|\\n)complete: "), 1) << verified.out;
+    EXPECT_EQ(countOf(verified.out, "(^|\\n)incomplete: .*the run failed\\)"), 1) << verified.out;
+
+    // Both at once, then one changed byte.
+    const wxString parallel = both.Folder("parallel");
+    const RunResult jobs =
+        RunCli({"backup", "--all", "--jobs", "2", "--password-file", password, "--output", Str(parallel)}, env);
+    EXPECT_EQ(jobs.status, 0) << jobs.out << jobs.err;
+    EXPECT_EQ(countOf(jobs.out, ": Downloaded 32 of 32 backup files\\."), 2) << jobs.out;
+    verified = RunCli({"verify", Str(parallel)}, env);
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("2 of 2 runs complete."), std::string::npos) << verified.out;
+
+    const std::vector<wxString> files = DataFiles(parallel);
+    ASSERT_FALSE(files.empty());
+    std::string bytes = ReadFileBytes(parallel + "/" + files.back());
+    bytes[bytes.size() / 2] ^= 1;
+    WriteFileBytes(parallel + "/" + files.back(), bytes);
+    verified = RunCli({"verify", "--quiet", Str(parallel)}, env);
+    EXPECT_EQ(verified.status, 11) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("  changed: " + Str(files.back()) + " (its SHA-256 differs)"), std::string::npos)
+        << verified.out;
+    EXPECT_EQ(countOf(verified.out, "(^|\\n)complete: "), 0) << "--quiet lists only what is wrong";
 }
 
 // The line from the documentation, run as cron runs it: no terminal, no

@@ -1,0 +1,328 @@
+// backup --all: every stored company, one after the other or several at once.
+// The service's limits are per company, so each company has its own client
+// (its own response file, pauses and throttle waits); one that fails does not
+// stop the others. The credential file is read once per parallel job and the
+// password asked once.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "BuildSettings.h"
+#include "Common/AppPaths.h"
+#include "Common/ProfileLock.h"
+#include "Common/gwxFileCommon.h"
+#include "QBCommon/Endpoints.h"
+#include "QBCommon/QBLockFile.h"
+#include "QBCommon/QBOnline.h"
+#include "backup/BackupListener.h"
+#include "backup/WorkerThread.h"
+#include "cli/CliArgs.h"
+#include "cli/CliConsole.h"
+#include "cli/CliExit.h"
+#include "cli/CliInteraction.h"
+#include "cli/CliPassword.h"
+#include "cli/CliSession.h"
+#include "cli/CliSettings.h"
+#include "cli/CliSignals.h"
+#include "cli/Commands.h"
+
+namespace {
+
+const int kMostJobs = 8;
+const int kPasswordTries = 3;
+const int kRenewalFromDays = 152;
+const int kAuthorisationDays = 180;
+
+struct Choices {
+    wxString folder;
+    wxString format;
+    bool raw = false;
+};
+
+enum class Outcome { NotRun, Complete, Failed, Cancelled };
+
+struct CompanyResult {
+    Outcome outcome = Outcome::NotRun;
+};
+
+// A company's log entries name the company: with several jobs their lines
+// interleave. Passing status lines are left out for the same reason.
+class CompanyLog : public ConsoleLog {
+public:
+    explicit CompanyLog(const wxString& company) : prefix(company + ": ") {}
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        if (level != wxLOG_Status)
+            ConsoleLog::DoLogRecord(level, prefix + msg, info);
+    }
+
+private:
+    wxString prefix;
+};
+
+class QuietListener : public BackupListener {
+public:
+    void SetMessage(wxString) override {}
+    bool IsCancelled() override { return CancelRequested(); }
+    void QueueWorkerEvent(int) override {}
+    void SetManifestPath(const wxString& path) override { manifest = path; }
+
+    wxString manifest;
+};
+
+wxString FromSecret(std::string secret)
+{
+    wxString text = wxString::FromUTF8(secret.data(), secret.size());
+    WipeString(secret);
+    return text;
+}
+
+// One job: a credential file object of its own (the service's consent is per
+// company; the file object is not shared between threads) and the answers
+// for the core's questions.
+struct Job {
+    CliInteraction interaction;
+    QBLockFile ownFile;
+    QBLockFile* lockFile = nullptr;
+};
+
+bool ParseResult(const wxString& message, int& saved, int& total)
+{
+    return std::sscanf(message.utf8_str(), "Downloaded %d of %d backup files.", &saved, &total) == 2;
+}
+
+Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices, const wxString& key,
+                      const wxString& secret)
+{
+    Console& console = Console::Get();
+    QBOnline client;
+    client.SetUserInteraction(&job.interaction);
+    job.interaction.UseStoredCompany(company);
+    if (!client.Connect(job.lockFile, key, secret)) {
+        if (CancelRequested())
+            return Outcome::Cancelled;
+        if (job.interaction.AuthorisationRefused() || client.AuthorisationLost())
+            console.Err(company + ": Authentication failed - need to re-Authorise! QuickBooks Online no longer "
+                                  "accepts its authorisation: run quillvault-cli authorise.");
+        else
+            console.Err(company + ": could not connect.");
+        return Outcome::Failed;
+    }
+    const int age = client.GetAuthorisationAge();
+    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
+        console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
+                                     "quillvault-cli extend --company \"%s\".",
+                                     company, kAuthorisationDays - age, company));
+
+    QuietListener listener;
+    WorkerThread worker(&listener);
+    worker.client = &client;
+    worker.outputFolder = choices.folder;
+    worker.saveXML = choices.format == "xml";
+    worker.saveJSON = choices.format == "json";
+    worker.saveCSV = choices.format == "csv";
+    worker.structuredXML = !choices.raw;
+    worker.structuredJSON = !choices.raw;
+    const wxString result = worker.RunHere();
+
+    int saved = 0;
+    int total = 0;
+    const bool complete = ParseResult(result, saved, total) && saved == total && total > 0;
+    const wxString manifest =
+        listener.manifest.empty() ? wxString() : " Manifest: " + wxFileName(listener.manifest).GetFullName();
+    if (complete) {
+        console.Out(company + ": " + result + manifest);
+        return Outcome::Complete;
+    }
+    if (CancelRequested()) {
+        console.Err(company + ": Cancelled. " + result + manifest);
+        return Outcome::Cancelled;
+    }
+    console.Err(company + ": failed. " + result + manifest);
+    return Outcome::Failed;
+}
+
+// The password, asked once, for the jobs' own credential file objects.
+int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxString& password)
+{
+    const int tries = options.FromTerminal() ? kPasswordTries : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int status = ReadPassword(options,
+                                        attempt == 0 ? wxString("Please enter your password: ")
+                                                     : wxString("Invalid Password - Please try again: "),
+                                        password);
+        if (status != kExitOk)
+            return status;
+        wxString candidate = password;
+        const bool valid = file.CheckPassword(candidate);
+        WipeString(candidate);
+        if (valid)
+            return kExitOk;
+        WipeString(password);
+    }
+    Console::Get().Err("Invalid Password");
+    return kExitPassword;
+}
+
+} // namespace
+
+int RunBackupAll(const CommandArgs& args)
+{
+    const std::vector<OptionSpec> specs = {{"all", false},      {"jobs", true},     {"format", true},
+                                           {"raw", false},      {"output", true},   {"quiet", false},
+                                           kPasswordOptions[0], kPasswordOptions[1]};
+    ParsedArgs parsed;
+    wxString error;
+    if (!ParseArgs(args, specs, parsed, error))
+        return UsageError("backup", error);
+    if (!parsed.positional.empty())
+        return UsageError("backup", "unexpected argument '" + parsed.positional[0] + "'");
+    if (parsed.Has("password-file") && parsed.Has("password-command"))
+        return UsageError("backup", "give --password-file or --password-command, not both");
+    long jobs = 1;
+    if (parsed.Has("jobs") && (!parsed.Value("jobs").ToLong(&jobs) || jobs < 1 || jobs > kMostJobs))
+        return UsageError("backup", wxString::Format("--jobs takes a number from 1 to %d", kMostJobs));
+    Choices choices;
+    choices.format = parsed.Has("format") ? parsed.Value("format") : wxString("xml");
+    if (choices.format != "xml" && choices.format != "json" && choices.format != "csv")
+        return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
+    choices.raw = parsed.Has("raw");
+    if (choices.raw && choices.format == "csv")
+        return UsageError("backup", "--raw applies to xml and json only");
+
+    Console& console = Console::Get();
+    console.SetQuiet(parsed.Has("quiet"));
+
+    ProfileLock profileLock;
+    if (!profileLock.Acquire("quillvault-cli backup", error)) {
+        console.Err(OneLine(error));
+        return kExitProfileInUse;
+    }
+
+    Session session;
+    if (!session.LoadFile()) {
+        if (session.LockFile().ReadFailed())
+            return kExitCredentialFile;
+        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
+        return kExitAuthorisation;
+    }
+    const wxArrayString companies = session.LockFile().GetNames();
+    if (companies.empty()) {
+        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
+        return kExitAuthorisation;
+    }
+
+    choices.folder = parsed.Has("output") ? parsed.Value("output") : ConfiguredOutputFolder();
+    {
+        wxFileName name = wxFileName::DirName(choices.folder);
+        name.MakeAbsolute();
+        choices.folder = name.GetPath();
+    }
+    wxString why;
+    if (!OutputFolderUsable(choices.folder, why)) {
+        console.Err(why);
+        return kExitBackup;
+    }
+
+    PasswordOptions options;
+    options.file = parsed.Value("password-file");
+    options.command = parsed.Value("password-command");
+    wxString key = FromSecret(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
+    wxString secret = FromSecret(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
+    const size_t jobCount = std::min(static_cast<size_t>(jobs), companies.size());
+    std::vector<std::unique_ptr<Job>> slots;
+    {
+        wxString password;
+        int status = ReadCheckedPassword(session.LockFile(), options, password);
+        for (size_t i = 0; status == kExitOk && i < jobCount; ++i) {
+            slots.push_back(std::make_unique<Job>());
+            Job& job = *slots.back();
+            if (i == 0) {
+                job.lockFile = &session.LockFile();
+            } else {
+                job.lockFile = &job.ownFile;
+                wxString candidate = password;
+                if (!job.ownFile.Load(key) || !job.ownFile.CheckPassword(candidate)) {
+                    console.Err("The credential file changed while it was read: try again.");
+                    status = kExitCredentialFile;
+                }
+                WipeString(candidate);
+            }
+            job.lockFile->SetUserInteraction(&job.interaction);
+        }
+        WipeString(password);
+        if (status != kExitOk) {
+            WipeString(key);
+            WipeString(secret);
+            return status;
+        }
+    }
+    if (!EnsureFolder(choices.folder)) {
+        console.Err("Cannot create the output folder: " + choices.folder);
+        return kExitBackup;
+    }
+    // The transfer library's global set-up happens here, on the main thread,
+    // before any job makes a client of its own.
+    session.Client();
+
+    // Companies whose stored authorisation is already unusable fail here,
+    // without a request.
+    std::vector<CompanyResult> results(companies.size());
+    std::vector<size_t> runnable;
+    for (size_t i = 0; i < companies.size(); ++i) {
+        if (session.CheckStoredAuthorisation(companies[i]) == kExitOk)
+            runnable.push_back(i);
+        else
+            results[i].outcome = Outcome::Failed;
+    }
+
+    std::atomic<size_t> next{0};
+    auto work = [&](Job& job) {
+        for (size_t n = next++; n < runnable.size() && !CancelRequested(); n = next++) {
+            const size_t index = runnable[n];
+            CompanyLog* log = new CompanyLog(companies[index]);
+            wxLog* previous = wxLog::SetThreadActiveTarget(log);
+            results[index].outcome = BackUpCompany(job, companies[index], choices, key, secret);
+            wxLog::SetThreadActiveTarget(previous);
+            delete log;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (auto& slot : slots)
+        threads.emplace_back(work, std::ref(*slot));
+    for (std::thread& thread : threads)
+        thread.join();
+    WipeString(key);
+    WipeString(secret);
+
+    int complete = 0;
+    int failed = 0;
+    for (size_t i = 0; i < companies.size(); ++i) {
+        if (results[i].outcome == Outcome::Complete)
+            ++complete;
+        else if (results[i].outcome == Outcome::Failed)
+            ++failed;
+        else if (results[i].outcome == Outcome::NotRun)
+            console.Err(companies[i] + ": not started (cancelled).");
+    }
+    const wxString summary = wxString::Format("Backed up %d of %d companies into %s", complete,
+                                              static_cast<int>(companies.size()), choices.folder);
+    if (CancelRequested()) {
+        console.Err("Cancelled. " + summary);
+        return kExitCancelled;
+    }
+    if (failed > 0) {
+        console.Err(summary);
+        return kExitSomeFailed;
+    }
+    console.Out(summary);
+    return kExitOk;
+}

@@ -1,0 +1,79 @@
+// verify: checks backup runs against their manifests, offline and without the
+// password.
+#include <wx/filename.h>
+
+#include "backup/ManifestVerify.h"
+#include "cli/CliArgs.h"
+#include "cli/CliConsole.h"
+#include "cli/CliExit.h"
+#include "cli/CliSettings.h"
+#include "cli/Commands.h"
+
+namespace {
+
+wxString Describe(const RunCheck& check)
+{
+    const RunManifest& run = check.manifest;
+    const wxString name = wxFileName(check.manifestPath).GetFullName();
+    const wxString outcome = RunOutcomeText(check.outcome);
+    if (run.companyName.empty())
+        return outcome + ": " + name;
+    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
+                                     static_cast<int>(run.files.size()), run.filesExpected);
+    if (run.status != RunStatus::Complete)
+        text += wxString(", the run ") + RunStatusText(run.status);
+    return text + ")";
+}
+
+} // namespace
+
+int RunVerify(const CommandArgs& args)
+{
+    const std::vector<OptionSpec> specs = {{"quiet", false}};
+    ParsedArgs parsed;
+    wxString error;
+    if (!ParseArgs(args, specs, parsed, error))
+        return UsageError("verify", error);
+    if (parsed.positional.size() > 1)
+        return UsageError("verify", "unexpected argument '" + parsed.positional[1] + "'");
+    const bool quiet = parsed.Has("quiet");
+    Console& console = Console::Get();
+
+    const wxString target = parsed.positional.empty() ? ConfiguredOutputFolder() : parsed.positional[0];
+    std::vector<wxString> manifests;
+    if (wxFileName::DirExists(target)) {
+        manifests = FindManifests(target);
+        if (manifests.empty())
+            return UsageError("verify", "no backup manifest in " + target);
+    } else if (wxFileName::FileExists(target)) {
+        manifests.push_back(target);
+    } else {
+        return UsageError("verify", "no such folder or file: " + target);
+    }
+
+    RunOutcome worst = RunOutcome::Complete;
+    int complete = 0;
+    for (const wxString& path : manifests) {
+        const RunCheck check = VerifyRun(path);
+        worst = std::max(worst, check.outcome);
+        if (check.outcome == RunOutcome::Complete)
+            ++complete;
+        if (quiet && check.outcome == RunOutcome::Complete)
+            continue;
+        console.Data(Describe(check));
+        for (const wxString& problem : check.problems)
+            console.Data("  " + problem);
+    }
+    if (manifests.size() > 1 && !quiet)
+        console.Data(wxString::Format("%d of %d runs complete.", complete, static_cast<int>(manifests.size())));
+
+    switch (worst) {
+    case RunOutcome::Complete:
+        return kExitOk;
+    case RunOutcome::Incomplete:
+        return kExitIncomplete;
+    case RunOutcome::Damaged:
+        break;
+    }
+    return kExitDamaged;
+}
