@@ -7,6 +7,9 @@ JsonDocument::JsonDocument() = default;
 bool JsonDocument::Parse(std::string_view text, std::string& error)
 {
     Clear();
+    // A byte order mark before the document, as some writers put it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     if (!parser)
         parser = std::make_unique<simdjson::dom::parser>();
     simdjson::padded_string padded(text);

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/xml/xml.h>
 
+#include "Common/JsonDocument.h"
 #include "Common/XmlLoad.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBOnline.h"
@@ -154,4 +155,16 @@ TEST(ClientMessages, UnwritableResponseFileAndErrorPageSayWhy)
     EXPECT_FALSE(client.CheckFormat(true, true, false));
     ASSERT_FALSE(log.Errors().empty());
     EXPECT_TRUE(log.Errors()[0].Contains("(HTTP status 503)")) << log.Dump();
+}
+
+// A byte order mark before a JSON page was refused; the XML side accepts it.
+TEST(JsonPage, ByteOrderMarkIsAccepted)
+{
+    JsonDocument document;
+    std::string error;
+    ASSERT_TRUE(document.Parse("\xEF\xBB\xBF{\"QueryResponse\":{\"maxResults\":2}}", error)) << error;
+    int count = 0;
+    EXPECT_TRUE(QBOnline::ReadQueryNumResults(document.Root(), count));
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(document.Parse("\xEF\xBB{}", error));
 }
