@@ -11,6 +11,7 @@
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
 #include "QBCommon/QBOnline.h"
+#include "backup/CopyResponseJsonReindent.h"
 #include "backup/CopyResponseOutput.h"
 
 namespace {
@@ -65,6 +66,23 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
         FileNotFoundMessage(responsePath);
         return false;
     }
+    output.SetExt("json");
+    // The indentation that structured writing may put in front of its lines
+    // before the document counts as nested too deeply.
+    const size_t spaceLimit = 32 * wxFileName::GetSize(responsePath).GetValue() + (64 << 20);
+    {
+        // A page the re-indenter vouches for needs no parsed document.
+        JsonPageFacts facts;
+        std::string& text = PageOutputBuffer();
+        if (ReindentJsonFile(responsePath, structuredJSON ? &text : nullptr, facts, spaceLimit)) {
+            ReadQueryNumResults(facts, count);
+            const wxString outputPath = output.GetFullPath();
+            if (structuredJSON ? WriteOutputFile(outputPath, text, true) : CopyOutputFile(responsePath, outputPath))
+                return true;
+            wxLogError("Error saving to JSON file:\n%s", outputPath);
+            return false;
+        }
+    }
     JsonDocument& document = PageJsonDocument();
     if (!wxJSONFile::LoadFromFile(response, document)) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
@@ -74,11 +92,9 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     if (document.IsValid())
         QBOnline::ReadQueryNumResults(document.Root(), count);
 
-    output.SetExt("json");
     const wxString outputPath = output.GetFullPath();
     bool ok;
-    if (structuredJSON &&
-        StyledIndentation(document.Root()) > 32 * wxFileName::GetSize(responsePath).GetValue() + (64 << 20)) {
+    if (structuredJSON && StyledIndentation(document.Root()) > spaceLimit) {
         wxLogError("Document nested too deeply to write in structured form:\n%s", responsePath);
         wxLogError("Error saving to JSON file:\n%s", outputPath);
         return false;

@@ -7,6 +7,7 @@
 
 #include "Common/JsonDocument.h"
 #include "Common/gwxFileCommon.h"
+#include "backup/CopyResponseJsonReindent.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
@@ -38,6 +39,10 @@ bool IsXMLResponsePage(const wxString& path)
 // (QueryResponse, CompanyInfo or an entity) and no fault.
 bool IsJSONResponsePage(const wxString& path)
 {
+    // Most pages are told without a parsed document.
+    JsonPageFacts facts;
+    if (ReindentJsonFile(path, nullptr, facts))
+        return facts.rootIsObject && !facts.hasFault && facts.holdsObject;
     std::string text;
     {
         wxLogNull quiet;
