@@ -32,6 +32,7 @@
 #include <wx/xml/xml.h>
 
 #include "BuildSettings.h"
+#include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "app/HelpBook.h"
 #include "app/MainApp.h"
@@ -520,7 +521,10 @@ void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
     dialogs->MessageBox("Initiating Browser Connection", notice, wxID_OK);
 
     const size_t openedBefore = browser.Opened().size();
-    const std::string consentPage = sandbox->BaseURL() + "/Connect/Begin?oauth_token=";
+    // The build's protocol of new authorisations decides the consent page.
+    const std::string consentPage =
+        sandbox->BaseURL() +
+        (ProtocolSetting() == AuthProtocol::OAuth1 ? "/Connect/Begin?oauth_token=" : "/connect/oauth2?");
     dialogs->Dialog<AuthCodeEntryDlg>(
         "Enter QuickBooks Authorisation Codes",
         [this, openedBefore, consentPage](AuthCodeEntryDlg* dialog) {
@@ -588,7 +592,8 @@ void Acceptance::ConnectWithNewAuthorisation()
     EXPECT_TRUE(ButtonEnabled(ids.disconnect));
     EXPECT_TRUE(ButtonEnabled(wxID_OK));
     EXPECT_TRUE(MenuEnabled(ids.deauthorise));
-    EXPECT_FALSE(MenuEnabled(ids.extend));
+    // OAuth 2.0 renews at any time; OAuth 1.0a only near the end of its 180 days.
+    EXPECT_EQ(MenuEnabled(ids.extend), ProtocolSetting() == AuthProtocol::OAuth2);
     EXPECT_EQ(frame->GetLockFile().GetNames(), Names({Company()}));
     EXPECT_TRUE(wxFileName::FileExists(frame->GetLockFile().GetFilePath()));
     Shot(frame, "connected");
