@@ -190,8 +190,8 @@ std::string ConsentBrowser::WaitForOpened(size_t known, int seconds) const
     }
 }
 
-bool ConsentBrowser::Authorise(const std::string& url, const std::string& companyName, const std::string& realm,
-                               AuthorisationCodes& codes, std::string& error)
+bool ConsentBrowser::Consent(const std::string& url, const std::string& companyName, const std::string& realm,
+                             std::string& redirect, std::string& error)
 {
     const HttpAnswer consent = HttpGet(url);
     if (consent.status != 200) {
@@ -243,28 +243,56 @@ bool ConsentBrowser::Authorise(const std::string& url, const std::string& compan
                     authorised.error;
             return false;
         }
-
-        const HttpAnswer callback = HttpGet(Resolve(target, authorised.location));
-        if (callback.status != 200) {
-            error = "callback page " + authorised.location + ": HTTP " + std::to_string(callback.status);
-            return false;
-        }
-        for (const auto& input : Inputs(callback.body)) {
-            const auto id = input.find("id");
-            const auto value = input.find("value");
-            if (id == input.end() || value == input.end())
-                continue;
-            if (id->second == "companyId")
-                codes.companyId = value->second;
-            else if (id->second == "authorisationCode")
-                codes.authorisationCode = value->second;
-        }
-        if (codes.companyId.empty() || codes.authorisationCode.empty()) {
-            error = "the callback page shows no codes";
-            return false;
-        }
+        redirect = Resolve(target, authorised.location);
         return true;
     }
     error = "the consent page has no Authorise form for realm " + realm;
     return false;
+}
+
+bool ConsentBrowser::Authorise(const std::string& url, const std::string& companyName, const std::string& realm,
+                               AuthorisationCodes& codes, std::string& error)
+{
+    std::string redirect;
+    if (!Consent(url, companyName, realm, redirect, error))
+        return false;
+    const HttpAnswer callback = HttpGet(redirect);
+    if (callback.status != 200) {
+        error = "callback page " + redirect + ": HTTP " + std::to_string(callback.status);
+        return false;
+    }
+    for (const auto& input : Inputs(callback.body)) {
+        const auto id = input.find("id");
+        const auto value = input.find("value");
+        if (id == input.end() || value == input.end())
+            continue;
+        if (id->second == "companyId")
+            codes.companyId = value->second;
+        else if (id->second == "authorisationCode")
+            codes.authorisationCode = value->second;
+    }
+    if (codes.companyId.empty() || codes.authorisationCode.empty()) {
+        error = "the callback page shows no codes";
+        return false;
+    }
+    return true;
+}
+
+bool ConsentBrowser::AuthoriseToLoopback(const std::string& url, const std::string& companyName,
+                                         const std::string& realm, std::string& error)
+{
+    std::string redirect;
+    if (!Consent(url, companyName, realm, redirect, error))
+        return false;
+    if (redirect.compare(0, 17, "http://127.0.0.1:") != 0) {
+        error = "the service redirected to " + redirect + ", not to this computer's loopback address";
+        return false;
+    }
+    // The program's own listener answers the browser with a short page.
+    const HttpAnswer answer = HttpGet(redirect);
+    if (answer.status != 200) {
+        error = "loopback " + redirect + ": HTTP " + std::to_string(answer.status) + " " + answer.error;
+        return false;
+    }
+    return true;
 }

@@ -51,7 +51,15 @@ public:
     // reads the codes. On failure `error` says where it stopped.
     static bool Authorise(const std::string& url, const std::string& companyName, const std::string& realm,
                           AuthorisationCodes& codes, std::string& error);
+    // The same with a loopback redirect: the service sends the browser to
+    // the program's listener on 127.0.0.1, which takes the codes itself.
+    static bool AuthoriseToLoopback(const std::string& url, const std::string& companyName, const std::string& realm,
+                                    std::string& error);
 
 private:
+    // Presses "Authorise" for `realm` and returns the redirect's absolute address.
+    static bool Consent(const std::string& url, const std::string& companyName, const std::string& realm,
+                        std::string& redirect, std::string& error);
+
     TempDir folder;
 };

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 
 #include "BuildSettings.h"
 #include "QBCommon/Endpoints.h"
+#include "QBCommon/OAuth2Record.h"
 #include "QBCommon/QBLockFile.h"
 #include "app/HelpBook.h"
 #include "app/MainApp.h"
@@ -265,6 +267,7 @@ protected:
     void Disconnect(const wxString& shot);
     void ConnectThroughChooser(bool extensionOffered, const wxString& shot);
     void AgeTheAuthorisation(int days);
+    void ExpireTheAccessToken();
     void Extend();
     void Deauthorise();
     void ConnectAfterDeauthorisation();
@@ -273,6 +276,8 @@ protected:
     void HelpAndAbout();
     void Exit();
 
+    // Sets an environment variable for this test only.
+    void SetEnvironment(const char* name, const wxString& value);
     // Runs `action` from the event loop, as a click by the user would be.
     void Do(std::function<void()> action);
     void Click(int id);
@@ -286,6 +291,11 @@ protected:
     // The codes dialog step: the browser's address is followed on the
     // consent page and the codes typed in as a user pastes them.
     void ExpectAuthorisationFlow(const wxString& shot);
+    // With a loopback redirect the browser finishes on its own: it runs
+    // beside the program and is joined once the connection is made.
+    void FinishBrowser();
+    bool OAuth2() const { return ProtocolSetting() == AuthProtocol::OAuth2; }
+    bool Loopback() const { return OAuth2() && LoopbackRedirectSetting(); }
     void ExpectPasswordPrompt(const wxString& shot);
     void CheckBackupFiles(const wxArrayString& files, const wxString& extension);
     void CheckPageContent(const wxString& path, const wxString& extension, const std::string& entity, int page);
@@ -305,6 +315,8 @@ protected:
     MainFrame* frame = nullptr;
     int screenshotNumber = 0;
     std::set<wxString> stampsSeen;
+    std::thread loopbackBrowser;
+    std::string loopbackError;
 };
 
 void Acceptance::SetUp()
@@ -330,12 +342,8 @@ void Acceptance::SetUp()
         {QV_SERVICE_URL_VARIABLE, wxString(sandbox->BaseURL())},
         {"BROWSER", browser.Command()},
     };
-    for (const auto& variable : environment) {
-        wxString old;
-        savedEnvironment.emplace_back(variable.first,
-                                      wxGetEnv(variable.first, &old) ? std::make_unique<wxString>(old) : nullptr);
-        wxSetEnv(variable.first, variable.second);
-    }
+    for (const auto& variable : environment)
+        SetEnvironment(variable.first, variable.second);
 
     // What the service holds, read through its control interface.
     for (int e = 1; e < 32; ++e) {
@@ -385,6 +393,8 @@ void Acceptance::SetUp()
 
 void Acceptance::TearDown()
 {
+    if (loopbackBrowser.joinable())
+        loopbackBrowser.join();
     if (frame && frame->GetProgressDialog()) {
         // A run that did not end must not outlive its window.
         ClickButton(frame->GetProgressDialog(), wxID_CANCEL);
@@ -414,6 +424,13 @@ void Acceptance::TearDown()
             wxUnsetEnv(variable.first);
     }
     ReloadAppSettings();
+}
+
+void Acceptance::SetEnvironment(const char* name, const wxString& value)
+{
+    wxString old;
+    savedEnvironment.emplace_back(name, wxGetEnv(name, &old) ? std::make_unique<wxString>(old) : nullptr);
+    wxSetEnv(name, value);
 }
 
 void Acceptance::Do(std::function<void()> action)
@@ -512,12 +529,14 @@ void Acceptance::ExpectPasswordPrompt(const wxString& shot)
 
 void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
 {
+    const wxString after = Loopback() ? "After you have Authorised access, the browser hands the authorisation back "
+                                        "to Quillvault\nby itself: there is nothing to copy.\n\n"
+                                      : "After you have Authorised access, you will receive an acess code to copy "
+                                        "from\nthe browser into Quillvault.\n\n";
     const wxString notice = "Quillvault is about to open a web browser window to connect with QuickBooks Online.\n\n"
                             "When you log into QuickBooks in the browser, you will be asked to Authorise Quillvault\n"
-                            "to access your account.\n"
-                            "After you have Authorised access, you will receive an acess code to copy from\n"
-                            "the browser into Quillvault.\n\n"
-                            "Please click OK to proceed.";
+                            "to access your account.\n" +
+                            after + "Please click OK to proceed.";
     dialogs->MessageBox("Initiating Browser Connection", notice, wxID_OK);
 
     const size_t openedBefore = browser.Opened().size();
@@ -525,6 +544,21 @@ void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
     const std::string consentPage =
         sandbox->BaseURL() +
         (ProtocolSetting() == AuthProtocol::OAuth1 ? "/Connect/Begin?oauth_token=" : "/connect/oauth2?");
+    if (Loopback()) {
+        // The program waits for its listener while the user consents in
+        // the browser; nothing is typed.
+        loopbackError = "the browser never finished";
+        loopbackBrowser = std::thread([this, openedBefore, consentPage] {
+            const std::string url = browser.WaitForOpened(openedBefore, 60);
+            if (url.compare(0, consentPage.size(), consentPage) != 0) {
+                loopbackError = "the browser was not opened on the consent page: \"" + url + "\"";
+                return;
+            }
+            std::string error;
+            loopbackError = ConsentBrowser::AuthoriseToLoopback(url, kCompanyUTF8, kRealm, error) ? "" : error;
+        });
+        return;
+    }
     dialogs->Dialog<AuthCodeEntryDlg>(
         "Enter QuickBooks Authorisation Codes",
         [this, openedBefore, consentPage](AuthCodeEntryDlg* dialog) {
@@ -541,6 +575,14 @@ void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
             dialog->GetAuthorisationCodeCtrl()->SetValue(wxString::FromUTF8(codes.authorisationCode) + " ");
         },
         wxString::Format("acceptance-%02d-%s", ++screenshotNumber, shot));
+}
+
+void Acceptance::FinishBrowser()
+{
+    if (!loopbackBrowser.joinable())
+        return;
+    loopbackBrowser.join();
+    EXPECT_EQ(loopbackError, "");
 }
 
 void Acceptance::FirstStart()
@@ -582,6 +624,7 @@ void Acceptance::ConnectWithNewAuthorisation()
     ExpectAuthorisationFlow("authorisation-codes");
 
     Click(ids.connect);
+    FinishBrowser();
 
     ASSERT_TRUE(dialogs->Done()) << "still expected: " << dialogs->Remaining().utf8_str().data();
     EXPECT_TRUE(frame->IsConnected()) << log->Dump().utf8_str().data();
@@ -607,20 +650,23 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     // One file per entity type and page: 32, and the second invoice page.
     const int files = 33;
-    // The result first, then the run's manifest and the folder; OK (the box's Cancel id) closes it without
-    // opening the folder.
+    // The result first (the backup files, then the attachment files when the
+    // run saves them: every one of them), then the run's manifest and the
+    // folder; OK (the box's Cancel id) closes it without opening the folder.
     const wxString folder = frame->GetOutputFolder();
     const wxString company = Company();
     dialogs->MessageBoxWhere(
         "",
         [files, folder, company](const wxString& text) {
-            return wxRegEx("^Downloaded " + wxString::Format("%i of %i", files, files) +
-                           " backup files\.\n\nManifest:\n.*-Manifest-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.json"
-                           "\n\nSaved in:\n")
-                       .Matches(text) &&
-                   text.EndsWith("Saved in:\n" + folder) && text.Contains("\n" + company + "-Manifest-");
+            wxRegEx result("^Downloaded " + wxString::Format("%i of %i", files, files) +
+                           " backup files\\.(\nSaved ([0-9]+) of ([0-9]+) attachment files\\.)?"
+                           "\n\nManifest:\n.*-Manifest-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.json"
+                           "\n\nSaved in:\n");
+            if (!result.Matches(text) || result.GetMatch(text, 2) != result.GetMatch(text, 3))
+                return false;
+            return text.EndsWith("Saved in:\n" + folder) && text.Contains("\n" + company + "-Manifest-");
         },
-        "the result, the manifest and the folder", wxID_CANCEL);
+        "the result, the attachments, the manifest and the folder", wxID_CANCEL);
 
     bool started = false;
     bool dialogSeen = false;
@@ -666,7 +712,7 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     wxArrayString added;
     for (const wxString& name : FilesIn(frame->GetOutputFolder()))
-        if (before.Index(name) == wxNOT_FOUND && !name.Contains("-Manifest-"))
+        if (before.Index(name) == wxNOT_FOUND && !name.Contains("-Manifest-") && !name.Contains("-Attachments-"))
             added.push_back(name);
     CheckBackupFiles(added, extension);
 }
@@ -826,7 +872,8 @@ void Acceptance::ConnectThroughChooser(bool extensionOffered, const wxString& sh
     EXPECT_EQ(Status(), "Connected.");
     EXPECT_EQ(Field("Company Name :"), Company());
     EXPECT_EQ(Field("QuickBooks ID :"), kRealm);
-    EXPECT_EQ(MenuEnabled(ids.extend), extensionOffered);
+    // An OAuth 2.0 access renews at any time.
+    EXPECT_EQ(MenuEnabled(ids.extend), extensionOffered || OAuth2());
     Shot(frame, shot);
 }
 
@@ -846,12 +893,37 @@ void Acceptance::AgeTheAuthorisation(int days)
     ASSERT_NE(sandbox->Control("/_control/age-tokens?days=" + std::to_string(days)), "");
 }
 
+void Acceptance::ExpireTheAccessToken()
+{
+    // An hour later: the access token the program holds is refused from now on.
+    ASSERT_NE(sandbox->Control("/_control/expire-access"), "");
+}
+
 void Acceptance::Extend()
 {
+    if (OAuth2()) {
+        const wxString renewed = "Access to " + Company() + " is renewed until ";
+        dialogs->MessageBoxWhere(
+            "", [renewed](const wxString& text) { return text.StartsWith(renewed); }, "access renewed until", wxID_OK);
+    }
     Menu(ids.extend);
+    EXPECT_TRUE(RunUntil([this] { return dialogs->Done(); }, 30))
+        << "still expected: " << dialogs->Remaining().utf8_str().data();
     EXPECT_EQ(Status(), "Done.");
     EXPECT_TRUE(log->Has(wxLOG_Status, "Extending Access for " + Company()));
     EXPECT_TRUE(frame->IsConnected());
+    if (OAuth2()) {
+        // The refresh token was renewed: access ends 100 days from now.
+        OAuth2Record record;
+        ASSERT_EQ(frame->GetLockFile().LoadOAuth2Authentication(Company(), record), QBLockFile::RecordKind::OAuth2);
+        EXPECT_EQ(record.companyId, kRealm);
+        const wxTimeSpan left = record.refreshExpires - wxDateTime::Now();
+        EXPECT_GE(left.GetDays(), 99);
+        EXPECT_LE(left.GetDays(), 100);
+        EXPECT_EQ(frame->GetLockFile().GetNames(), Names({Company()}));
+        Shot(frame, "extended");
+        return;
+    }
     EXPECT_EQ(frame->GetClient().GetAuthorisationAge(), 0);
 
     // The renewed authorisation is stored under the same name, dated today.
@@ -878,7 +950,9 @@ void Acceptance::Deauthorise()
     EXPECT_EQ(Field("QuickBooks ID :"), "");
     EXPECT_TRUE(ButtonEnabled(ids.connect));
     EXPECT_FALSE(MenuEnabled(ids.deauthorise));
-    EXPECT_NE(sandbox->Control("/_control/requests").find("/api/v1/connection/disconnect"), std::string::npos);
+    EXPECT_NE(sandbox->Control("/_control/requests")
+                  .find(OAuth2() ? "/v2/oauth2/tokens/revoke" : "/api/v1/connection/disconnect"),
+              std::string::npos);
     // The company keeps its record.
     EXPECT_EQ(frame->GetLockFile().GetNames(), Names({Company()}));
     Shot(frame, "deauthorised");
@@ -894,6 +968,7 @@ void Acceptance::ConnectAfterDeauthorisation()
     ExpectAuthorisationFlow("authorisation-codes-again");
 
     Click(ids.connect);
+    FinishBrowser();
 
     ASSERT_TRUE(dialogs->Done()) << "still expected: " << dialogs->Remaining().utf8_str().data();
     EXPECT_TRUE(log->Has(wxLOG_Status, "Authentication failed - need to re-Authorise!"))
@@ -1006,9 +1081,17 @@ TEST_F(Acceptance, NewcomersFirstHourThroughTheRealWindows)
     ASSERT_NO_FATAL_FAILURE(Disconnect("disconnected"));
     ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(false, "reconnected"));
 
-    ASSERT_NO_FATAL_FAILURE(AgeTheAuthorisation(160));
-    ASSERT_NO_FATAL_FAILURE(Disconnect(wxString()));
-    ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(true, "extension-offered"));
+    if (OAuth2()) {
+        // An hour later the access token has run out: connecting renews it
+        // without asking anything.
+        ASSERT_NO_FATAL_FAILURE(ExpireTheAccessToken());
+        ASSERT_NO_FATAL_FAILURE(Disconnect(wxString()));
+        ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(false, "reconnected-after-expiry"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(AgeTheAuthorisation(160));
+        ASSERT_NO_FATAL_FAILURE(Disconnect(wxString()));
+        ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(true, "extension-offered"));
+    }
     ASSERT_NO_FATAL_FAILURE(Extend());
 
     ASSERT_NO_FATAL_FAILURE(Deauthorise());
@@ -1017,5 +1100,40 @@ TEST_F(Acceptance, NewcomersFirstHourThroughTheRealWindows)
     ASSERT_NO_FATAL_FAILURE(CheckForUpdates());
     ASSERT_NO_FATAL_FAILURE(ChangeOutputFolder());
     ASSERT_NO_FATAL_FAILURE(HelpAndAbout());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// The OAuth 2.0 loopback redirect: the browser hands the authorisation back
+// by itself, an expired access token is renewed without a word, and a revoked
+// one leads to a new consent in the browser.
+TEST_F(Acceptance, LoopbackRedirectAuthoriseBackUpAndReconnect)
+{
+    SetEnvironment(QV_AUTH_PROTOCOL_VARIABLE, "oauth2");
+    SetEnvironment(QV_OAUTH2_REDIRECT_VARIABLE, "loopback");
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    ASSERT_NO_FATAL_FAILURE(ConnectWithNewAuthorisation());
+    Backup(ids.radioJSON, "json", "loopback-progress-json");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(ExpireTheAccessToken());
+    ASSERT_NO_FATAL_FAILURE(Disconnect(wxString()));
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(false, "loopback-reconnected"));
+    ASSERT_NO_FATAL_FAILURE(Deauthorise());
+    ASSERT_NO_FATAL_FAILURE(ConnectAfterDeauthorisation());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+}
+
+// OAuth 1.0a as it always was: the codes copied from the page, the offer to
+// renew for another 180 days near the end of the authorisation.
+TEST_F(Acceptance, OAuth1AuthoriseBackUpAndExtend)
+{
+    SetEnvironment(QV_AUTH_PROTOCOL_VARIABLE, "oauth1");
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    ASSERT_NO_FATAL_FAILURE(ConnectWithNewAuthorisation());
+    Backup(ids.radioXML, "xml", "oauth1-progress-xml");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(AgeTheAuthorisation(160));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(wxString()));
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughChooser(true, "oauth1-extension-offered"));
+    ASSERT_NO_FATAL_FAILURE(Extend());
     ASSERT_NO_FATAL_FAILURE(Exit());
 }
