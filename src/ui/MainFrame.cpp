@@ -566,10 +566,18 @@ void MainFrame::OnUpdateAccessMenu(wxUpdateUIEvent& event)
     const MainFrameIds& ids = MainFrameIds::Get();
     if (event.GetId() == ids.deauthorise)
         event.Enable(connected);
-    else if (event.GetId() == ids.extend)
-        event.Enable(connected && (extendAllowed || client.GetProtocol() == AuthProtocol::OAuth2));
-    else
+    else if (event.GetId() == ids.extend) {
+        const bool oauth2 = connected && client.GetProtocol() == AuthProtocol::OAuth2;
+        event.Enable(connected && (extendAllowed || oauth2));
+        // The 180 days are OAuth 1.0a's; an OAuth 2.0 access is renewed for as
+        // long as its refresh token then lives.
+        if (wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(ids.extend) : nullptr)
+            item->SetHelp(oauth2 ? "Renew Quillvault Authorisation to access this Company now; access then runs "
+                                   "until 100 days after its last use."
+                                 : "Extend Quillvault Authorisation to access this Company for another 180 days.");
+    } else {
         event.Skip();
+    }
 }
 
 void MainFrame::OnUpdateBackup(wxUpdateUIEvent& event)
