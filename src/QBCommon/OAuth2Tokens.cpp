@@ -13,6 +13,9 @@ namespace {
 
 const char* const formType = "application/x-www-form-urlencoded";
 const char* const jsonType = "application/json";
+// Room for any token answer up front: a buffer that grew would leave the
+// tokens it held in freed memory, where no wipe reaches them.
+const size_t answerRoom = 64 * 1024;
 
 bool ReadString(simdjson::dom::element object, const char* name, std::string& out)
 {
@@ -100,6 +103,7 @@ TokenOutcome OAuth2Tokens::Revoke(const std::string& token)
     AppendJsonString(body, token);
     body += '}';
     std::string answer;
+    answer.reserve(answerRoom);
     const TokenOutcome outcome = Post(revokeURL, jsonType, body, answer);
     WipeString(body);
     WipeString(answer);
@@ -110,6 +114,7 @@ TokenOutcome OAuth2Tokens::PostForm(const std::string& form, TokenGrant& grant)
 {
     grant.Wipe();
     std::string answer;
+    answer.reserve(answerRoom);
     TokenOutcome outcome = Post(tokenURL, formType, form, answer);
     if (outcome == TokenOutcome::Granted)
         outcome = ReadGrant(answer, grant);
