@@ -35,6 +35,8 @@ export QUILLVAULT_SERVICE_URL=$base
 echo "demo: sandbox at $base, profile in $demo"
 
 if [ -n "${DISPLAY:-}" ]; then
+  # The browser hands the authorisation back to the window by itself: nothing to copy.
+  export QUILLVAULT_OAUTH2_REDIRECT=${QUILLVAULT_OAUTH2_REDIRECT:-loopback}
   echo "demo: choose the password 'demo-password'; output goes to $demo/output"
   build/src/quillvault
   exit 0
