@@ -5,6 +5,7 @@
 
 #include "Common/SecretMask.h"
 #include "ui/MessageFit.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
@@ -19,7 +20,7 @@ void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& t
     if (style & wxICON_ERROR) {
         // OK carries "Copy" and Cancel carries "OK", so that Enter and Escape
         // both just close the box and only an explicit click copies.
-        wxMessageDialog dialog(nullptr, shown, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
+        ProgramMessageBox dialog(nullptr, shown, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
         dialog.SetIcon(ProgramIcon());
         dialog.SetOKCancelLabels(wxID_COPY, wxID_OK);
         // The copy holds the whole text, unbroken.
@@ -29,7 +30,7 @@ void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& t
         }
         return;
     }
-    wxMessageDialog dialog(nullptr, shown, title, style | wxOK);
+    ProgramMessageBox dialog(nullptr, shown, title, style | wxOK);
     dialog.SetIcon(ProgramIcon());
     dialog.ShowModal();
 }

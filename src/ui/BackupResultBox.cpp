@@ -4,6 +4,7 @@
 
 #include "ui/MessageFit.h"
 #include "ui/OpenFolder.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 const char* const kRefusedRunText = "Invalid request?";
@@ -25,14 +26,14 @@ void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& r
 {
     const wxString text = MessageForBox(BackupResultText(result, folder, cancelled, manifest), parent);
     if (result == kRefusedRunText) {
-        wxMessageDialog box(parent, text, title, wxOK | wxICON_INFORMATION);
+        ProgramMessageBox box(parent, text, title, wxOK | wxICON_INFORMATION);
         box.SetIcon(ProgramIcon());
         box.ShowModal();
         return;
     }
     // OK carries "Open Folder" and Cancel carries "OK", so that Enter and
     // Escape both just close the box, as in the program's error box.
-    wxMessageDialog box(parent, text, title, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_INFORMATION);
+    ProgramMessageBox box(parent, text, title, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_INFORMATION);
     box.SetIcon(ProgramIcon());
     box.SetOKCancelLabels("&Open Folder", wxID_OK);
     if (box.ShowModal() == wxID_OK)

@@ -7,7 +7,15 @@
 #include <wx/utils.h>
 
 #include "ui/AuthCodeEntryDlg.h"
+#include "ui/BrowserAddressDlg.h"
+#include "ui/BrowserLaunch.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
+
+namespace {
+// How long the desktop's opener is given to say that it found no browser.
+const int kBrowserVerdictMs = 3000;
+} // namespace
 
 int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices)
 {
@@ -21,24 +29,41 @@ int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& 
 
 bool GuiUserInteraction::ConfirmOkCancel(const wxString& caption, const wxString& text)
 {
-    wxMessageDialog box(nullptr, text, caption, wxOK | wxCANCEL | wxICON_WARNING);
+    ProgramMessageBox box(nullptr, text, caption, wxOK | wxCANCEL | wxICON_WARNING);
     return box.ShowModal() == wxID_OK;
 }
 
 bool GuiUserInteraction::AskYesNo(const wxString& caption, const wxString& text)
 {
-    wxMessageDialog box(nullptr, text, caption, wxYES_NO);
+    ProgramMessageBox box(nullptr, text, caption, wxYES_NO);
     return box.ShowModal() == wxID_YES;
 }
 
 void GuiUserInteraction::OpenBrowser(const wxString& url)
 {
-    wxLaunchDefaultBrowser(url);
+    launchedAt = wxGetLocalTimeMillis();
+    browserStarted = LaunchBrowser(url, kBrowserVerdictMs);
+    if (browserStarted)
+        return;
+    // Without a browser the user would be left at the code dialog with
+    // nowhere to find the codes: the address goes to them instead.
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    BrowserAddressDlg box(parent, "No Web Browser Started",
+                          "No web browser could be started on this computer.\n"
+                          "Please open this address in a web browser, log into QuickBooks Online\n"
+                          "and Authorise the program to access your account:",
+                          url);
+    box.ShowModal();
 }
 
 void GuiUserInteraction::WaitForBrowser(int milliseconds)
 {
-    wxMilliSleep(milliseconds);
+    // Only a browser that started needs time; watching its start took some.
+    if (!browserStarted)
+        return;
+    const wxLongLong left = milliseconds - (wxGetLocalTimeMillis() - launchedAt);
+    if (left > 0)
+        wxMilliSleep(static_cast<unsigned long>(left.GetValue()));
 }
 
 bool GuiUserInteraction::EnterAuthorisationCodes(const wxString& title, wxString& companyId,

@@ -2,6 +2,8 @@
 // dialogs and message boxes as the program lays them out.
 #pragma once
 
+#include <wx/longlong.h>
+
 #include "Common/UserInteraction.h"
 
 class wxWindow;
@@ -14,6 +16,7 @@ public:
     int ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices) override;
     bool ConfirmOkCancel(const wxString& caption, const wxString& text) override;
     bool AskYesNo(const wxString& caption, const wxString& text) override;
+    // When no browser starts, the address is shown in a box to copy from.
     void OpenBrowser(const wxString& url) override;
     void WaitForBrowser(int milliseconds) override;
     bool EnterAuthorisationCodes(const wxString& title, wxString& companyId, wxString& authorisationCode) override;
@@ -24,4 +27,6 @@ public:
 
 private:
     wxWindow* helpTarget;
+    bool browserStarted = false;
+    wxLongLong launchedAt = 0;
 };

@@ -33,6 +33,8 @@
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/OpenFolder.h"
+#include "ui/PathFit.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -42,6 +44,8 @@ const int kExtendFromDays = 152;
 const int kExtendToDays = 179;
 const int kMinButtonWidth = 85;
 const int kMinFrameWidth = 500;
+// What a text field's frame and inner padding take of its width.
+const int kFieldPadding = 20;
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 
@@ -247,20 +251,29 @@ void MainFrame::CreateControls()
     auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP NOW");
     optionsGrid->Add(backup, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    // Where the next backup goes, and the way there.
+    // Where the next backup goes, and the way there. The path has the box's
+    // width to itself; the buttons sit under it.
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
-    optionsBox->Add(folderRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    optionsBox->Add(folderRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     folderRow->Add(new wxStaticText(optionsParent, wxID_ANY, "Output Folder :"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     folderField = new wxTextCtrl(optionsParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY, wxDefaultValidator, "outputFolder");
     folderRow->Add(folderField, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* change = new wxButton(optionsParent, ids.changeFolder, "C&hange...");
     change->SetToolTip("Select the folder where downloaded files will be saved.");
-    folderRow->Add(change, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    folderButtons->Add(change, 0, wxALL, 5);
     auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
     open->SetToolTip("Show the output folder in the file manager.");
-    folderRow->Add(open, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    folderButtons->Add(open, 0, wxALL, 5);
+    // A path that does not fit is shortened in the middle again whenever
+    // the field's width changes.
+    folderField->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        ShowOutputFolder();
+    });
     ShowOutputFolder();
+    auto* folderButtons = new wxBoxSizer(wxHORIZONTAL);
+    optionsBox->Add(folderButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // EXIT.
     auto* buttons = new wxStdDialogButtonSizer;
@@ -338,9 +351,11 @@ void MainFrame::ShowOutputFolder()
 {
     if (!folderField)
         return;
-    folderField->ChangeValue(outputFolder);
-    // The end of a long path is the part that tells folders apart.
-    folderField->SetInsertionPointEnd();
+    // The field's own frame and padding take some of its width.
+    const int room = folderField->GetClientSize().x - folderField->FromDIP(kFieldPadding);
+    const wxString shown = FitPathToWidth(outputFolder, folderField, room);
+    if (folderField->GetValue() != shown)
+        folderField->ChangeValue(shown);
     folderField->SetToolTip(outputFolder);
 }
 
@@ -363,7 +378,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // box's caption gets cut short by the title bar, so its body
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
-                wxMessageDialog box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
+                ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
                                     wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
@@ -454,7 +469,7 @@ void MainFrame::OnConnect(wxCommandEvent&)
             age <= kExtendToDays) {
             extendAllowed = true;
             wxEndBusyCursor();
-            wxMessageDialog offer(this,
+            ProgramMessageBox offer(this,
                                   wxString::Format("Warning: %s authorisation to access the accounts of this company "
                                                    "will soon expire.\nDo you want to automatically renew for "
                                                    "another 180 days?\n",

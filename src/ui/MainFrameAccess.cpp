@@ -9,7 +9,10 @@
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/Endpoints.h"
 #include "app/MainApp.h"
+#include "ui/BrowserAddressDlg.h"
+#include "ui/BrowserLaunch.h"
 #include "ui/BusyCursor.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 void MainFrame::OnDeauthorise(wxCommandEvent&)
@@ -70,7 +73,7 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         wxLogMessage("No updates found.");
         break;
     case CheckUpdates::Verdict::NewerAvailable: {
-        wxMessageDialog offer(nullptr,
+        ProgramMessageBox offer(nullptr,
                               wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
                                                "to download it?\n",
                                                app.appName, listed),
@@ -79,9 +82,17 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         if (offer.ShowModal() == wxID_YES) {
             // The product page follows the development override like every
             // other address of the program.
+            const wxString page = wxString::FromUTF8(Endpoints::ProductPageURL());
             BeginAppBusyCursor();
-            wxLaunchDefaultBrowser(wxString::FromUTF8(Endpoints::ProductPageURL()));
+            const bool started = LaunchBrowser(page, 3000);
             EndAppBusyCursor();
+            if (!started) {
+                BrowserAddressDlg box(this, "No Web Browser Started",
+                                      "No web browser could be started on this computer.\n"
+                                      "Please open this address in a web browser to download the new version:",
+                                      page);
+                box.ShowModal();
+            }
         }
         break;
     }
