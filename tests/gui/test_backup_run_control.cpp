@@ -1,6 +1,6 @@
 // A backup run as the window drives it against the local sandbox: Cancel in
-// the progress dialog, a run the worker refuses, and the run's errors shown
-// before its result.
+// the progress dialog, a run the worker refuses, the run's errors shown
+// before its result, and a profile that another run holds.
 #include <memory>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include <wx/progdlg.h>
 
 #include "BuildSettings.h"
+#include "Common/ProfileLock.h"
 #include "QBCommon/Endpoints.h"
 #include "app/MyLogGui.h"
 #include "gui/DialogDriver.h"
@@ -178,4 +179,29 @@ TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
     ASSERT_EQ(dialogs.History().size(), 2u);
     EXPECT_TRUE(dialogs.History()[0].message.Contains("CompanyInfo")) << dialogs.History()[0].message;
     EXPECT_TRUE(dialogs.History()[1].message.StartsWith("Downloaded 0 of ")) << dialogs.History()[1].message;
+}
+
+TEST_F(BackupRunControl, AProfileThatAnotherRunHoldsIsNamedInABoxAndNothingIsAsked)
+{
+    ASSERT_TRUE(Connect());
+    // The command line's backup of the same profile, as it holds the lock.
+    ProfileLock other;
+    wxString refused;
+    ASSERT_TRUE(other.Acquire("quillvault-cli", refused)) << refused;
+    dialogs.MessageBoxWhere(
+        "Quillvault Error",
+        [](const wxString& text) {
+            return text.StartsWith("This profile is in use: ") && text.Contains("quillvault-cli") &&
+                   text.Contains("Only one backup of a profile can run at a time");
+        },
+        "the profile-in-use box", wxID_CANCEL);
+
+    SendCommand(frame->get(), wxID_OK, wxEVT_BUTTON);
+    EXPECT_TRUE(WaitUntil([this] { return dialogs.Done(); }, 10))
+        << "still expected: " << dialogs.Remaining().utf8_str().data();
+    EXPECT_EQ((*frame)->GetProgressDialog(), nullptr);
+    WaitUntil([] { return false; }, 1);
+    EXPECT_EQ(DataRequests(), 0);
+    EXPECT_TRUE((*frame)->IsEnabled());
+    EXPECT_TRUE(other.IsHeld());
 }

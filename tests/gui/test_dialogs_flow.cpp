@@ -324,15 +324,16 @@ TEST_F(DialogFlow, CancelEndsFalseAndLeavesTheFileAlone)
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
 }
 
-TEST_F(DialogFlow, UnwritableFileIsReported)
+TEST_F(DialogFlow, UnreadableFileIsReportedAndNeverReplaced)
 {
-    // A folder where the file belongs: it can be neither read nor replaced.
+    // A folder where the file belongs: it cannot be read, and what it holds
+    // must not be lost to a new password.
     ASSERT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    std::vector<Prompt> seen;
-    bool ok = true;
-    wxTEST_DIALOG(ok = frame->PasswordCheck(), ExpectNewPassDlg("Some-Pass1", &seen, &help));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(log.Errors(), std::vector<wxString>{"File error saving password."});
+    // Any prompt that came would fail the test in the test main's hook.
+    EXPECT_FALSE(frame->PasswordCheck());
+    EXPECT_EQ(log.Errors(), std::vector<wxString>{"Error - Failed to read file:\n" + path + "\nIs a directory"});
+    EXPECT_TRUE(wxFileName::DirExists(path));
+    EXPECT_FALSE(frame->GetLockFile().IsLoaded());
     ExpectPromptStateRestored();
 }
 

@@ -29,6 +29,49 @@ TEST(OutputFolder, MainWindowShowsTheFolderAndFollowsTheChooser)
     EXPECT_EQ(field->GetValue(), chosen.Path());
 }
 
+TEST(OutputFolder, FieldHasTheRowsWidthAndShortensOnlyWhatDoesNotFit)
+{
+    TempDir root;
+    const wxString usual = root.Path() + "/Quillvault";
+    wxString deep = root.Path() + "/home/anna";
+    for (int i = 0; i < 4; ++i)
+        deep += "/an-unusually-long-folder-name-number-" + wxString::Format("%d", i);
+    deep += "/Quillvault-last";
+    ASSERT_TRUE(wxFileName::Mkdir(usual, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(deep, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+
+    int usualFrameWidth = 0;
+    {
+        StoreLastPath(usual);
+        TestMainFrame frame;
+        auto* field = wxDynamicCast(frame->FindWindow("outputFolder"), wxTextCtrl);
+        ASSERT_NE(field, nullptr);
+        usualFrameWidth = frame->GetSize().x;
+        EXPECT_EQ(field->GetValue(), usual);
+        EXPECT_EQ(field->GetToolTipText(), usual);
+        // Whole, with room to spare: the field takes the width the row has.
+        EXPECT_LT(field->GetTextExtent(usual).x, field->GetClientSize().x);
+        EXPECT_LT(field->GetTextExtent("/home/anna/Documents/Quillvault").x, field->GetClientSize().x * 3 / 4);
+        EXPECT_GT(field->GetSize().x, frame->GetClientSize().x / 2);
+    }
+    {
+        StoreLastPath(deep);
+        TestMainFrame frame;
+        auto* field = wxDynamicCast(frame->FindWindow("outputFolder"), wxTextCtrl);
+        ASSERT_NE(field, nullptr);
+        SaveScreenshot(frame.get(), "long-output-folder");
+        // The window keeps its size; the path gives way in its middle.
+        EXPECT_EQ(frame->GetSize().x, usualFrameWidth);
+        EXPECT_EQ(frame->GetOutputFolder(), deep);
+        EXPECT_EQ(field->GetToolTipText(), deep);
+        const wxString shown = field->GetValue();
+        EXPECT_TRUE(shown.Contains("...") || shown.Contains(wxString::FromUTF8("\xE2\x80\xA6"))) << shown;
+        EXPECT_TRUE(shown.StartsWith(root.Path().Left(5))) << shown;
+        EXPECT_TRUE(shown.EndsWith("/Quillvault-last")) << shown;
+        EXPECT_LE(field->GetTextExtent(shown).x, field->GetClientSize().x);
+    }
+}
+
 TEST(OutputFolder, OpenHandsTheFolderToTheDesktopsOpener)
 {
     // A stand-in for xdg-open that notes what it was asked to open.

@@ -1,0 +1,50 @@
+// A credential file that cannot be read, as the window meets it: CONNECT
+// reports the file and why, and never offers a new password over it.
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "app/MyLogGui.h"
+#include "gui/DialogDriver.h"
+#include "gui/GuiTestSupport.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+// A folder in the credential file's place, for as long as it lives. (As
+// root a file of mode 000 is still readable; a folder never is.)
+struct FolderInPlace {
+    explicit FolderInPlace(const wxString& path) : path(path)
+    {
+        made = wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    ~FolderInPlace() { wxFileName::Rmdir(path); }
+    wxString path;
+    bool made = false;
+};
+
+} // namespace
+
+TEST(CredentialFile, ConnectReportsAnUnreadableFileAndLeavesItAlone)
+{
+    TestMainFrame frame;
+    const wxString path = frame->GetLockFile().GetFilePath();
+    FolderInPlace folder(path);
+    ASSERT_TRUE(folder.made);
+    wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
+    {
+        // The error box, and no other dialog: no new-password prompt.
+        DialogDriver dialogs;
+        dialogs.MessageBox("Quillvault Error", "Error - Failed to read file:\n" + path + "\nIs a directory",
+                           wxID_CANCEL);
+        SendCommand(frame.get(), MainFrameIds::Get().connect, wxEVT_BUTTON);
+        wxLog::FlushActive();
+        EXPECT_TRUE(WaitUntil([&] { return dialogs.Done(); }, 10))
+            << "still expected: " << dialogs.Remaining().utf8_str().data();
+        EXPECT_EQ(dialogs.History().size(), 1u);
+    }
+    delete wxLog::SetActiveTarget(previous);
+
+    EXPECT_FALSE(frame->IsConnected());
+    EXPECT_TRUE(wxFileName::DirExists(path));
+}
