@@ -259,6 +259,8 @@ void MainFrame::CreateControls()
     folderField = new wxTextCtrl(optionsParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY, wxDefaultValidator, "outputFolder");
     folderRow->Add(folderField, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* folderButtons = new wxBoxSizer(wxHORIZONTAL);
+    optionsBox->Add(folderButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     auto* change = new wxButton(optionsParent, ids.changeFolder, "C&hange...");
     change->SetToolTip("Select the folder where downloaded files will be saved.");
     folderButtons->Add(change, 0, wxALL, 5);
@@ -272,8 +274,6 @@ void MainFrame::CreateControls()
         ShowOutputFolder();
     });
     ShowOutputFolder();
-    auto* folderButtons = new wxBoxSizer(wxHORIZONTAL);
-    optionsBox->Add(folderButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // EXIT.
     auto* buttons = new wxStdDialogButtonSizer;
@@ -493,6 +493,10 @@ void MainFrame::OnConnect(wxCommandEvent&)
         }
     }
     wxEndBusyCursor();
+    // CONNECT is disabled now and would take the keyboard focus with it: the
+    // next step is the backup.
+    if (connected)
+        FocusButton(wxID_OK);
 }
 
 void MainFrame::OnDisconnect(wxCommandEvent&)
@@ -504,6 +508,14 @@ void MainFrame::OnDisconnect(wxCommandEvent&)
     companyName.clear();
     TransferDataToWindow();
     client.Disconnect();
+    FocusButton(MainFrameIds::Get().connect);
+}
+
+void MainFrame::FocusButton(int id)
+{
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    if (wxWindow* button = FindWindow(id); button && button->IsEnabled())
+        button->SetFocus();
 }
 
 void MainFrame::OnQuit(wxCommandEvent&)

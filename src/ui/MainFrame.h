@@ -72,6 +72,8 @@ private:
     void BindEvents();
     void ClearStatus();
     void ShowOutputFolder();
+    // Gives the keyboard focus to the button once its state is up to date.
+    void FocusButton(int id);
     void StartWorker();
     wxString ProgressText();
 

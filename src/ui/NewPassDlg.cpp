@@ -30,7 +30,10 @@ NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString
     top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
 
-    SetSizerAndFit(top);
+    // A margin around the items' own borders keeps the text off the frame.
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(top, 1, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(outer);
     Centre();
     SetIcon(ProgramIcon());
     // The standard buttons would take the first focus: typing starts in the first field.

@@ -47,7 +47,10 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
     buttons->Realize();
     top->Add(buttons, 1, wxEXPAND | wxALL, 5);
 
-    SetSizerAndFit(top);
+    // A margin around the items' own borders keeps the text off the frame.
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(top, 1, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(outer);
     Centre();
     SetIcon(ProgramIcon());
 
