@@ -12,6 +12,7 @@
 #include "Common/AppPaths.h"
 #include "Common/JsonDocument.h"
 #include "Common/UserInteraction.h"
+#include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
 #include "QBCommon/OAuth.h"
@@ -35,6 +36,13 @@ const int throttlePauseMs = 1500;
 wxDateTime OneYearAhead()
 {
     return wxDateTime::Now() + wxDateSpan::Year();
+}
+
+// A gateway's maintenance page is no company info: its HTTP status says more
+// than its contents.
+wxString StatusNote(long status)
+{
+    return status > 0 && (status < 200 || status > 299) ? wxString::Format(" (HTTP status %ld)", status) : wxString();
 }
 
 } // namespace
@@ -279,35 +287,36 @@ bool QBOnline::GetCompanyInfo(wxString& name, bool report, bool json)
         return false;
     }
 
+    const long code = transfer.GetResponseCode();
+    const wxString status = StatusNote(code);
     if (!CheckFormat(false, report, json)) {
         if (report && !throttled)
-            wxLogError("CompanyInfo: Invalid format.");
+            wxLogError("CompanyInfo: Invalid format.%s", status);
         return false;
     }
 
+    bool read;
     if (json) {
         JsonDocument document;
         if (!wxJSONFile::LoadFromFile(wxFileName(responseFilePath), document)) {
             if (report)
-                wxLogError("CompanyInfo: Invalid JSON format.");
+                wxLogError("CompanyInfo: Invalid JSON format.%s", status);
             return false;
         }
-        return ReadCompanyName(document.Root(), name);
-    }
-
-    wxXmlDocument document;
-    bool loaded;
-    {
+        read = ReadCompanyName(document.Root(), name);
+    } else {
+        wxXmlDocument document;
         // The parser's own complaints would come on top of ours.
-        wxLogNull quiet;
-        loaded = document.Load(responseFilePath, "UTF-8") && document.GetRoot();
+        if (!LoadXmlFile(document, responseFilePath, true) || !document.GetRoot()) {
+            if (report)
+                wxLogError("CompanyInfo: Invalid XML format.%s", status);
+            return false;
+        }
+        read = ReadCompanyName(document, name);
     }
-    if (!loaded) {
-        if (report)
-            wxLogError("CompanyInfo: Invalid XML format.");
-        return false;
-    }
-    return ReadCompanyName(document, name);
+    if (!read && !status.empty())
+        wxLogError("CompanyInfo: the service answered with HTTP status %ld.", code);
+    return read;
 }
 
 bool QBOnline::ReadCompanyName(const wxXmlDocument& doc, wxString& name)

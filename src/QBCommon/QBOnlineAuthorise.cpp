@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/CompanyAuthorisation.h"
 #include "QBCommon/QBLockFile.h"
@@ -92,13 +93,8 @@ void QBOnline::WipeResponseFile()
 bool QBOnline::DecodeXMLResponse(bool renewal, std::string* newToken, std::string* newSecret)
 {
     wxXmlDocument document;
-    bool loaded;
-    {
-        // The parser's own complaints would come on top of ours.
-        wxLogNull quiet;
-        loaded = document.Load(responseFilePath, "UTF-8") && document.GetRoot();
-    }
-    if (!loaded) {
+    // The parser's own complaints would come on top of ours.
+    if (!LoadXmlFile(document, responseFilePath, true) || !document.GetRoot()) {
         wxLogError("Invalid XML format.");
         return false;
     }

@@ -6,6 +6,7 @@
 #include <wx/xml/xml.h>
 
 #include "Common/JsonDocument.h"
+#include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "backup/CopyResponseJsonReindent.h"
 #include "backup/WorkerThread.h"
@@ -20,11 +21,8 @@ namespace {
 bool IsXMLResponsePage(const wxString& path)
 {
     wxXmlDocument document;
-    {
-        wxLogNull quiet;
-        if (!document.Load(path, "UTF-8") || !document.GetRoot())
-            return false;
-    }
+    if (!LoadXmlFile(document, path, true) || !document.GetRoot())
+        return false;
     const wxXmlNode* root = document.GetRoot();
     if (root->GetName() != "IntuitResponse")
         return false;

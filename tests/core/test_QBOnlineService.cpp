@@ -600,3 +600,63 @@ TEST_F(ServiceClient, CodesForAnotherCompanyAreRefusedAndNothingIsStored)
     EXPECT_EQ(log.Errors()[0], "Couldn't find oauth_token in response\n");
     EXPECT_TRUE(log.Errors()[1].StartsWith("Failed to receive valid access token:\n\noauth_problem=")) << log.Dump();
 }
+
+// The company-info and renewal answers are read like every other XML: a body
+// nested 200,000 levels ended the program in the document's destructor.
+TEST_F(ServiceClient, DeepCompanyInfoAndRenewalAnswersAreErrorEntries)
+{
+    Authorise();
+    std::string deep = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<IntuitResponse>";
+    FixedAnswerServer answer(deep);
+    Endpoints endpoints = client.GetEndpoints();
+    endpoints.dataBaseURL = answer.BaseURL() + "/v3/company/";
+    endpoints.reconnectURL = answer.BaseURL() + "/api/v1/connection/reconnect";
+    client.SetEndpoints(endpoints);
+
+    LogCapture log;
+    wxString name;
+    EXPECT_FALSE(client.GetCompanyInfo(name, true, false));
+    ASSERT_GE(log.Errors().size(), 2u) << log.Dump();
+    EXPECT_EQ(log.Errors().front(), "XML document nested too deeply (more than 1024 levels)");
+    EXPECT_EQ(log.Errors().back(), "CompanyInfo: Invalid format.");
+    log.Clear();
+    EXPECT_FALSE(client.ReAuthorise());
+    EXPECT_EQ(answer.Requests(), 2);
+    ASSERT_GE(log.Errors().size(), 2u) << log.Dump();
+    EXPECT_EQ(log.Errors()[0], "XML document nested too deeply (more than 1024 levels)");
+    EXPECT_EQ(log.Errors()[1], "Invalid XML format.");
+}
+
+// A gateway's page in place of the company info names its HTTP status.
+TEST_F(ServiceClient, CompanyInfoErrorNamesTheHttpStatus)
+{
+    Authorise();
+    for (const std::string kind : {"html", "502"}) {
+        SCOPED_TRACE(kind);
+        sandbox.Control("/_control/inject?kind=" + kind + "&count=1");
+        LogCapture log;
+        wxString name;
+        EXPECT_FALSE(client.GetCompanyInfo(name, true, false));
+        const wxString status = kind == "html" ? "503" : kind;
+        ASSERT_FALSE(log.Errors().empty());
+        EXPECT_EQ(log.Errors().back(), "CompanyInfo: Invalid format. (HTTP status " + status + ")") << log.Dump();
+    }
+}
+
+// A token answer holding bytes that decode beyond U+10FFFF is shown readably
+// in the error entry; it was an empty text and a toolkit assertion.
+TEST_F(ServiceClient, TokenAnswerBeyondUnicodeIsReportedReadably)
+{
+    FixedAnswerServer answer("oauth_problem=\xF4\x90\x80\x80");
+    Endpoints endpoints = client.GetEndpoints();
+    endpoints.requestTokenURL = answer.BaseURL() + "/oauth/v1/get_request_token";
+    client.SetEndpoints(endpoints);
+    user.confirmations.push_back(true);
+    LogCapture log;
+    EXPECT_FALSE(Connect());
+    ASSERT_EQ(log.Errors().size(), 2u) << log.Dump();
+    EXPECT_EQ(log.Errors()[1],
+              wxString(L"Failed to receive valid request token:\n\noauth_problem=\u00F4\u0090\u0080\u0080"));
+}
