@@ -147,7 +147,7 @@ void PutScalar(Sink& out, simdjson::dom::element value)
         PutInteger(out, value.get_uint64().value_unsafe());
         break;
     case element_type::DOUBLE:
-        out.Put(FormatDouble(value.get_double().value_unsafe()));
+        out.Put(FormatJsonDouble(value.get_double().value_unsafe()));
         break;
     case element_type::BOOL:
         out.Put(value.get_bool().value_unsafe() ? std::string_view("true") : std::string_view("false"));

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <system_error>
 
-std::string FormatDouble(double value)
+namespace {
+
+std::string Format(double value, bool json)
 {
     if (value == 0)
         return "0";
@@ -34,10 +36,15 @@ std::string FormatDouble(double value)
 
     const int k = static_cast<int>(digits.size());
     const int n = exponent + 1; // value = 0.digits x 10^n
+    // A JSON reader takes a number without fraction or exponent for an
+    // integer and refuses one beyond 64 bits: such a whole number keeps its
+    // exponent so that it reads back as the same double.
+    const bool beyond64Bits = value >= 18446744073709551616.0 || value < -9223372036854775808.0;
     std::string text;
-    if (k <= n && n <= 21) {
+    const bool exponentKept = json && beyond64Bits;
+    if (k <= n && n <= 21 && !exponentKept) {
         text = digits + std::string(n - k, '0');
-    } else if (0 < n && n <= 21) {
+    } else if (0 < n && n <= 21 && !exponentKept) {
         text = digits.substr(0, n) + "." + digits.substr(n);
     } else if (-6 < n && n <= 0) {
         text = "0." + std::string(-n, '0') + digits;
@@ -50,6 +57,18 @@ std::string FormatDouble(double value)
         text += std::to_string(std::abs(n - 1));
     }
     return sign + text;
+}
+
+} // namespace
+
+std::string FormatDouble(double value)
+{
+    return Format(value, false);
+}
+
+std::string FormatJsonDouble(double value)
+{
+    return Format(value, true);
 }
 
 bool ParseBase10Int(const std::string& text, int& out)

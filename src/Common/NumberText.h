@@ -10,6 +10,11 @@
 // ("1e+21", "1.5e-7"). Amounts such as 123456789.87 keep every digit.
 std::string FormatDouble(double value);
 
+// FormatDouble for JSON output: a whole number beyond the 64-bit integer range
+// keeps the scientific form ("3e+19"), since JSON readers refuse it as an
+// integer.
+std::string FormatJsonDouble(double value);
+
 // True when the whole text is a base-10 integer with an optional sign that
 // fits an int; the value goes to `out` only then.
 bool ParseBase10Int(const std::string& text, int& out);

@@ -1,4 +1,5 @@
 // The styled JSON writer on its own: escapes, numbers, scalars at the root.
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,4 +48,39 @@ TEST(WriteStyledJson, DeepestParsableDocument)
     const std::string out = Styled(std::string(depth, '[') + std::string(depth, ']'));
     EXPECT_EQ(out.size(), 3 * depth * (depth - 1) + 4 * depth);
     EXPECT_EQ(out.substr(out.size() - 2), "]\n");
+}
+
+// Doubles between 2^64 and 1e21 (and -2^63 and -1e21) came out as long
+// integers that the reader refuses: every number written reads back as the
+// same value.
+TEST(WriteStyledJson, EveryNumberWrittenReadsBack)
+{
+    const double values[] = {3e19,
+                             -3e19,
+                             1.8446744073709552e19,
+                             -9.223372036854777e18,
+                             9.2233720368547758e18,
+                             1e20,
+                             -1e20,
+                             9.999999999999999e20,
+                             1e21,
+                             -1e21,
+                             2.5e20,
+                             123456789.87,
+                             1e-7,
+                             0.0};
+    for (const double value : values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "[%.17g]", value);
+        const std::string out = Styled(text);
+        JsonDocument document;
+        std::string error;
+        ASSERT_TRUE(document.Parse(out, error)) << text << " -> " << out << ": " << error;
+        const simdjson::dom::element number = document.Root().at(0).value();
+        ASSERT_TRUE(number.is_number()) << out;
+        EXPECT_EQ(number.get_double().value(), value) << text << " -> " << out;
+    }
+    EXPECT_EQ(Styled("3e19"), "3e+19\n");
+    EXPECT_EQ(Styled("1e20"), "1e+20\n");
+    EXPECT_EQ(Styled("1.5e19"), "15000000000000000000\n");
 }
