@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<bool (*)()> processCancelCheck{nullptr};
+thread_local TransferRunner* threadRunner = nullptr;
 
 // A development setting: the CA certificate (PEM) of a local test service
 // that serves HTTPS. It adds trust through an explicit file; verification of
@@ -50,17 +51,28 @@ std::string NarrowText(const wxString& text)
     return buffer.data() ? std::string(buffer.data(), buffer.length()) : std::string();
 }
 
-wxString WideText(const std::string& bytes)
+} // namespace
+
+wxString BodyText(const std::string& bytes)
 {
     if (bytes.empty())
         return wxString();
     wxString text(bytes.data(), wxConvLibc, bytes.size());
+    // The C library decodes UTF-8 sequences up to U+7FFFFFFF; such a character
+    // is no Unicode and the toolkit asserts when it is converted again.
+    bool valid = !text.empty();
+    for (wxString::const_iterator c = text.begin(); valid && c != text.end(); ++c) {
+        const wxUint32 code = static_cast<wxUint32>((*c).GetValue());
+        valid = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
     // Bytes that are not valid in the narrow encoding: keep them readable
     // rather than dropping the whole body.
-    if (text.empty())
+    if (!valid)
         text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
     return text;
 }
+
+namespace {
 
 void WipeBytes(std::string& bytes)
 {
@@ -160,10 +172,17 @@ void EasyCurl::SetProcessCancelCheck(bool (*check)())
     processCancelCheck = check;
 }
 
+void EasyCurl::SetThreadRunner(TransferRunner* newRunner)
+{
+    threadRunner = newRunner;
+}
+
 bool EasyCurl::CancelWanted()
 {
     bool (*processCheck)() = processCancelCheck;
-    if (cancelFlag || (processCheck && processCheck()) || (cancelCheck && cancelCheck()))
+    TransferRunner* running = runner;
+    if (cancelFlag || (processCheck && processCheck()) || (running && running->CancelRequested()) ||
+        (cancelCheck && cancelCheck()))
         lastCancelled = true;
     return lastCancelled;
 }
@@ -174,8 +193,16 @@ int EasyCurl::Perform()
     lastStalled = false;
     errorDetail[0] = '\0';
     CURLcode result = CURLE_ABORTED_BY_CALLBACK; // nothing is sent once cancelled
-    if (!CancelWanted())
-        result = curl_easy_perform(handle);
+    if (!CancelWanted()) {
+        if (threadRunner) {
+            runner = threadRunner;
+            result = static_cast<CURLcode>(
+                threadRunner->Run([this] { return static_cast<int>(curl_easy_perform(handle)); }));
+            runner = nullptr;
+        } else {
+            result = curl_easy_perform(handle);
+        }
+    }
     lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
     lastCode = result;
     return result;
@@ -303,7 +330,7 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-    text = WideText(bytes);
+    text = BodyText(bytes);
     return code;
 }
 

@@ -12,10 +12,27 @@
 
 typedef void CURL;
 
+// The text of an answer's bytes in the platform's narrow encoding; bytes
+// that are not valid there, or decode to no Unicode character, are read as
+// ISO-8859-1 so that the text stays readable.
+wxString BodyText(const std::string& bytes);
+
 // How long a transfer may wait before it gives up, in seconds.
 struct TransferLimits {
     long connectSeconds = 20; // to reach the server (name, TCP and TLS)
     long stallSeconds = 60;   // without a single byte arriving, once connected
+};
+
+// Runs the transfers of the thread that installed it, for a thread that must
+// keep serving something else while a transfer waits, such as a window's.
+class TransferRunner {
+public:
+    virtual ~TransferRunner() = default;
+    // Calls `perform` (on any thread) and returns its result once it is done.
+    virtual int Run(const std::function<int()>& perform) = 0;
+    // Whether the transfer in flight should end; called on the thread that
+    // runs it.
+    virtual bool CancelRequested() const = 0;
 };
 
 class EasyCurl {
@@ -70,6 +87,9 @@ public:
     // A check that every object of the process consults, such as the
     // command line's signal flag; must be safe to call from any thread.
     static void SetProcessCancelCheck(bool (*check)());
+    // The runner of this thread's transfers, or none (nullptr): a transfer
+    // then runs right here.
+    static void SetThreadRunner(TransferRunner* runner);
 
 private:
     friend struct EasyCurlProgress;
@@ -79,6 +99,8 @@ private:
 
     TransferLimits limits;
     std::function<bool()> cancelCheck;
+    // The runner of the transfer in flight, for checks on another thread.
+    std::atomic<TransferRunner*> runner{nullptr};
     std::atomic<bool> cancelFlag{false};
     bool lastCancelled = false;
     bool lastStalled = false;

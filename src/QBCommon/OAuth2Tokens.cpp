@@ -168,7 +168,7 @@ void OAuth2Tokens::ReadError(const std::string& answer)
             problem += " (" + MaskSecrets(wxString::FromUTF8(description)) + ")";
     } else if (!answer.empty()) {
         std::string first = answer.substr(0, std::min<size_t>(answer.find_first_of("\r\n"), 200));
-        problem += ": " + MaskSecrets(wxString::FromUTF8(first));
+        problem += ": " + MaskSecrets(BodyText(first));
         WipeString(first);
     }
 }

@@ -573,8 +573,11 @@ bool QBLockFile::LoadAuthentication(wxString name, wxString& companyId, std::str
     wxString dateText;
     bool dateOk = true;
     for (size_t i = pos; i < plaintext.size() && dateOk; ++i) {
+        // A byte beyond ASCII is no date; the toolkit would also assert when
+        // asked to read it as a character of the narrow encoding.
         dateOk = static_cast<unsigned char>(plaintext[i]) < 0x80;
-        dateText += wxUniChar(static_cast<unsigned char>(plaintext[i]));
+        if (dateOk)
+            dateText += static_cast<wxChar>(plaintext[i]);
     }
     WipeString(plaintext);
     wxDateTime parsed;

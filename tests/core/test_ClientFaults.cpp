@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/xml/xml.h>
 
+#include "Common/EasyCurl.h"
 #include "Common/JsonDocument.h"
 #include "Common/XmlLoad.h"
 #include "QBCommon/Endpoints.h"
@@ -167,4 +168,28 @@ TEST(JsonPage, ByteOrderMarkIsAccepted)
     EXPECT_TRUE(QBOnline::ReadQueryNumResults(document.Root(), count));
     EXPECT_EQ(count, 2);
     EXPECT_FALSE(document.Parse("\xEF\xBB{}", error));
+}
+
+// The C library decodes UTF-8 up to U+7FFFFFFF: such a body was handed on as
+// characters the toolkit asserts on, or as an empty text.
+TEST(BodyText, BytesBeyondUnicodeStayReadable)
+{
+    const struct {
+        std::string bytes;
+        wxString text;
+    } cases[] = {
+        {"oauth_problem=x", "oauth_problem=x"},
+        {"Caf\xC3\xA9", wxString::FromUTF8("Caf\xC3\xA9")},
+        {"a\xF4\x90\x80\x80z", wxString(L"a\u00F4\u0090\u0080\u0080z")},
+        {"\xF7\xBF\xBF\xBF", wxString(L"\u00F7\u00BF\u00BF\u00BF")},
+        {"\xED\xA0\x80", wxString(L"\u00ED\u00A0\u0080")},
+        {"Caf\xE9", wxString(L"Caf\u00E9")},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const wxString text = BodyText(c.bytes);
+        EXPECT_EQ(text, c.text) << c.bytes;
+        // Converting back must not trip the toolkit.
+        EXPECT_EQ(text.empty(), std::string(text.utf8_str()).empty()) << c.bytes;
+    }
 }

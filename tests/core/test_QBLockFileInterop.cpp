@@ -132,6 +132,8 @@ TEST_F(LockFileTest, OddPlaintextsAreNotUsable)
         {"empty token", "1,,sec," + Today(), true},
         {"empty secret", "1,tok,," + Today(), true},
         {"empty plaintext", "", false},
+        {"byte beyond ASCII in the date", "1,tok,sec,2025-01-0\xE9", false},
+        {"letter beyond ASCII after the date", "1,tok,sec," + Today() + "\xC3\xA9", false},
     };
     const std::string header = Utf8(QBLockFile::HashPassword(password));
     for (const Case& c : cases) {
