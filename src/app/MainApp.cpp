@@ -14,6 +14,7 @@
 #include "app/Platform.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainFrame.h"
+#include "ui/TransferWait.h"
 
 MainApp::MainApp()
     : appName("Quillvault"), vendorName("Tessaly Software"), aboutText("Quillvault version 1.1\nfor QuickBooks Online"),
@@ -34,6 +35,9 @@ void MainApp::InitCommon()
     MainFrameIds::Get();
 
     wxInitAllImageHandlers();
+    // Connect, authorise, Extend and the update check wait for the service
+    // on this thread; the window keeps painting and offers Cancel meanwhile.
+    GuiTransferWait().Install();
     SetVendorName(vendorName);
     SetVendorDisplayName(vendorName);
     SetAppName(appName);
