@@ -1,6 +1,7 @@
 // quillvault-cli run as a child process, as a scheduler or a person runs it:
 // each run in its own throwaway profile, against the local sandbox.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -639,6 +641,26 @@ TEST_F(CliSandbox, InterruptStopsAtTheNextPageWithThePartialCount)
         EXPECT_GE(saved, 2);
         EXPECT_EQ(DataFiles(out.Path()).size(), static_cast<size_t>(saved));
     }
+}
+
+// A request the service never answers: the first SIGTERM reaches it in
+// flight, long before the transfer limit would end it.
+TEST_F(CliSandbox, FirstSigtermEndsAStalledRequestQuickly)
+{
+    TempDir out;
+    sandbox->Control("/_control/inject?kind=stall&count=1");
+    CliProcess process(WithPassword({"backup", "--format", "json", "--output", Str(out.Path())}), Env());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto signalled = std::chrono::steady_clock::now();
+    process.Signal(SIGTERM);
+    const RunResult result = process.Finish();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - signalled).count();
+    sandbox->Control("/_control/inject?kind=clear");
+    EXPECT_EQ(result.status, 6) << result.out << result.err;
+    EXPECT_LT(seconds, 10) << result.err;
+    EXPECT_NE(result.err.find("Cancelled"), std::string::npos) << result.err;
+    EXPECT_TRUE(DataFiles(out.Path()).empty());
 }
 
 TEST_F(CliSandbox, PasswordSources)
