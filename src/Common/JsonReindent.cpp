@@ -396,7 +396,7 @@ bool Reindenter::Number()
         for (const char* c = start; c < p && *c != 'e' && *c != 'E'; ++c)
             if (*c >= '1' && *c <= '9')
                 return false;
-    const std::string text = FormatDouble(value);
+    const std::string text = FormatJsonDouble(value);
     out.Put(text.data(), text.size());
     return true;
 }
