@@ -16,6 +16,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
 #include "ui/MainFrame.h"
 
 namespace {
@@ -34,6 +35,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Started());
+        // The runs write into a folder of their own, not the profile's default
+        // folder, whose absence later tests rely on.
+        StoreLastPath(output.Path());
         frame = std::make_unique<TestMainFrame>();
         previousLog = wxLog::SetActiveTarget(new MyLogGui);
     }
@@ -111,6 +115,7 @@ protected:
 
     ScriptedInteraction user;
     Sandbox sandbox{{"--profile", "tiny"}};
+    TempDir output;
     std::unique_ptr<TestMainFrame> frame;
     DialogDriver dialogs;
     wxLog* previousLog = nullptr;

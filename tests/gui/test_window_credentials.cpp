@@ -16,6 +16,9 @@ namespace {
 struct FolderInPlace {
     explicit FolderInPlace(const wxString& path) : path(path)
     {
+        // An earlier test's file would be read as it is.
+        if (wxFileName::FileExists(path))
+            wxRemoveFile(path);
         made = wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     }
     ~FolderInPlace() { wxFileName::Rmdir(path); }

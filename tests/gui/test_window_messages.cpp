@@ -1,6 +1,5 @@
 // Message boxes as the screen shows them: long unbroken texts fitted to the
 // screen and credentials masked.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
@@ -62,19 +61,22 @@ TEST(MessageFit, ErrorBoxOfASignedURLFitsTheScreenAndShowsNoToken)
     wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
 
     int width = 0;
+    bool ending = false;
     wxString shown;
     ScopedRealDialogs real([&](wxDialog* dialog) {
-        shown = wxDynamicCast(dialog, wxMessageDialog)->GetMessage();
-        // The native box is laid out by GTK: ask it for its real size.
-        using GetSize = void (*)(void*, int*, int*);
-        using Response = void (*)(void*, int);
-        auto getSize = reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
-        auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        ASSERT_TRUE(getSize && respond);
+        // The program's box is met by the hooks as a message box, then shown
+        // laid out by the toolkit.
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+            shown = box->GetMessage();
+            return;
+        }
+        // The generic box passes the hooks twice on its way to the screen.
+        if (ending || !dialog->IsModal())
+            return;
+        ending = true;
         WaitUntil([] { return false; }, 1);
-        int height = 0;
-        getSize(dialog->GetHandle(), &width, &height);
-        respond(dialog->GetHandle(), -6 /* GTK_RESPONSE_CANCEL */);
+        width = dialog->GetSize().x;
+        dialog->EndModal(wxID_CANCEL);
     });
     wxLogError("Network Error: Couldn't connect to server\n%s", url);
     wxLog::FlushActive();
