@@ -44,6 +44,9 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // A fresh temporary URL of the file of Attachable `id` on the storage
+    // host, asked of the service like any data request.
+    bool GetDownloadURL(const wxString& id, std::string& url);
     bool DoRequestURLFile(const std::string& url, const std::string& signedQuery, bool json);
     // A request whose URL is complete, with an Authorization header value
     // (empty for none); `shownURL` is what a network error reports.

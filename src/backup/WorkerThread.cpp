@@ -62,7 +62,9 @@ void WorkerThread::SendProgress(int saved)
     if (!frame)
         return;
     frame->SetMessage(message);
-    int percent = static_cast<int>(std::floor(saved * 100.0 / totalFiles));
+    // Attachment files count as files of the run once they are known.
+    const double done = saved + attachmentsSaved;
+    int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + attachmentsExpected)));
     if (percent >= 100)
         percent = 99;
     if (percent <= 0)
@@ -238,7 +240,13 @@ void WorkerThread::DoBackups()
         }
     }
 
+    const bool attachmentsRun = ok && saveAttachments && !StopRequested();
+    if (attachmentsRun)
+        SaveAttachments(namePart + "-Attachments" + stamp, saved);
+
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
+    if (attachmentsRun)
+        message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
     FinishManifest(ok, saved);
 }
 

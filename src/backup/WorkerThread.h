@@ -30,6 +30,9 @@ public:
     bool saveJSON = false;
     bool structuredXML = true;
     bool structuredJSON = true;
+    // After the records, the files attached to them, into a folder of the
+    // run. Callers that offer the choice include them by default.
+    bool saveAttachments = false;
 
     bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
     bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
@@ -48,6 +51,9 @@ private:
     void DoBackups();
     void SendProgress(int saved);
     void ThrottleWait(int saved);
+    // The attachment step: every attachment file into `folderName` beside
+    // the other files.
+    void SaveAttachments(const wxString& folderName, int saved);
     bool StopRequested();
     // A copy finished a file: the manifest lists it.
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
@@ -56,6 +62,8 @@ private:
 
     BackupListener* frame;
     int totalFiles = 1;
+    int attachmentsSaved = 0;
+    int attachmentsExpected = 0;
     wxString message;
     wxString companyName;
     bool detachedRun = true;

@@ -1,0 +1,27 @@
+#include <wx/filename.h>
+
+#include "backup/AttachmentBackup.h"
+#include "backup/WorkerThread.h"
+
+void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
+{
+    AttachmentBackup::Hooks hooks;
+    hooks.stopRequested = [this] { return StopRequested(); };
+    hooks.progress = [this, saved](const wxString& text, int done, int expected) {
+        attachmentsSaved = done;
+        attachmentsExpected = expected;
+        message = text;
+        SendProgress(saved);
+    };
+    hooks.throttleWait = [this, saved](int done, int expected) {
+        attachmentsSaved = done;
+        attachmentsExpected = expected;
+        ThrottleWait(saved);
+    };
+    hooks.saved = [](const wxString&, const AttachmentFile&) {};
+
+    AttachmentBackup step(*client, wxFileName(outputFolder, folderName).GetFullPath(), hooks);
+    step.Run();
+    attachmentsSaved = step.Saved();
+    attachmentsExpected = step.Expected();
+}
