@@ -25,6 +25,16 @@ bool ParseResult(const wxString& message, int& saved, int& total)
     return std::sscanf(message.utf8_str(), "Downloaded %d of %d backup files.", &saved, &total) == 2;
 }
 
+// True unless the result's attachment line says that a file is missing.
+bool AttachmentsComplete(const wxString& message)
+{
+    int saved = 0;
+    int total = 0;
+    const wxString line = message.AfterFirst('\n');
+    return line.empty() ||
+           (std::sscanf(line.utf8_str(), "Saved %d of %d attachment files.", &saved, &total) == 2 && saved == total);
+}
+
 } // namespace
 
 int RunBackup(const CommandArgs& args)
@@ -35,8 +45,9 @@ int RunBackup(const CommandArgs& args)
         if (arg == "--all")
             return RunBackupAll(args);
     }
-    const std::vector<OptionSpec> specs = {{"company", true}, {"format", true},    {"raw", false},     {"output", true},
-                                           {"quiet", false},  kPasswordOptions[0], kPasswordOptions[1]};
+    const std::vector<OptionSpec> specs = {{"company", true},   {"format", true},   {"raw", false},
+                                           {"output", true},    {"quiet", false},   {"no-attachments", false},
+                                           kPasswordOptions[0], kPasswordOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -126,6 +137,7 @@ int RunBackup(const CommandArgs& args)
     worker->saveCSV = format == "csv";
     worker->structuredXML = !raw;
     worker->structuredJSON = !raw;
+    worker->saveAttachments = !parsed.Has("no-attachments");
 
     progress.Start();
     const wxString result = worker->RunHere();
@@ -135,7 +147,7 @@ int RunBackup(const CommandArgs& args)
     int total = 0;
     const bool counted = ParseResult(result, saved, total);
     const wxString manifest = worker->GetManifestPath();
-    if (counted && saved == total && total > 0) {
+    if (counted && saved == total && total > 0 && AttachmentsComplete(result)) {
         console.Out(result);
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());
