@@ -48,6 +48,7 @@ const int kMinFrameWidth = 500;
 const int kFieldPadding = 20;
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
+const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
 
 void MakeBold(wxButton* button)
 {
@@ -93,6 +94,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.authCodeHelp = wxWindow::NewControlId();
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
+        i.attachments = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
@@ -117,6 +119,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
 
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
+    config->Read(kAttachmentsKey, &saveAttachments, true);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -173,6 +176,11 @@ void MainFrame::CreateMenus()
                              "Save structured JSON files with added tabs and line-breaks.");
     options->AppendRadioItem(ids.rawJSON, "Raw QuickBooks JSON",
                              "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks.");
+    options->AppendSeparator();
+    options
+        ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
+                          "Save the files attached to the company's records into a folder of each backup.")
+        ->Check(saveAttachments);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -307,6 +315,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnRawXML, this, ids.rawXML);
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
+    Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -440,6 +449,14 @@ void MainFrame::OnRawJSON(wxCommandEvent&)
 {
     ClearStatus();
     structuredJSON = false;
+}
+
+void MainFrame::OnAttachments(wxCommandEvent& event)
+{
+    ClearStatus();
+    saveAttachments = event.IsChecked();
+    config->Write(kAttachmentsKey, saveAttachments);
+    config->Flush();
 }
 
 void MainFrame::OnChange(wxCommandEvent& event)

@@ -30,6 +30,7 @@ struct MainFrameIds {
     int authCodeHelp; // help identifier of AuthCodeEntryDlg
     int aboutTimer;
     int openFolder;
+    int attachments;
     static const MainFrameIds& Get();
 };
 
@@ -54,6 +55,7 @@ public:
     int GetHelpTopic() const { return helpTopic; }
     void SetHelpTopic(int topic) { helpTopic = topic; }
     bool IsConnected() const { return connected; }
+    bool GetSaveAttachments() const { return saveAttachments; }
     const wxString& GetOutputFolder() const { return outputFolder; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
@@ -84,6 +86,7 @@ private:
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
+    void OnAttachments(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -126,6 +129,7 @@ private:
     bool saveJSON = false;
     bool structuredXML = true;
     bool structuredJSON = true;
+    bool saveAttachments = true;
     bool extendAllowed = false;
     int helpTopic = 0;
     wxString companyName;

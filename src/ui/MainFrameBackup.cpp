@@ -62,6 +62,7 @@ void MainFrame::StartWorker()
     worker->saveJSON = saveJSON;
     worker->structuredXML = structuredXML;
     worker->structuredJSON = structuredJSON;
+    worker->saveAttachments = saveAttachments;
     worker->Run();
 }
 
