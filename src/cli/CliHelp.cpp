@@ -97,12 +97,14 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "quillvault-cli verify).\n"
                             "\n"
                             "Every company: quillvault-cli backup --all [--jobs N] [--format ...] [--raw]\n"
-                            "                             [--output DIR] [--quiet] [password options]\n"
+                            "                             [--output DIR] [--no-attachments] [--quiet]\n"
+                            "                             [password options]\n"
                             "  --all            back up every stored company into the output folder, one\n"
                             "                   after the other; the password is asked once. A company\n"
                             "                   that fails does not stop the others. One line per\n"
                             "                   company says how its run ended; status 9 when any did not\n"
-                            "                   complete\n"
+                            "                   complete, its attachment files included unless\n"
+                            "                   --no-attachments\n"
                             "  --jobs N         back up N companies at once (1 to 8; default 1). Each\n"
                             "                   company keeps its own pauses and throttle waits\n";
 

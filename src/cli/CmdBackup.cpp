@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <memory>
 
 #include <wx/filename.h>
@@ -10,6 +9,7 @@
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliProgress.h"
+#include "cli/CliRunResult.h"
 #include "cli/CliSession.h"
 #include "cli/CliSettings.h"
 #include "cli/CliSignals.h"
@@ -19,21 +19,6 @@ namespace {
 
 const int kRenewalFromDays = 152;
 const int kAuthorisationDays = 180;
-
-bool ParseResult(const wxString& message, int& saved, int& total)
-{
-    return std::sscanf(message.utf8_str(), "Downloaded %d of %d backup files.", &saved, &total) == 2;
-}
-
-// True unless the result's attachment line says that a file is missing.
-bool AttachmentsComplete(const wxString& message)
-{
-    int saved = 0;
-    int total = 0;
-    const wxString line = message.AfterFirst('\n');
-    return line.empty() ||
-           (std::sscanf(line.utf8_str(), "Saved %d of %d attachment files.", &saved, &total) == 2 && saved == total);
-}
 
 } // namespace
 
@@ -143,11 +128,8 @@ int RunBackup(const CommandArgs& args)
     const wxString result = worker->RunHere();
     progress.Finish();
 
-    int saved = 0;
-    int total = 0;
-    const bool counted = ParseResult(result, saved, total);
     const wxString manifest = worker->GetManifestPath();
-    if (counted && saved == total && total > 0 && AttachmentsComplete(result)) {
+    if (RunResultComplete(result)) {
         console.Out(result);
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());

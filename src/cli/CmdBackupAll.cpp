@@ -5,7 +5,6 @@
 // password asked once.
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "cli/CliExit.h"
 #include "cli/CliInteraction.h"
 #include "cli/CliPassword.h"
+#include "cli/CliRunResult.h"
 #include "cli/CliSession.h"
 #include "cli/CliSettings.h"
 #include "cli/CliSignals.h"
@@ -43,6 +43,7 @@ struct Choices {
     wxString folder;
     wxString format;
     bool raw = false;
+    bool attachments = true;
 };
 
 enum class Outcome { NotRun, Complete, Failed, Cancelled };
@@ -94,11 +95,6 @@ struct Job {
     QBLockFile* lockFile = nullptr;
 };
 
-bool ParseResult(const wxString& message, int& saved, int& total)
-{
-    return std::sscanf(message.utf8_str(), "Downloaded %d of %d backup files.", &saved, &total) == 2;
-}
-
 Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices, const wxString& key,
                       const wxString& secret)
 {
@@ -131,22 +127,24 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     worker.saveCSV = choices.format == "csv";
     worker.structuredXML = !choices.raw;
     worker.structuredJSON = !choices.raw;
+    worker.saveAttachments = choices.attachments;
     const wxString result = worker.RunHere();
+    // One line per company, the attachment count included.
+    wxString line = result;
+    line.Replace("\n", " ");
 
-    int saved = 0;
-    int total = 0;
-    const bool complete = ParseResult(result, saved, total) && saved == total && total > 0;
+    const bool complete = RunResultComplete(result);
     const wxString manifest =
         listener.manifest.empty() ? wxString() : " Manifest: " + wxFileName(listener.manifest).GetFullName();
     if (complete) {
-        console.Out(company + ": " + result + manifest);
+        console.Out(company + ": " + line + manifest);
         return Outcome::Complete;
     }
     if (CancelRequested()) {
-        console.Err(company + ": Cancelled. " + result + manifest);
+        console.Err(company + ": Cancelled. " + line + manifest);
         return Outcome::Cancelled;
     }
-    console.Err(company + ": failed. " + result + manifest);
+    console.Err(company + ": failed. " + line + manifest);
     return Outcome::Failed;
 }
 
@@ -176,9 +174,10 @@ int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxStri
 
 int RunBackupAll(const CommandArgs& args)
 {
-    const std::vector<OptionSpec> specs = {{"all", false},      {"jobs", true},     {"format", true},
-                                           {"raw", false},      {"output", true},   {"quiet", false},
-                                           kPasswordOptions[0], kPasswordOptions[1]};
+    const std::vector<OptionSpec> specs = {
+        {"all", false},     {"jobs", true},   {"format", true},          {"raw", false},
+        {"output", true},   {"quiet", false}, {"no-attachments", false}, kPasswordOptions[0],
+        kPasswordOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -195,6 +194,7 @@ int RunBackupAll(const CommandArgs& args)
     if (choices.format != "xml" && choices.format != "json" && choices.format != "csv")
         return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
     choices.raw = parsed.Has("raw");
+    choices.attachments = !parsed.Has("no-attachments");
     if (choices.raw && choices.format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");
 
