@@ -828,7 +828,10 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Manifest: .*-Manifest-"), 1) << all.out;
+    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
+                               "Manifest: .*-Manifest-"),
+              1)
+        << all.out;
     EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 32 backup files\\. Manifest: "), 1) << all.err;
     EXPECT_NE(all.err.find("Backed up 1 of 2 companies"), std::string::npos) << all.err;
 
@@ -997,7 +1000,7 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
     ASSERT_TRUE(wxFileName::Mkdir(other.CredentialFile(), 0700, wxPATH_MKDIR_FULL));
     const std::map<std::string, std::string> env = other.Env(sandbox->BaseURL());
     const std::string reason = "Error - Failed to read file: " + Str(other.CredentialFile()) + " Is a directory\n";
-    for (const std::vector<std::string> args :
+    for (const std::vector<std::string>& args :
          {std::vector<std::string>{"companies"}, {"authorise"}, {"backup"}, {"new-password", "--yes"}}) {
         std::vector<std::string> withPassword = args;
         withPassword.push_back("--password-file");
@@ -1006,5 +1009,79 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
         EXPECT_EQ(result.status, 8) << args[0] << "\n" << result.out << result.err;
         EXPECT_NE(result.err.find(reason), std::string::npos) << args[0] << "\n" << result.err;
         EXPECT_TRUE(wxFileName::DirExists(other.CredentialFile())) << args[0];
+    }
+}
+
+// OAuth 2.0 on the command line, as a scheduled user meets it: authorise with
+// the code page, back up, back up again after the access token expired (no
+// prompt), and exit 4 with advice once the authorisation is revoked. No token
+// the service issued, nor the client secret, may show up anywhere but in the
+// credential file.
+TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = "page";
+    const std::string password = Str(profile.PasswordFile());
+    std::string printed;
+
+    CliProcess authorise({"authorise", "--password-file", password}, env);
+    std::smatch consent;
+    ASSERT_TRUE(authorise.WaitForOutput(
+        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    const std::string answer = sandbox.Control("/_control/consent-oauth2?redirect_uri=" + consent[1].str() +
+                                               "&state=" + consent[2].str() + "&realm=" + kRealm);
+    std::smatch code, realm;
+    ASSERT_TRUE(std::regex_search(answer, code, std::regex("\"code\"\\s*:\\s*\"([^\"]+)\""))) << answer;
+    ASSERT_TRUE(std::regex_search(answer, realm, std::regex("\"realmId\"\\s*:\\s*\"([^\"]+)\""))) << answer;
+    authorise.Write(realm[1].str() + "\n" + code[1].str() + "\n");
+    const RunResult authorised = authorise.Finish();
+    ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
+    printed += authorised.out + authorised.err;
+
+    const RunResult listed = RunCli({"companies", "--password-file", password}, env);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("OAuth 2.0"), std::string::npos) << listed.out;
+    printed += listed.out + listed.err;
+
+    const wxString out = profile.Folder("out");
+    const RunResult first =
+        RunCli({"backup", "--format", "csv", "--password-file", password, "--output", Str(out)}, env);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    printed += first.out + first.err;
+
+    sandbox.Control("/_control/expire-access");
+    const RunResult second =
+        RunCli({"backup", "--format", "json", "--password-file", password, "--output", Str(out)}, env);
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    printed += second.out + second.err;
+
+    const RunResult revoked = RunCli({"deauthorise", "--password-file", password}, env);
+    EXPECT_EQ(revoked.status, 0) << revoked.out << revoked.err;
+    printed += revoked.out + revoked.err;
+    const RunResult refused = RunCli({"backup", "--password-file", password, "--output", Str(out)}, env);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("quillvault-cli authorise"), std::string::npos) << refused.err;
+    printed += refused.out + refused.err;
+
+    // The sandbox's access tokens start with this JWE header, its codes and
+    // refresh tokens with "AB11" and the epoch.
+    const std::regex issued("eyJlbmMiOiJBMTI4Q0JDLUhTMjU2IiwiYWxnIjoiZGlyIn0|AB11[0-9]{10}|"
+                            "QuillvaultSandboxDemoClientSecret");
+    EXPECT_FALSE(std::regex_search(printed, issued)) << printed;
+    std::vector<wxString> places;
+    for (const wxString& name : FolderEntries(out))
+        places.push_back(out + "/" + name);
+    for (const wxString& name : FolderEntries(profile.Data() + "/Quillvault"))
+        if (name != "setup.dat")
+            places.push_back(profile.Data() + "/Quillvault/" + name);
+    for (const wxString& place : places) {
+        if (wxFileName::FileExists(place)) {
+            EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
+        }
     }
 }
