@@ -135,6 +135,16 @@ bool IsPlainFileName(const wxString& name)
     return true;
 }
 
+// An attachment's name as a manifest may give it: the run's own attachment
+// folder, one separator and a plain file name. Anything else could make a
+// check read a file outside the run.
+bool IsAttachmentName(const wxString& name, const RunManifest& run)
+{
+    wxString file;
+    return IsPlainFileName(run.namePart) && IsPlainFileName(run.stamp) &&
+           name.StartsWith(AttachmentFolderName(run.namePart, run.stamp) + "/", &file) && IsPlainFileName(file);
+}
+
 } // namespace
 
 wxString ProgramVersion()
@@ -145,6 +155,11 @@ wxString ProgramVersion()
 wxString ManifestFileName(const wxString& namePart, const wxString& stamp)
 {
     return namePart + "-Manifest-" + stamp + ".json";
+}
+
+wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp)
+{
+    return namePart + "-Attachments-" + stamp;
 }
 
 const char* RunStatusText(RunStatus status)
@@ -239,6 +254,21 @@ std::string ManifestJson(const RunManifest& m)
         out += ',';
     }
     Close(out, ']');
+    if (m.attachmentsExpected >= 0) {
+        out += ',';
+        AppendMember(out, "attachmentsExpected", static_cast<std::uint64_t>(m.attachmentsExpected));
+        AppendMember(out, "attachmentsWritten", static_cast<std::uint64_t>(m.attachments.size()));
+        out += "\"attachments\":[";
+        for (const ManifestAttachment& file : m.attachments) {
+            out += '{';
+            AppendMember(out, "name", file.name);
+            AppendMember(out, "size", file.size);
+            AppendMember(out, "sha256", wxString(file.sha256));
+            Close(out, '}');
+            out += ',';
+        }
+        Close(out, ']');
+    }
     out += '}';
 
     // The same layout as the structured JSON files beside it.
@@ -328,6 +358,21 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
             entry.sha256 = std::string(digest.utf8_str());
             ok = ok && IsHexDigest(entry.sha256);
             m.files.push_back(entry);
+        }
+    }
+    // Only runs that saved attachment files list them.
+    simdjson::dom::element attachments;
+    if (ok && JsonMember(root, "attachments", attachments)) {
+        simdjson::dom::array attachmentList;
+        ok = Number(root, "attachmentsExpected", m.attachmentsExpected) && !attachments.get_array().get(attachmentList);
+        for (simdjson::dom::element item : attachmentList) {
+            ManifestAttachment entry;
+            wxString digest;
+            ok = ok && Text(item, "name", entry.name) && IsAttachmentName(entry.name, m) &&
+                 Number(item, "size", entry.size) && Text(item, "sha256", digest);
+            entry.sha256 = std::string(digest.utf8_str());
+            ok = ok && IsHexDigest(entry.sha256);
+            m.attachments.push_back(entry);
         }
     }
     if (!ok) {

@@ -23,6 +23,13 @@ struct ManifestFile {
     int records = 0;
 };
 
+// An attachment file, in the run's attachment folder beside the manifest.
+struct ManifestAttachment {
+    wxString name; // "<attachment folder>/<file>", with that one folder level only
+    std::uint64_t size = 0;
+    std::string sha256; // lower-case hex
+};
+
 struct ManifestEntity {
     wxString name;
     int pages = 0;
@@ -49,6 +56,9 @@ struct RunManifest {
     RunStatus status = RunStatus::Incomplete;
     std::vector<ManifestEntity> entities;
     std::vector<ManifestFile> files;
+    // Attachment files the service listed; -1 when the run did not save them.
+    int attachmentsExpected = -1;
+    std::vector<ManifestAttachment> attachments;
 };
 
 // The program's version as a manifest states it.
@@ -56,6 +66,9 @@ wxString ProgramVersion();
 
 // "<name part>-Manifest-<stamp>.json"
 wxString ManifestFileName(const wxString& namePart, const wxString& stamp);
+
+// "<name part>-Attachments-<stamp>": the folder of the run's attachment files.
+wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp);
 
 const char* RunStatusText(RunStatus status);
 

@@ -74,6 +74,7 @@ void ManifestRecorder::Begin(const QBOnline& client, const wxString& outputFolde
 {
     manifest = RunManifest();
     unreadable = false;
+    attachmentsShort = false;
     folder = outputFolder;
     manifest.programVersion = ProgramVersion();
     manifest.companyName = client.GetCompanyName();
@@ -123,11 +124,30 @@ void ManifestRecorder::Written(wxFileName output, const wxString& extension, con
     }
 }
 
+void ManifestRecorder::AttachmentsDone(int expected, bool listedInFull)
+{
+    manifest.attachmentsExpected = expected;
+    attachmentsShort = !listedInFull;
+}
+
+void ManifestRecorder::AttachmentWritten(const wxString& path)
+{
+    ManifestAttachment file;
+    file.name = AttachmentFolderName(manifest.namePart, manifest.stamp) + "/" + wxFileName(path).GetFullName();
+    if (!HashFile(path, file.size, file.sha256)) {
+        wxLogWarning("Error reading back an attachment file for the manifest:\n%s", path);
+        unreadable = true;
+        return;
+    }
+    manifest.attachments.push_back(file);
+}
+
 wxString ManifestRecorder::Finish(RunStatus status, int filesExpected)
 {
     if (manifest.files.empty())
         return wxString();
-    if (status == RunStatus::Complete && unreadable)
+    if (status == RunStatus::Complete && (unreadable || attachmentsShort ||
+                                          static_cast<int>(manifest.attachments.size()) < manifest.attachmentsExpected))
         status = RunStatus::Incomplete;
     manifest.status = status;
     manifest.filesExpected = filesExpected;

@@ -22,6 +22,13 @@ public:
     void Written(wxFileName output, const wxString& extension, const wxString& entity, int page, int records,
                  const wxString& responsePath);
 
+    // The run's attachment step ended: the service listed `expected` files,
+    // or not all of them when `listedInFull` is false.
+    void AttachmentsDone(int expected, bool listedInFull);
+    // An attachment file was saved under `path`, in the run's attachment
+    // folder. It is hashed as it lies on disk.
+    void AttachmentWritten(const wxString& path);
+
     // Writes the manifest, unless the run wrote no file (then there is
     // nothing to vouch for). Returns its path, empty when none was written.
     wxString Finish(RunStatus status, int filesExpected);
@@ -33,6 +40,8 @@ private:
     wxString folder;
     // A file could not be read back: the set cannot be vouched for as complete.
     bool unreadable = false;
+    // The list of attachment files ended early.
+    bool attachmentsShort = false;
 };
 
 // What a response page says the whole entity holds ("totalCount"), where it

@@ -1,6 +1,7 @@
 #include "backup/ManifestVerify.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <wx/dir.h>
@@ -36,6 +37,44 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
             return true;
     }
     return false;
+}
+
+// Present, with the size and SHA-256 the manifest gives; a problem line
+// otherwise.
+void CheckFile(const wxString& path, const wxString& name, std::uint64_t expectedSize,
+               const std::string& expectedSha256, std::vector<wxString>& problems)
+{
+    if (!wxFileName::FileExists(path)) {
+        problems.push_back("missing: " + name);
+        return;
+    }
+    std::uint64_t size = 0;
+    std::string sha256;
+    if (!HashFile(path, size, sha256))
+        problems.push_back("cannot be read: " + name);
+    else if (size != expectedSize)
+        problems.push_back(wxString::Format("changed: %s (%llu bytes, the manifest says %llu)", name,
+                                            static_cast<unsigned long long>(size),
+                                            static_cast<unsigned long long>(expectedSize)));
+    else if (sha256 != expectedSha256)
+        problems.push_back("changed: " + name + " (its SHA-256 differs)");
+}
+
+// The files in `folder` that `listed` does not hold, sorted by name.
+std::vector<wxString> Unlisted(const wxString& folder, const std::set<wxString>& listed,
+                               const std::function<bool(const wxString&)>& ofRun)
+{
+    std::vector<wxString> extra;
+    wxLogNull quiet;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = dir.GetNext(&name)) {
+        if (!listed.count(name) && ofRun(name))
+            extra.push_back(name);
+    }
+    std::sort(extra.begin(), extra.end());
+    return extra;
 }
 
 } // namespace
@@ -74,39 +113,29 @@ RunCheck VerifyRun(const wxString& manifestPath)
     std::set<wxString> listed;
     for (const ManifestFile& file : run.files) {
         listed.insert(file.name);
-        const wxString path = wxFileName(folder, file.name).GetFullPath();
-        if (!wxFileName::FileExists(path)) {
-            check.problems.push_back("missing: " + file.name);
-            continue;
-        }
-        std::uint64_t size = 0;
-        std::string sha256;
-        if (!HashFile(path, size, sha256))
-            check.problems.push_back("cannot be read: " + file.name);
-        else if (size != file.size)
-            check.problems.push_back(wxString::Format("changed: %s (%llu bytes, the manifest says %llu)", file.name,
-                                                      static_cast<unsigned long long>(size),
-                                                      static_cast<unsigned long long>(file.size)));
-        else if (sha256 != file.sha256)
-            check.problems.push_back("changed: " + file.name + " (its SHA-256 differs)");
+        CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
     }
+    for (const wxString& name :
+         Unlisted(folder, listed, [&](const wxString& name) { return IsPageFileOfRun(name, run); }))
+        check.problems.push_back("not in the manifest: " + name);
 
-    wxLogNull quiet;
-    wxDir dir(folder);
-    wxString name;
-    std::vector<wxString> extra;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
-         more = dir.GetNext(&name)) {
-        if (!listed.count(name) && IsPageFileOfRun(name, run))
-            extra.push_back(name);
+    // The reader let through only names in the run's own attachment folder.
+    const wxString attachmentFolderName = AttachmentFolderName(run.namePart, run.stamp);
+    const wxString attachmentFolder = wxFileName(folder, attachmentFolderName).GetFullPath();
+    std::set<wxString> attachments;
+    for (const ManifestAttachment& file : run.attachments) {
+        const wxString name = file.name.AfterFirst('/');
+        attachments.insert(name);
+        CheckFile(wxFileName(attachmentFolder, name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
     }
-    std::sort(extra.begin(), extra.end());
-    for (const wxString& file : extra)
-        check.problems.push_back("not in the manifest: " + file);
+    // Whatever lies in the run's attachment folder came from the run.
+    for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
+        check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
 
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
-    else if (run.status == RunStatus::Complete && static_cast<int>(run.files.size()) == run.filesExpected)
+    else if (run.status == RunStatus::Complete && static_cast<int>(run.files.size()) == run.filesExpected &&
+             (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected))
         check.outcome = RunOutcome::Complete;
     else
         check.outcome = RunOutcome::Incomplete;

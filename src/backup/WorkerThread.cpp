@@ -13,12 +13,12 @@
 #include "backup/BackupQuery.h"
 
 const char* const kEntityNames[32] = {
-    "CompanyInfo",   "Customer",      "Vendor",       "Employee",     "Invoice",   "Purchase",
-    "Bill",          "BillPayment",   "CreditMemo",   "Deposit",      "Estimate",  "JournalEntry",
-    "Payment",       "PurchaseOrder", "RefundReceipt", "SalesReceipt", "TimeActivity", "Transfer",
-    "VendorCredit",  "Account",       "Budget",       "Class",        "CompanyCurrency", "Department",
-    "Item",          "PaymentMethod", "TaxAgency",    "TaxCode",      "TaxRate",   "Term",
-    "Preferences",   "Attachable"};
+    "CompanyInfo",  "Customer",      "Vendor",        "Employee",     "Invoice",         "Purchase",
+    "Bill",         "BillPayment",   "CreditMemo",    "Deposit",      "Estimate",        "JournalEntry",
+    "Payment",      "PurchaseOrder", "RefundReceipt", "SalesReceipt", "TimeActivity",    "Transfer",
+    "VendorCredit", "Account",       "Budget",        "Class",        "CompanyCurrency", "Department",
+    "Item",         "PaymentMethod", "TaxAgency",     "TaxCode",      "TaxRate",         "Term",
+    "Preferences",  "Attachable"};
 
 namespace {
 const int kPageSize = 1000;
@@ -242,7 +242,7 @@ void WorkerThread::DoBackups()
 
     const bool attachmentsRun = ok && saveAttachments && !StopRequested();
     if (attachmentsRun)
-        SaveAttachments(namePart + "-Attachments" + stamp, saved);
+        SaveAttachments(AttachmentFolderName(namePart, stamp.Mid(1)), saved);
 
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
     if (attachmentsRun)

@@ -18,10 +18,11 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
         attachmentsExpected = expected;
         ThrottleWait(saved);
     };
-    hooks.saved = [](const wxString&, const AttachmentFile&) {};
+    hooks.saved = [this](const wxString& path, const AttachmentFile&) { manifest.AttachmentWritten(path); };
 
     AttachmentBackup step(*client, wxFileName(outputFolder, folderName).GetFullPath(), hooks);
-    step.Run();
+    const bool listedInFull = step.Run();
     attachmentsSaved = step.Saved();
     attachmentsExpected = step.Expected();
+    manifest.AttachmentsDone(attachmentsExpected, listedInFull);
 }

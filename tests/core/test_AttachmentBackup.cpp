@@ -1,6 +1,7 @@
 // The attachment files of a backup run: their names, and whole runs against
 // the sandbox's storage host (bytes, renewal of expired URLs, a missing
 // file, no credential of ours on the storage host, cancel mid-file).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "Common/JsonDocument.h"
 #include "backup/AttachmentList.h"
 #include "backup/BackupListener.h"
+#include "backup/ManifestVerify.h"
 #include "backup/WorkerThread.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
@@ -145,6 +147,18 @@ protected:
 
     wxString Folder() const { return output.Path() + "/backup"; }
 
+    // The run's manifest as written; fails the test when there is not one.
+    RunManifest Manifest(wxString& path)
+    {
+        const std::vector<wxString> found = FindManifests(Folder());
+        EXPECT_EQ(found.size(), 1u);
+        RunManifest m;
+        wxString why;
+        path = found.empty() ? wxString() : found[0];
+        EXPECT_TRUE(ReadManifest(path, m, why)) << why;
+        return m;
+    }
+
     // The run's attachment folder; empty when there is none.
     wxString AttachmentFolder() const
     {
@@ -271,6 +285,56 @@ TEST_F(AttachmentRun, AMissingFileIsReportedAndTheRunGoesOn)
     EXPECT_TRUE(SavedFile(missing).empty());
     EXPECT_FALSE(SavedFile(IdOf("scan archive 2023.pdf")).empty()); // a file after it
     EXPECT_EQ(HiddenFiles(), 0);
+
+    // The set is not whole, though every file it holds is intact.
+    wxString path;
+    const RunManifest m = Manifest(path);
+    EXPECT_EQ(m.status, RunStatus::Incomplete);
+    EXPECT_EQ(m.attachmentsExpected, 7);
+    EXPECT_EQ(m.attachments.size(), 6u);
+    const RunCheck check = VerifyRun(path);
+    EXPECT_EQ(check.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(check.problems.empty()) << check.problems[0];
+}
+
+TEST_F(AttachmentRun, TheManifestListsEveryFileAndVerifyFindsAChangedByte)
+{
+    ASSERT_EQ(Run(), "Downloaded 32 of 32 backup files.\nSaved 7 of 7 attachment files.") << log.Dump();
+    wxString path;
+    const RunManifest m = Manifest(path);
+    EXPECT_EQ(m.status, RunStatus::Complete);
+    EXPECT_EQ(m.attachmentsExpected, 7);
+    const wxString folderName = wxFileName(AttachmentFolder()).GetFullName();
+    EXPECT_EQ(folderName, AttachmentFolderName(m.namePart, m.stamp));
+    const std::map<std::string, std::string> expected = Expected();
+    ASSERT_EQ(m.attachments.size(), expected.size());
+    for (const auto& [id, sha256] : expected) {
+        const wxString saved = folderName + "/" + wxFileName(SavedFile(id)).GetFullName();
+        const auto listed = std::find_if(m.attachments.begin(), m.attachments.end(),
+                                         [&](const ManifestAttachment& file) { return file.name == saved; });
+        ASSERT_NE(listed, m.attachments.end()) << saved;
+        EXPECT_EQ(listed->sha256, sha256) << saved;
+        EXPECT_EQ(listed->size, wxFileName::GetSize(SavedFile(id)).GetValue()) << saved;
+    }
+    RunCheck check = VerifyRun(path);
+    EXPECT_EQ(check.outcome, RunOutcome::Complete);
+    EXPECT_TRUE(check.problems.empty()) << check.problems[0];
+
+    const wxString receipt = SavedFile(IdOf("receipt.jpg"));
+    const wxString listedName = folderName + "/" + wxFileName(receipt).GetFullName();
+    std::string bytes = ReadFileBytes(receipt);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteFileBytes(receipt, bytes);
+    WriteFileBytes(AttachmentFolder() + "/99-planted.pdf", "x");
+    check = VerifyRun(path);
+    EXPECT_EQ(check.outcome, RunOutcome::Damaged);
+    EXPECT_EQ(check.problems, (std::vector<wxString>{"changed: " + listedName + " (its SHA-256 differs)",
+                                                     "not in the manifest: " + folderName + "/99-planted.pdf"}));
+
+    wxRemoveFile(receipt);
+    check = VerifyRun(path);
+    ASSERT_FALSE(check.problems.empty());
+    EXPECT_EQ(check.problems[0], "missing: " + listedName);
 }
 
 TEST_F(AttachmentRun, LeftOutWhenNotWanted)

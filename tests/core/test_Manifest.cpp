@@ -292,6 +292,54 @@ TEST_F(ManifestRun, VerifyFindsEachKindOfDamage)
     }
 }
 
+// A manifest is read from a folder anyone may have written to: an attachment
+// name leads into the run's own attachment folder or the manifest is refused.
+TEST(ManifestAttachments, NamesOutsideTheRunsAttachmentFolderAreRefused)
+{
+    RunManifest m;
+    m.namePart = "Harbourview";
+    m.stamp = "2024-05-01-020000";
+    m.status = RunStatus::Complete;
+    m.attachmentsExpected = 1;
+    m.attachments.resize(1);
+    m.attachments[0].size = 3;
+    m.attachments[0].sha256 = std::string(64, 'a');
+    const wxString folder = AttachmentFolderName(m.namePart, m.stamp);
+    EXPECT_EQ(folder, "Harbourview-Attachments-2024-05-01-020000");
+    struct Case {
+        wxString name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {folder + "/17-receipt.jpg", true},
+        {folder + wxString::FromUTF8("/17-Lieferschein M\xc3\xbcller.pdf"), true},
+        {"17-receipt.jpg", false},
+        {folder, false},
+        {folder + "/", false},
+        {folder + "/..", false},
+        {folder + "/../setup.dat", false},
+        {folder + "/sub/17-receipt.jpg", false},
+        {folder + "\\17-receipt.jpg", false},
+        {"../" + folder + "/17-receipt.jpg", false},
+        {"/etc/passwd", false},
+        {"Other-Attachments-2024-05-01-020000/17-receipt.jpg", false},
+        {"Harbourview-Attachments-2001-01-01-000000/17-receipt.jpg", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        m.attachments[0].name = c.name;
+        ASSERT_TRUE(WriteManifest(m, dir.File("m.json")));
+        RunManifest read;
+        wxString error;
+        EXPECT_EQ(ReadManifest(dir.File("m.json"), read, error), c.accepted) << c.name;
+        if (c.accepted) {
+            ASSERT_EQ(read.attachments.size(), 1u);
+            EXPECT_EQ(read.attachments[0].name, c.name);
+            EXPECT_EQ(read.attachmentsExpected, 1);
+        }
+    }
+}
+
 TEST(ManifestPages, ReportedTotalWhereThePageStatesOne)
 {
     struct Case {
