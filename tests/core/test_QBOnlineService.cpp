@@ -580,7 +580,7 @@ TEST_F(ServiceClient, CodesForAnotherCompanyAreRefusedAndNothingIsStored)
     EXPECT_TRUE(Contains(Statuses(log), "Authentication failed!"));
     const auto errors = log.Errors();
     ASSERT_GE(errors.size(), 2u) << log.Dump();
-    EXPECT_EQ(errors[errors.size() - 2], "CompanyInfo: Invalid format.");
+    EXPECT_EQ(errors[errors.size() - 2], "CompanyInfo: Invalid format. (HTTP status 403)");
     EXPECT_EQ(errors.back(), "Authentication failed!");
     EXPECT_TRUE(lockFile.GetNames().empty());
     EXPECT_FALSE(client.IsConnected());

@@ -294,11 +294,13 @@ std::string WithoutStamp(const wxString& name)
     return std::regex_replace(Str(name), std::regex("-\\d{4}-\\d\\d-\\d\\d-\\d{6}"), "");
 }
 
-// Response times differ from run to run; nothing else does.
+// Response times and the attachments' pre-signed addresses, signed afresh in
+// every answer, differ from run to run; nothing else does.
 std::string WithoutTimes(const std::string& content)
 {
     static const std::regex times("time=\"[^\"]*\"|\"time\" ?: "
-                                  "?\"[^\"]*\"|\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d+[-+]\\d\\d:\\d\\d\"");
+                                  "?\"[^\"]*\"|\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d+[-+]\\d\\d:\\d\\d\"|"
+                                  "X-Amz-Date=[0-9TZ]+|X-Amz-Signature=[0-9a-f]+");
     return std::regex_replace(content, times, "TIME");
 }
 
@@ -567,7 +569,8 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
     for (const Form& form : forms) {
         SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
         TempDir cliOut, workerOut;
-        std::vector<std::string> args = {"backup", "--output", Str(cliOut.Path())};
+        // The worker run below saves no attachment files unless told to.
+        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(cliOut.Path())};
         args.insert(args.end(), form.options.begin(), form.options.end());
         const RunResult result = RunCli(WithPassword(args), Env());
         ASSERT_EQ(result.status, 0) << result.out << result.err;
