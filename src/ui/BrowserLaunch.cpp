@@ -6,6 +6,10 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #if defined(__UNIX__) && !defined(__APPLE__)
 #define QV_WATCH_OPENER 1
 #include <cerrno>
@@ -18,6 +22,26 @@
 #endif
 
 namespace {
+
+#ifdef __WXGTK__
+// The desktop's own handler of web links, as GTK asks GIO for it: the
+// toolkit's launcher tries it first too. Looked up at run time, since the
+// program is not built against GTK's headers; GIO is loaded with GTK.
+bool LaunchThroughDesktop(const wxString& url)
+{
+    using Launch = int (*)(const char*, void*, void**);
+    using FreeError = void (*)(void*);
+    static const auto launch = reinterpret_cast<Launch>(dlsym(RTLD_DEFAULT, "g_app_info_launch_default_for_uri"));
+    static const auto freeError = reinterpret_cast<FreeError>(dlsym(RTLD_DEFAULT, "g_error_free"));
+    if (!launch)
+        return false;
+    void* error = nullptr;
+    const bool started = launch(url.utf8_str().data(), nullptr, &error) != 0;
+    if (error && freeError)
+        freeError(error);
+    return started;
+}
+#endif
 
 #ifdef QV_WATCH_OPENER
 
@@ -91,6 +115,10 @@ bool RunOpener(const wxString& opener, const wxString& url, int verdictMs)
 
 bool LaunchBrowser(const wxString& url, int verdictMs)
 {
+#ifdef __WXGTK__
+    if (LaunchThroughDesktop(url))
+        return true;
+#endif
 #ifdef QV_WATCH_OPENER
     wxString path, opener;
     if (wxGetEnv("PATH", &path) && wxFindFileInPath(&opener, path, "xdg-open"))

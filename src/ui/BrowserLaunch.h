@@ -6,6 +6,7 @@
 
 // Opens `url` in the default web browser. Returns false when no browser
 // could be started. On Linux the desktop's opener (xdg-open) is watched for
-// up to `verdictMs` milliseconds: it ends with a failure at once when it
+// up to `verdictMs` milliseconds when the desktop itself names no handler
+// of web links: it ends with a failure at once when it
 // finds no browser, and still runs or ends well when it has started one.
 bool LaunchBrowser(const wxString& url, int verdictMs);
