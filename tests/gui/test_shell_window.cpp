@@ -1,5 +1,7 @@
 // The main window: its controls, labels and menus, which commands are enabled
 // in each connection state, DISCONNECT, and closing it.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -8,6 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "BuildSettings.h"
 #include "app/MainApp.h"
 #include "gui/GuiTestSupport.h"
 #include "ui/MainFrame.h"
@@ -132,6 +135,9 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {ids.rawJSON, "Raw QuickBooks JSON", wxITEM_RADIO,
           "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks."},
          {separator, "", wxITEM_SEPARATOR, ""},
+         {ids.attachments, "Back Up &Attachment Files", wxITEM_CHECK,
+          "Save the files attached to the company's records into a folder of each backup."},
+         {separator, "", wxITEM_SEPARATOR, ""},
          {ids.deauthorise, "&De-authorise QuickBooks Access", wxITEM_NORMAL,
           "Cancel Quillvault Authorisation to access this Company."},
          {ids.extend, "&Extend QuickBooks Access", wxITEM_NORMAL,
@@ -143,7 +149,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {10, 6};
+    const size_t counts[2] = {12, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
@@ -181,20 +187,27 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
 
 TEST(ShellWindow, CommandsAreEnabledByConnectionState)
 {
-    TestMainFrame frame;
     const MainFrameIds& ids = MainFrameIds::Get();
+    // An OAuth 2.0 access can be renewed at any time; an OAuth 1.0a one only
+    // from day 152.
     const struct {
         const char* state;
+        const char* protocol;
         bool connected, extendAllowed;
         bool connect, disconnect, backup, deauthorise, extend;
     } table[] = {
-        {"not connected", false, false, true, false, false, false, false},
-        {"connected, younger than 152 days", true, false, false, true, true, true, false},
-        {"connected, 152 to 179 days", true, true, false, true, true, true, true},
-        {"extension without a connection", false, true, true, false, false, false, false},
+        {"not connected", "oauth1", false, false, true, false, false, false, false},
+        {"connected, younger than 152 days", "oauth1", true, false, false, true, true, true, false},
+        {"connected, 152 to 179 days", "oauth1", true, true, false, true, true, true, true},
+        {"extension without a connection", "oauth1", false, true, true, false, false, false, false},
+        {"OAuth 2.0, not connected", "oauth2", false, false, true, false, false, false, false},
+        {"OAuth 2.0, connected", "oauth2", true, false, false, true, true, true, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.state);
+        setenv(QV_AUTH_PROTOCOL_VARIABLE, row.protocol, 1);
+        TestMainFrame frame;
+        unsetenv(QV_AUTH_PROTOCOL_VARIABLE);
         frame->SetConnectionStateForTests(row.connected, row.extendAllowed);
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         EXPECT_EQ(frame->FindWindow(ids.connect)->IsEnabled(), row.connect);
