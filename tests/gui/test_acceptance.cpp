@@ -234,8 +234,8 @@ int FlattenedRows(simdjson::dom::element value, bool& pending)
     }
 }
 
-// What the service holds of one entity type, as a query without a filter
-// returns it: inactive records are left out of name lists.
+// What the service holds of one entity type, inactive records of name lists
+// included, as a backup asks for them.
 struct EntityData {
     std::vector<std::string> ids;
     std::vector<int> csvRows; // per page
@@ -352,27 +352,22 @@ void Acceptance::SetUp()
         simdjson::dom::parser parser;
         simdjson::dom::element document;
         ASSERT_EQ(parser.parse(body).get(document), simdjson::SUCCESS) << entity << ": " << body.substr(0, 200);
-        std::vector<simdjson::dom::element> active;
+        std::vector<simdjson::dom::element> all;
         simdjson::dom::array records;
         ASSERT_EQ(document["records"].get_array().get(records), simdjson::SUCCESS) << entity;
-        for (simdjson::dom::element record : records) {
-            bool isActive = true;
-            if (record["Active"].get_bool().get(isActive) != simdjson::SUCCESS)
-                isActive = true;
-            if (isActive)
-                active.push_back(record);
-        }
+        for (simdjson::dom::element record : records)
+            all.push_back(record);
         EntityData data;
-        for (simdjson::dom::element record : active)
+        for (simdjson::dom::element record : all)
             data.ids.emplace_back(record["Id"].get_string().value());
         for (int page = 0; page < data.Pages(); ++page) {
             const size_t first = static_cast<size_t>(page) * kPageSize;
-            const size_t last = std::min(active.size(), first + kPageSize);
+            const size_t last = std::min(all.size(), first + kPageSize);
             // An empty page still holds the response's time.
             int rows = first < last ? 0 : 1;
             for (size_t i = first; i < last; ++i) {
                 bool pending = true;
-                rows += FlattenedRows(active[i], pending);
+                rows += FlattenedRows(all[i], pending);
                 if (pending)
                     ++rows;
             }
