@@ -235,7 +235,8 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
 
     def full_uri(self):
         host = self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1]
-        uri = "http://%s%s" % (host, self.req_path)
+        # The signature base string names the scheme the client used.
+        uri = "%s://%s%s" % ("https" if self.app.tls else "http", host, self.req_path)
         return uri + ("?" + self.raw_query if self.raw_query else "")
 
     def respond(self, status, body, ctype, headers=None):

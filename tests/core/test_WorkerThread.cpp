@@ -82,9 +82,7 @@ public:
 
         user.confirmations.push_back(true);
         std::string requestToken;
-        user.onBrowser = [&](const wxString& url) {
-            requestToken = Between(url.ToStdString(), "oauth_token=", "&");
-        };
+        user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
         user.enterCodes = [&](wxString& companyId, wxString& code) {
             const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
             companyId = Between(answer, "\"realmId\": \"", "\"");
@@ -368,4 +366,30 @@ TEST(BackupRefused, NotConnectedGivesInvalidRequest)
     ASSERT_EQ(listener.events.size(), 1u);
     EXPECT_EQ(listener.events[0], -1);
     EXPECT_EQ(listener.message, "Invalid request?");
+}
+
+// A whole run over HTTPS: the local service's certificate is trusted only
+// through the development CA setting, with peer and host verified as always.
+TEST(BackupOverTls, EveryFileArrivesOverHttps)
+{
+    TempDir trust;
+    const std::string caFile = (trust.Path() + "/ca.pem").ToStdString();
+    Sandbox sandbox({"--profile", "tiny", "--tls", "--tls-ca-file", caFile});
+    ASSERT_TRUE(sandbox.Started());
+    ASSERT_EQ(sandbox.BaseURL().rfind("https://", 0), 0u);
+    setenv("QUILLVAULT_CA_FILE", caFile.c_str(), 1);
+    {
+        LogCapture log;
+        Connected connection(sandbox);
+        ASSERT_TRUE(connection.ok) << log.Dump();
+        RecordingListener listener;
+        TempDir output;
+        WorkerThread worker(&listener);
+        worker.client = &connection.client;
+        worker.outputFolder = output.Path();
+        worker.saveCSV = true;
+        EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.") << log.Dump();
+        EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    }
+    unsetenv("QUILLVAULT_CA_FILE");
 }

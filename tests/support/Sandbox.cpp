@@ -7,11 +7,13 @@
 Sandbox::Sandbox(const std::vector<std::string>& extraArgs)
 {
     const std::string portFile = (data.Path() + "/port").ToStdString();
-    std::vector<std::string> args = {"/usr/bin/python3", std::string(QV_SOURCE_DIR) + "/sandbox/run",
-                                     "--port", "0", "--port-file", portFile,
-                                     "--data", (data.Path() + "/state").ToStdString(),
-                                     "--seed", "1", "--idle-timeout", "900", "--quiet"};
+    std::vector<std::string> args = {
+        "/usr/bin/python3", std::string(QV_SOURCE_DIR) + "/sandbox/run", "--port", "0", "--port-file",    portFile,
+        "--data",           (data.Path() + "/state").ToStdString(),      "--seed", "1", "--idle-timeout", "900",
+        "--quiet"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    for (const std::string& arg : extraArgs)
+        tls = tls || arg == "--tls";
 
     port = StartPortServer(args, portFile, pid);
 }
@@ -23,7 +25,7 @@ Sandbox::~Sandbox()
 
 std::string Sandbox::BaseURL() const
 {
-    return "http://127.0.0.1:" + std::to_string(port);
+    return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port);
 }
 
 std::string Sandbox::Control(const std::string& pathAndQuery) const

@@ -17,7 +17,8 @@ public:
     Sandbox& operator=(const Sandbox&) = delete;
 
     bool Started() const { return port > 0; }
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT", or https with "--tls" (trusted through the
+    // QUILLVAULT_CA_FILE development setting).
     std::string BaseURL() const;
     // GET on the unsigned control interface, e.g. Control("/_control/inject?kind=throttle&count=2").
     // Returns the response body; empty on failure.
@@ -27,4 +28,5 @@ private:
     TempDir data;
     int pid = -1;
     int port = 0;
+    bool tls = false;
 };
