@@ -68,14 +68,15 @@ class WireTest(unittest.TestCase):
         self.assertEqual((resp.status, json.loads(body)["Fault"]["Error"][0]["code"]), (429, "3001"))
 
     def test_injected_throttle_lasts_a_time_span(self):
-        self.sb.control("inject?kind=throttle&seconds=1")
+        # Retries without a pause, well inside the span even on a busy machine.
+        self.sb.control("inject?kind=throttle&seconds=3")
         start = time.time()
         statuses = []
-        while time.time() - start < 0.8:
+        while time.time() - start < 1.0:
             statuses.append(raw(self.sb, info_path(), self.auth())[0].status)
-        self.assertGreater(len(statuses), 3)
+        self.assertGreaterEqual(len(statuses), 2)
         self.assertEqual(set(statuses), {429})
-        time.sleep(max(0.0, 1.1 - (time.time() - start)))
+        time.sleep(max(0.0, 3.2 - (time.time() - start)))
         self.assertEqual(raw(self.sb, info_path(), self.auth())[0].status, 200)
 
     def test_framing_like_the_service(self):
