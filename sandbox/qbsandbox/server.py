@@ -57,6 +57,15 @@ class Injection:
         return d
 
 
+
+def _resolvable(host):
+    """`host`, or 127.0.0.1 where this machine cannot resolve it (a bare chroot without localhost)."""
+    try:
+        socket.getaddrinfo(host, None)
+        return host
+    except (socket.gaierror, UnicodeError):
+        return "127.0.0.1"
+
 class App:
     """State shared by all request threads."""
 
@@ -74,7 +83,8 @@ class App:
             company.attachment_files = not args.no_attachment_files
             company.large_attachment = args.large_attachment
         # The storage host of the attachment files; None when they are turned off.
-        self.storage = None if args.no_attachment_files else storage.Storage(self.companies, args.storage_host)
+        self.storage = None if args.no_attachment_files else storage.Storage(self.companies,
+                                                                             _resolvable(args.storage_host))
         if self.storage is not None:
             self.storage.touch = self.touch
         self.entities = canonical_names()

@@ -173,11 +173,11 @@ class AttachmentsTest(unittest.TestCase):
         without = lambda name: base + "?" + urllib.parse.urlencode([p for p in query if p[0] != name])  # noqa: E731
         other_sig = url[:-4] + ("0000" if not url.endswith("0000") else "1111")
         cases = [
-            ("Bearer token", url, {"Authorization": "Bearer abc"}, "GET", 400, "InvalidArgument"),
+            ("Bearer token", url, {"Authorization": "Bearer SecretBearerValue"}, "GET", 400, "InvalidArgument"),
             ("OAuth header", url, {"Authorization": 'OAuth oauth_token="t"'}, "GET", 400, "InvalidArgument"),
             ("changed signature", other_sig, {}, "GET", 403, "SignatureDoesNotMatch"),
             ("extra parameter", url + "&oauth_token=t", {}, "GET", 403, "SignatureDoesNotMatch"),
-            ("other host name", url, {"Host": "127.0.0.1:%d" % parsed.port}, "GET", 403, "SignatureDoesNotMatch"),
+            ("other host name", url, {"Host": "other.invalid:%d" % parsed.port}, "GET", 403, "SignatureDoesNotMatch"),
             ("other method", url, {}, "DELETE", 403, "SignatureDoesNotMatch"),
             ("no query", base, {}, "GET", 403, "AccessDenied"),
             ("no expiry", without("X-Amz-Expires"), {}, "GET", 400, "AuthorizationQueryParametersError"),
@@ -188,13 +188,13 @@ class AttachmentsTest(unittest.TestCase):
             with self.subTest(name):
                 got, _, body = fetch(u, headers, method)
                 self.assertEqual((got, s3_code(body)), (status, code))
-                self.assertNotIn(b"abc", body)
+                self.assertNotIn(b"SecretBearerValue", body)
         # The slash of an encoded file name may come back decoded: the same key, the same signature.
         unsafe = self.fresh_url("5000000000000004017")
         self.assertIn("..%2F..%2Fetc%2Fpasswd?", unsafe)
         self.assertEqual(fetch(unsafe.replace("%2F", "/"))[0], 200)
         log = self.sb.control("storage-requests")
-        self.assertEqual([e["headers"].get("Authorization") for e in log[:2]], ["Bearer abc", 'OAuth oauth_token="t"'])
+        self.assertEqual([e["headers"].get("Authorization") for e in log[:2]], ["Bearer SecretBearerValue", 'OAuth oauth_token="t"'])
         self.assertEqual(log[0]["params"]["X-Amz-Expires"], "900")
         self.assertEqual(log[-1]["id"], "5000000000000004017")
 
