@@ -25,6 +25,18 @@ from qbsandbox import attachments  # noqa: E402
 LARGE = 3 * 1024 * 1024 + 7
 
 
+def _storage_host():
+    # The sandbox names its storage host "localhost", or 127.0.0.1 where that does not resolve.
+    try:
+        socket.getaddrinfo("localhost", None)
+        return "localhost"
+    except socket.gaierror:
+        return "127.0.0.1"
+
+
+STORAGE_HOST = _storage_host()
+
+
 def fetch(url, headers=None, method="GET", timeout=30, context=None):
     """(status, headers, body) of a storage request, through http.client so nothing is added to it."""
     u = urllib.parse.urlsplit(url)
@@ -102,7 +114,7 @@ class AttachmentsTest(unittest.TestCase):
         storage = self.sb.control("storage")
         with open(self.storage_port_file) as f:
             self.assertEqual(int(f.read()), storage["port"])
-        self.assertEqual(storage["base"], "http://localhost:%d" % storage["port"])
+        self.assertEqual(storage["base"], "http://%s:%d" % (STORAGE_HOST, storage["port"]))
         xml_recs, xml_body = self.records(False)
         json_recs = self.records(True)
         self.assertEqual(len(xml_recs), 9)
@@ -282,7 +294,7 @@ class StorageOptionsTest(unittest.TestCase):
         def control(path):
             return json.loads(urllib.request.urlopen(base + "/_control/" + path, context=trusting, timeout=10).read())
         storage = control("storage")
-        self.assertEqual(storage["base"], "https://localhost:%d" % storage["port"])
+        self.assertEqual(storage["base"], "https://%s:%d" % (STORAGE_HOST, storage["port"]))
         rec = control("records?entity=Attachable")["records"][0]
         status, _, body = fetch(rec["TempDownloadUri"], context=trusting)
         self.assertEqual((status, len(body)), (200, rec["Size"]))
