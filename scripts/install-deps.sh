@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdg-utils
   python3 python3-oauthlib python3-pycryptodome python3-cryptography
-  clang-format ccache
+  clang-format ccache clang libclang-rt-14-dev
 )
 
 missing=()

@@ -24,11 +24,15 @@ bool CheckUpdates::GetVersion(wxString name, wxString& version)
         return false;
     }
     wxLogDebug("%s\n", "RESPONSE:\n" + response);
+    return FindVersion(response, name, version);
+}
 
-    const int at = response.Find(name);
+bool CheckUpdates::FindVersion(const wxString& list, const wxString& name, wxString& version)
+{
+    const int at = list.Find(name);
     if (name.empty() || at == wxNOT_FOUND)
         return false;
-    wxString rest = response.Mid(at);
+    wxString rest = list.Mid(at);
     ExtractToken(rest, ',');
     version = ExtractToken(rest, '\n');
     TrimLeadingChars(version, " ,\t\r\n");

@@ -8,6 +8,9 @@ class CheckUpdates {
 public:
     // True when a non-empty version was found for `name` in the list.
     static bool GetVersion(wxString name, wxString& version);
+    // The version listed for `name` in the downloaded `list`: the text after
+    // the comma that follows the name's first occurrence, up to the line's end.
+    static bool FindVersion(const wxString& list, const wxString& name, wxString& version);
 
     enum class Verdict { UpToDate, NewerAvailable, NoUpdates };
     // What the main window tells the user, given its own version and the

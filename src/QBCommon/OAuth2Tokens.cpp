@@ -66,6 +66,46 @@ void TokenGrant::Wipe()
     expiresIn = refreshExpiresIn = 0;
 }
 
+bool ParseTokenGrant(const std::string& answer, TokenGrant& grant)
+{
+    JsonDocument document;
+    std::string parseError;
+    std::string tokenType;
+    const bool read =
+        document.Parse(answer, parseError) && ReadString(document.Root(), "access_token", grant.accessToken) &&
+        ReadString(document.Root(), "refresh_token", grant.refreshToken) &&
+        ReadSeconds(document.Root(), "expires_in", grant.expiresIn) &&
+        ReadSeconds(document.Root(), "x_refresh_token_expires_in", grant.refreshExpiresIn) &&
+        ReadString(document.Root(), "token_type", tokenType) && wxString::FromUTF8(tokenType).CmpNoCase("bearer") == 0;
+    if (!read)
+        grant.Wipe();
+    return read;
+}
+
+wxString TokenErrorText(long status, const std::string& answer)
+{
+    // {"error":"invalid_grant","error_description":".."}; anything else is
+    // shown as its first line, masked.
+    JsonDocument document;
+    std::string parseError;
+    std::string error, description;
+    if (document.Parse(answer, parseError)) {
+        ReadString(document.Root(), "error", error);
+        ReadString(document.Root(), "error_description", description);
+    }
+    wxString text = wxString::Format("HTTP %ld", status);
+    if (!error.empty()) {
+        text += ": " + MaskSecrets(wxString::FromUTF8(error));
+        if (!description.empty())
+            text += " (" + MaskSecrets(wxString::FromUTF8(description)) + ")";
+    } else if (!answer.empty()) {
+        std::string first = answer.substr(0, std::min<size_t>(answer.find_first_of("\r\n"), 200));
+        text += ": " + MaskSecrets(BodyText(first));
+        WipeString(first);
+    }
+    return text;
+}
+
 OAuth2Tokens::OAuth2Tokens(EasyCurl& transfer, const Endpoints& endpoints)
     : transfer(transfer), tokenURL(endpoints.oauth2TokenURL), revokeURL(endpoints.oauth2RevokeURL)
 {
@@ -116,8 +156,10 @@ TokenOutcome OAuth2Tokens::PostForm(const std::string& form, TokenGrant& grant)
     std::string answer;
     answer.reserve(answerRoom);
     TokenOutcome outcome = Post(tokenURL, formType, form, answer);
-    if (outcome == TokenOutcome::Granted)
-        outcome = ReadGrant(answer, grant);
+    if (outcome == TokenOutcome::Granted && !ParseTokenGrant(answer, grant)) {
+        problem = wxString::Format("HTTP %ld: the answer is not a token grant", status);
+        outcome = TokenOutcome::BadAnswer;
+    }
     WipeString(answer);
     if (outcome != TokenOutcome::Granted)
         grant.Wipe();
@@ -144,48 +186,8 @@ TokenOutcome OAuth2Tokens::Post(const std::string& url, const std::string& conte
     status = transfer.GetResponseCode();
     if (status == 200)
         return TokenOutcome::Granted;
-    ReadError(answer);
+    problem = TokenErrorText(status, answer);
     if (status == 400 && problem.Contains("invalid_grant"))
         return TokenOutcome::InvalidGrant;
     return TokenOutcome::Refused;
-}
-
-void OAuth2Tokens::ReadError(const std::string& answer)
-{
-    // {"error":"invalid_grant","error_description":".."}; anything else is
-    // shown as its first line, masked.
-    JsonDocument document;
-    std::string parseError;
-    std::string error, description;
-    if (document.Parse(answer, parseError)) {
-        ReadString(document.Root(), "error", error);
-        ReadString(document.Root(), "error_description", description);
-    }
-    problem = wxString::Format("HTTP %ld", status);
-    if (!error.empty()) {
-        problem += ": " + MaskSecrets(wxString::FromUTF8(error));
-        if (!description.empty())
-            problem += " (" + MaskSecrets(wxString::FromUTF8(description)) + ")";
-    } else if (!answer.empty()) {
-        std::string first = answer.substr(0, std::min<size_t>(answer.find_first_of("\r\n"), 200));
-        problem += ": " + MaskSecrets(BodyText(first));
-        WipeString(first);
-    }
-}
-
-TokenOutcome OAuth2Tokens::ReadGrant(const std::string& answer, TokenGrant& grant)
-{
-    JsonDocument document;
-    std::string parseError;
-    std::string tokenType;
-    const bool read =
-        document.Parse(answer, parseError) && ReadString(document.Root(), "access_token", grant.accessToken) &&
-        ReadString(document.Root(), "refresh_token", grant.refreshToken) &&
-        ReadSeconds(document.Root(), "expires_in", grant.expiresIn) &&
-        ReadSeconds(document.Root(), "x_refresh_token_expires_in", grant.refreshExpiresIn) &&
-        ReadString(document.Root(), "token_type", tokenType) && wxString::FromUTF8(tokenType).CmpNoCase("bearer") == 0;
-    if (read)
-        return TokenOutcome::Granted;
-    problem = wxString::Format("HTTP %ld: the answer is not a token grant", status);
-    return TokenOutcome::BadAnswer;
 }

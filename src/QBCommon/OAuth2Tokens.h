@@ -36,6 +36,13 @@ enum class TokenOutcome {
     BadAnswer,
 };
 
+// Reads the token endpoint's JSON answer to a code exchange or refresh: both
+// tokens, both lifetimes and a bearer token type. On false `grant` is wiped.
+bool ParseTokenGrant(const std::string& answer, TokenGrant& grant);
+// The user's text for a refused request: the HTTP status and the service's
+// error and description, or the answer's first line; secrets masked.
+wxString TokenErrorText(long status, const std::string& answer);
+
 class OAuth2Tokens {
 public:
     // Uses the build's client ID and secret.
@@ -56,8 +63,6 @@ private:
     TokenOutcome PostForm(const std::string& form, TokenGrant& grant);
     TokenOutcome Post(const std::string& url, const std::string& contentType, const std::string& body,
                       std::string& answer);
-    TokenOutcome ReadGrant(const std::string& answer, TokenGrant& grant);
-    void ReadError(const std::string& answer);
 
     EasyCurl& transfer;
     std::string tokenURL;

@@ -66,6 +66,9 @@ public:
     static wxString HashPassword(const wxString& text);
 
 private:
+    // Feeds arbitrary record text to the decryption and parsing below.
+    friend struct QBLockFileFuzzAccess;
+
     wxString header;
     wxString consumerKey;
     bool loaded = false;

@@ -1,0 +1,120 @@
+// Structured JSON two ways: the re-indenter straight from the text and the
+// styled writer over the parsed document. Whatever the re-indenter takes on,
+// the parser must accept, and the bytes and page facts must be the writer's;
+// what the writer writes must parse again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Common/JsonDocument.h"
+#include "Common/JsonReindent.h"
+#include "Common/JsonWriter.h"
+#include "FuzzSupport.h"
+
+namespace {
+
+struct Reference {
+    bool parsed = false;
+    std::string text;
+    JsonPageFacts facts;
+};
+
+void ReadReference(std::string_view input, Reference& r)
+{
+    JsonDocument document;
+    std::string error;
+    if (!document.Parse(input, error))
+        return;
+    r.parsed = true;
+    const simdjson::dom::element root = document.Root();
+    WriteStyledJson(root, r.text);
+    simdjson::dom::object object;
+    r.facts.rootIsObject = root.get(object) == simdjson::SUCCESS;
+    if (r.facts.rootIsObject) {
+        for (auto member : object) {
+            if (member.key == "Fault" || member.key == "fault")
+                r.facts.hasFault = true;
+            if (member.value.type() == simdjson::dom::element_type::OBJECT)
+                r.facts.holdsObject = true;
+        }
+    }
+    simdjson::dom::element response, maxResults;
+    r.facts.queryResponseFound = JsonMember(root, "QueryResponse", response);
+    if (r.facts.queryResponseFound && JsonMember(response, "maxResults", maxResults)) {
+        r.facts.maxResultsFound = true;
+        r.facts.maxResults = JsonValueTextUTF8(maxResults);
+    }
+}
+
+void CheckFacts(const JsonPageFacts& got, const JsonPageFacts& expected)
+{
+    if (got.rootIsObject != expected.rootIsObject || got.hasFault != expected.hasFault ||
+        got.holdsObject != expected.holdsObject || got.queryResponseFound != expected.queryResponseFound ||
+        got.maxResultsFound != expected.maxResultsFound || got.maxResults != expected.maxResults)
+        FuzzFail("the re-indenter's page facts differ from the parsed document's");
+}
+
+// The indentation the styled text puts in front of its lines, in total: what
+// the re-indenter's space limit counts. Strings never hold a raw line feed.
+size_t LeadingSpaces(const std::string& text)
+{
+    size_t total = 0;
+    bool lineStart = true;
+    for (const char c : text) {
+        if (c == '\n')
+            lineStart = true;
+        else if (c == ' ' && lineStart)
+            ++total;
+        else
+            lineStart = false;
+    }
+    return total;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzSetUp(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    Reference reference;
+    ReadReference(input, reference);
+    if (reference.parsed) {
+        JsonDocument again;
+        std::string error;
+        if (!again.Parse(reference.text, error))
+            FuzzFail("the styled text of a parsed document does not parse");
+    }
+
+    std::string text = "kept ";
+    JsonPageFacts facts, checked;
+    const bool taken = ReindentJson(input, &text, facts);
+    if (ReindentJson(input, nullptr, checked) != taken)
+        FuzzFail("checking a document and writing it disagree on taking it on");
+    if (!taken)
+        return 0;
+    if (!reference.parsed)
+        FuzzFail("the re-indenter took on a document the parser refuses");
+    if (text.compare(0, 5, "kept ") != 0 || text.compare(5, std::string::npos, reference.text) != 0)
+        FuzzFail("the re-indenter's text differs from the styled writer's");
+    CheckFacts(facts, reference.facts);
+    CheckFacts(checked, reference.facts);
+
+    // A space limit refuses exactly the documents whose indentation exceeds it.
+    const size_t limit = size;
+    std::string limited;
+    JsonPageFacts limitedFacts;
+    const bool fits = LeadingSpaces(reference.text) <= limit;
+    if (ReindentJson(input, &limited, limitedFacts, limit) != fits)
+        FuzzFail("the space limit is not applied to the indentation");
+    if (fits && limited != reference.text)
+        FuzzFail("the re-indenter's text under a space limit differs");
+    return 0;
+}
