@@ -1,5 +1,6 @@
 #include "QBCommon/OAuth2Record.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -10,6 +11,17 @@ const char kOAuth2RecordMarker[] = "@oauth2";
 namespace {
 
 const char* const utcFormat = "%04d-%02d-%02dT%02d:%02d:%02dZ";
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
 
 bool ValidTime(const wxDateTime& time, const wxDateTime& now)
 {
@@ -58,10 +70,11 @@ wxDateTime ParseUTC(const std::string& text)
     if (month < 1 || month > 12 || day < 1 || day > wxDateTime::GetNumberOfDays(wxDateTime::Month(month - 1), year) ||
         hour > 23 || minute > 59 || second > 59 || year < 1970)
         return wxDateTime();
-    wxDateTime time(static_cast<wxDateTime::wxDateTime_t>(day), wxDateTime::Month(month - 1), year,
-                    static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
-                    static_cast<wxDateTime::wxDateTime_t>(second));
-    return time.IsValid() ? time.MakeFromTimezone(wxDateTime::UTC) : wxDateTime();
+    // The instant counted from the epoch: a time built from local fields and
+    // moved to UTC takes a daylight-saving hour that the toolkit guesses for
+    // summer dates beyond 2037, and would gain it again on every save.
+    const int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return wxDateTime(wxLongLong(seconds * 1000));
 }
 
 void FormatOAuth2Record(const OAuth2Record& record, std::string& plaintext)

@@ -3,6 +3,7 @@
 // expiry, revocation and expiry, and the credential file with both kinds of
 // record.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -493,6 +494,29 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         OAuth2Record r;
         EXPECT_EQ(ParseOAuth2Record(c.plaintext, r), c.parses);
         EXPECT_EQ(c.parses && r.Usable(), c.usable);
+    }
+}
+
+// Record times are UTC instants: the same in every season of every year,
+// beyond 2037 too, and written back as they were read.
+TEST(OAuth2Record, TimesAreExactUtcInstants)
+{
+    struct Case {
+        const char* text;
+        int64_t epochSeconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2024-05-01T10:00:00Z", 1714557600},
+        {"2040-06-01T00:00:00Z", 2222121600},
+        {"2400-02-29T12:34:56Z", 13574608496},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const wxDateTime time = ParseUTC(c.text);
+        ASSERT_TRUE(time.IsValid());
+        EXPECT_EQ(time.GetValue().GetValue(), c.epochSeconds * 1000);
+        EXPECT_EQ(FormatUTC(time), c.text);
     }
 }
 
