@@ -80,7 +80,8 @@ wxDateTime ParseUTC(const std::string& text)
 void FormatOAuth2Record(const OAuth2Record& record, std::string& plaintext)
 {
     WipeString(plaintext);
-    const std::string id(record.companyId.utf8_str());
+    // The whole ID: a buffer's text would end at a NUL inside it.
+    const std::string id = record.companyId.utf8_string();
     const std::string accessExpires = FormatUTC(record.accessExpires);
     const std::string refreshExpires = FormatUTC(record.refreshExpires);
     const std::string authorised = FormatUTC(record.authorised);

@@ -470,6 +470,11 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
     EXPECT_EQ(read.refreshToken, record.refreshToken);
     EXPECT_EQ(FormatUTC(read.accessExpires), "2026-03-01T10:20:30Z");
     EXPECT_EQ(FormatUTC(read.authorised), "2025-12-31T23:59:59Z");
+    // Every character of the company ID is written, a NUL too.
+    record.companyId = wxString::FromUTF8("12\0" "34", 5);
+    FormatOAuth2Record(record, text);
+    ASSERT_TRUE(ParseOAuth2Record(text, read));
+    EXPECT_EQ(read.companyId, record.companyId);
 
     struct Case {
         const char* plaintext;
