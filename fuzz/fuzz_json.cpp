@@ -1,7 +1,8 @@
 // Structured JSON two ways: the re-indenter straight from the text and the
 // styled writer over the parsed document. Whatever the re-indenter takes on,
-// the parser must accept, and the bytes and page facts must be the writer's;
-// what the writer writes must parse again.
+// the parser must accept (but for numbers beyond its range, which the
+// re-indenter keeps as written), and the bytes and page facts must be the
+// writer's; what the writer writes must parse again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,9 @@ namespace {
 
 struct Reference {
     bool parsed = false;
+    // Refused only for a number beyond 64-bit integers and doubles, which
+    // the re-indenter keeps as written.
+    bool numberOutOfRange = false;
     std::string text;
     JsonPageFacts facts;
 };
@@ -24,8 +28,11 @@ void ReadReference(std::string_view input, Reference& r)
 {
     JsonDocument document;
     std::string error;
-    if (!document.Parse(input, error))
+    if (!document.Parse(input, error)) {
+        for (const auto code : {simdjson::NUMBER_ERROR, simdjson::NUMBER_OUT_OF_RANGE})
+            r.numberOutOfRange = r.numberOutOfRange || error == simdjson::error_message(code);
         return;
+    }
     r.parsed = true;
     const simdjson::dom::element root = document.Root();
     WriteStyledJson(root, r.text);
@@ -100,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzFail("checking a document and writing it disagree on taking it on");
     if (!taken)
         return 0;
-    if (!reference.parsed)
-        FuzzFail("the re-indenter took on a document the parser refuses");
+    if (!reference.parsed) {
+        if (!reference.numberOutOfRange)
+            FuzzFail("the re-indenter took on a document the parser refuses");
+        return 0;
+    }
     if (text.compare(0, 5, "kept ") != 0 || text.compare(5, std::string::npos, reference.text) != 0)
         FuzzFail("the re-indenter's text differs from the styled writer's");
     CheckFacts(facts, reference.facts);
