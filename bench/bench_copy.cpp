@@ -141,7 +141,8 @@ void BM_JsonPart(benchmark::State& state, int part)
             benchmark::DoNotOptimize(text.data());
         } else {
             CSVStore store;
-            benchmark::DoNotOptimize(store.LoadJSON(document.Root()));
+            std::string text = Page().json;
+            benchmark::DoNotOptimize(store.LoadJSONText(text));
         }
     }
 }

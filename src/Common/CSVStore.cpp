@@ -2,17 +2,18 @@
 
 #include <string_view>
 
+#include <wx/ffile.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 
-#include "Common/JsonDocument.h"
-#include "Common/wxJSONFile.h"
+#include "Common/NumberText.h"
 
 namespace {
 
-// Deeper than any document the default JSON parser accepts; a value nested
-// deeper than this is refused rather than walked, so the call stack stays
-// bounded whatever parser produced the document.
+using simdjson::ondemand::json_type;
+
+// The depth of the JSON parser's default limit. A value nested deeper is
+// refused with its own message rather than walked, so the call stack stays
+// bounded; the reader may go two levels further so that the refusal is ours.
 const size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
 
 // A table is held whole in memory and every written line has `width`
@@ -41,6 +42,65 @@ void QuoteInto(std::string& out, std::string_view text)
         out += c;
     }
     out += '"';
+}
+
+// A JSON number as the grammar has it. The reader refuses numbers beyond
+// 64-bit integers and doubles; such a number is kept as the text it is
+// written with, once it is known to be a number at all.
+bool IsJsonNumber(std::string_view text)
+{
+    size_t i = 0;
+    auto digits = [&]() {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+std::string_view TrimTrailingSpace(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The text of a value as it stands, for documents and their values alike.
+simdjson::simdjson_result<std::string_view> RawToken(simdjson::ondemand::value& value)
+{
+    return value.raw_json_token();
+}
+
+simdjson::simdjson_result<std::string_view> RawToken(simdjson::ondemand::document& document)
+{
+    return document.raw_json_token();
+}
+
+// The reader of this thread. It keeps the room it made for the largest
+// document so far: a fresh one per page would ask the system for it again.
+simdjson::ondemand::parser& Reader()
+{
+    thread_local simdjson::ondemand::parser parser;
+    return parser;
 }
 
 } // namespace
@@ -112,40 +172,48 @@ void CSVStore::Clear()
 bool CSVStore::LoadJSON(const wxString& path)
 {
     Clear();
-    wxFFileInputStream stream(path, "rb");
-    if (!stream.IsOk())
-        return false;
-    Clear();
-    JsonDocument document;
-    if (!wxJSONFile::LoadFromFile(stream, document)) {
-        Clear();
-        return false;
+    std::string text;
+    {
+        wxLogNull quiet; // a file that cannot be read is the caller's to report
+        wxFFile file(path, "rb");
+        if (!file.IsOpened())
+            return false;
+        const wxFileOffset length = file.Length();
+        if (length < 0)
+            return false;
+        text.resize(static_cast<size_t>(length));
+        if (length > 0 && file.Read(&text[0], text.size()) != text.size())
+            return false;
     }
-    const bool ok = LoadJSON(document.Root());
-    if (!ok)
-        Clear();
-    return ok;
+    return Load(text);
 }
 
 bool CSVStore::LoadJSON(simdjson::dom::element value)
 {
     Clear();
-    return Load(value);
+    std::string text = simdjson::minify(value);
+    return Load(text);
 }
 
-bool CSVStore::Load(simdjson::dom::element value)
+bool CSVStore::LoadJSONText(std::string& text)
+{
+    Clear();
+    return Load(text);
+}
+
+bool CSVStore::Load(std::string& text)
 {
     rowPending = false;
     Row top;
     KeyNode root{std::string(), std::string()};
-    bool ok = Flatten(value, root, top, 0);
+    bool ok = FlattenText(text, root, top);
     if (ok && !top.empty()) {
         if (top.size() > width)
             width = static_cast<uint32_t>(top.size());
         if (rowPending)
             StoreRow(top);
         if (!refused && width > 0 && storedRows > kMaxFields / width)
-            Refuse("too large");
+            Refuse(Refusal::TooManyFields);
         if (!refused)
             loaded = true;
     }
@@ -156,12 +224,12 @@ bool CSVStore::Load(simdjson::dom::element value)
     return ok;
 }
 
-bool CSVStore::RenderCSV(simdjson::dom::element value, std::string& text)
+bool CSVStore::RenderCSV(std::string& json, std::string& text)
 {
     Clear();
     std::string lines;
     rendered = &lines;
-    const bool ok = Load(value);
+    const bool ok = Load(json);
     rendered = nullptr;
     text.clear();
     if (!ok || !loaded)
@@ -196,18 +264,38 @@ void CSVStore::EndLine(std::string& text, size_t fields) const
 
 bool CSVStore::LoadJSONRecursive(simdjson::dom::element value, wxString name, Row& row)
 {
+    std::string text = simdjson::minify(value);
     KeyNode node(std::string(), std::string(name.utf8_str()));
-    return Flatten(value, node, row, 0) && !refused;
+    return FlattenText(text, node, row) && !refused;
 }
 
-bool CSVStore::Refuse(const char* why)
+bool CSVStore::Refuse(Refusal why)
 {
     if (!refused) {
-        if (std::string_view(why) == "too deep")
+        switch (why) {
+        case Refusal::TooDeep:
             wxLogError("JSON document nested too deeply to convert (more than %u levels)\n",
                        static_cast<unsigned>(kMaxDepth));
-        else
-            wxLogError("JSON document too large to convert to a table\n");
+            break;
+        case Refusal::TooManyCells:
+            wxLogError("JSON document too large to convert to a table (more than %zu cells)\n", kMaxStoredCells);
+            break;
+        case Refusal::TooManyFields:
+            wxLogError("JSON document too large to convert to a table (more than %zu fields, lines times "
+                       "columns)\n",
+                       kMaxFields);
+            break;
+        }
+    }
+    refused = true;
+    return false;
+}
+
+bool CSVStore::Fail(simdjson::error_code error)
+{
+    if (!refused) {
+        wxLogError("%s", simdjson::error_message(error));
+        wxLogError("ERROR: the JSON document is not well-formed");
     }
     refused = true;
     return false;
@@ -236,7 +324,7 @@ void CSVStore::StoreRow(const Row& row)
     storedCells += row.size();
     ++storedRows;
     if (storedCells > kMaxStoredCells) {
-        Refuse("too large");
+        Refuse(Refusal::TooManyCells);
         return;
     }
     if (!rendered) {
@@ -264,97 +352,198 @@ std::string& CSVStore::CellForWriting(Row& row, size_t column)
     return row[column];
 }
 
-bool CSVStore::Flatten(simdjson::dom::element value, KeyNode& node, Row& row, size_t depth)
+bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
 {
-    using simdjson::dom::element_type;
+    // A byte order mark before the document, as some writers put it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    simdjson::ondemand::parser& reader = Reader();
+    if (text.size() > reader.capacity() || reader.max_depth() != kMaxDepth + 2) {
+        if (const auto error = reader.allocate(std::max(text.size(), reader.capacity()), kMaxDepth + 2))
+            return Fail(error);
+    }
+    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    simdjson::ondemand::document document;
+    if (const auto error = reader.iterate(text.data(), text.size(), text.capacity()).get(document))
+        return Fail(error);
+    json_type type;
+    if (const auto error = document.type().get(type))
+        return Fail(error);
+    if (type == json_type::object || type == json_type::array) {
+        simdjson::ondemand::value root;
+        if (const auto error = document.get_value().get(root))
+            return Fail(error);
+        if (!Flatten(root, node, row, 0))
+            return false;
+    } else if (!FlattenScalar(document, node, row)) {
+        return false;
+    }
+    // Past the end of the text once the whole document was read; anything
+    // still in front of the reader is text after it.
+    if (!document.current_location().error())
+        return Fail(simdjson::TRAILING_CONTENT);
+    return !refused;
+}
+
+bool CSVStore::Flatten(simdjson::ondemand::value value, KeyNode& node, Row& row, size_t depth)
+{
     if (refused)
         return false;
     if (depth > kMaxDepth)
-        return Refuse("too deep");
-
-    const element_type type = value.type();
-    switch (type) {
-    case element_type::ARRAY:
-    case element_type::OBJECT:
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE:
-    case element_type::STRING:
-    case element_type::BOOL:
-    case element_type::NULL_VALUE:
-        break;
-    default:
-        wxLogError("Invalid JSON Type\n");
-        return false;
-    }
-
-    const bool container = type == element_type::ARRAY || type == element_type::OBJECT;
-    if (!container && !node.name.empty())
-        ColumnOf(node);
+        return Refuse(Refusal::TooDeep);
+    json_type type;
+    if (const auto error = value.type().get(type))
+        return Fail(error);
     if (row.size() < columns.size())
         row.resize(columns.size());
 
-    if (type == element_type::ARRAY) {
-        const simdjson::dom::array array = value.get_array().value_unsafe();
-        if (array.begin() == array.end())
-            return true;
-        const int32_t column = ColumnOf(node);
-        if (row.size() < columns.size())
-            row.resize(columns.size());
-        KeyNode& child = node.Elements();
-        size_t number = 0;
-        // Each element works on the parent's row itself and every cell it
-        // changes is put back afterwards, which is the same as working on a
-        // copy of the row but copies only the rows that are stored.
-        const size_t length = row.size();
-        const size_t mark = journal.size();
-        for (const simdjson::dom::element element : array) {
-            CellForWriting(row, column) = std::to_string(++number);
-            rowPending = true;
-            Flatten(element, child, row, depth + 1);
+    if (type == json_type::array) {
+        simdjson::ondemand::array array;
+        if (const auto error = value.get_array().get(array))
+            return Fail(error);
+        return FlattenArray(array, node, row, depth);
+    }
+    if (type == json_type::object) {
+        simdjson::ondemand::object object;
+        if (const auto error = value.get_object().get(object))
+            return Fail(error);
+        return FlattenObject(object, node, row, depth);
+    }
+    return FlattenScalar(value, node, row);
+}
+
+bool CSVStore::FlattenArray(simdjson::ondemand::array array, KeyNode& node, Row& row, size_t depth)
+{
+    // Each element works on the parent's row itself and every cell it changes
+    // is put back afterwards, which is the same as working on a copy of the
+    // row but copies only the rows that are stored. An empty array adds no
+    // column.
+    int32_t column = -1;
+    KeyNode* child = nullptr;
+    size_t number = 0, length = 0, mark = 0;
+    for (auto item : array) {
+        simdjson::ondemand::value element;
+        if (const auto error = item.get(element))
+            return Fail(error);
+        if (number == 0) {
+            column = ColumnOf(node);
+            if (row.size() < columns.size())
+                row.resize(columns.size());
+            child = &node.Elements();
+            length = row.size();
+            mark = journal.size();
+        }
+        CellForWriting(row, column) = std::to_string(++number);
+        rowPending = true;
+        Flatten(element, *child, row, depth + 1);
+        if (refused)
+            return false;
+        if (rowPending)
+            StoreRow(row);
+        rowPending = false;
+        if (refused)
+            return false;
+        while (journal.size() > mark) {
+            row[journal.back().first] = std::move(journal.back().second);
+            journal.pop_back();
+        }
+        row.resize(length);
+    }
+    if (row.size() < columns.size())
+        row.resize(columns.size());
+    return true;
+}
+
+bool CSVStore::FlattenObject(simdjson::ondemand::object object, KeyNode& node, Row& row, size_t depth)
+{
+    // Scalars first, then objects, then arrays, each in document order: the
+    // record's own values are in the row before its arrays copy it. Each
+    // member is read in its own pass only; the others step over it.
+    node.cursor = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0) {
+            if (const auto error = object.reset().error())
+                return Fail(error);
+        }
+        for (auto item : object) {
+            simdjson::ondemand::field member;
+            if (const auto error = std::move(item).get(member))
+                return Fail(error);
+            json_type type;
+            if (const auto error = member.value().type().get(type))
+                return Fail(error);
+            const int memberPass = type == json_type::object ? 1 : (type == json_type::array ? 2 : 0);
+            if (memberPass != pass)
+                continue;
+            std::string_view key;
+            if (const auto error = member.unescaped_key().get(key))
+                return Fail(error);
+            Flatten(member.value(), node.Member(key), row, depth + 1);
             if (refused)
                 return false;
-            if (rowPending)
-                StoreRow(row);
-            rowPending = false;
-            if (refused)
-                return false;
-            while (journal.size() > mark) {
-                row[journal.back().first] = std::move(journal.back().second);
-                journal.pop_back();
-            }
-            row.resize(length);
         }
-        if (row.size() < columns.size())
-            row.resize(columns.size());
-        return true;
     }
+    return true;
+}
 
-    if (type == element_type::OBJECT) {
-        const simdjson::dom::object object = value.get_object().value_unsafe();
-        // Scalars first, then objects, then arrays, each in document order:
-        // the record's own values are in the row before its arrays copy it.
-        node.cursor = 0;
-        for (int pass = 0; pass < 3; ++pass) {
-            for (const simdjson::dom::key_value_pair member : object) {
-                const element_type memberType = member.value.type();
-                const int memberPass =
-                    memberType == element_type::OBJECT ? 1 : (memberType == element_type::ARRAY ? 2 : 0);
-                if (memberPass != pass)
-                    continue;
-                Flatten(member.value, node.Member(member.key), row, depth + 1);
-                if (refused)
-                    return false;
-            }
-        }
-        return true;
-    }
-
+template <class Value> bool CSVStore::FlattenScalar(Value& value, KeyNode& node, Row& row)
+{
+    json_type type;
+    if (const auto error = value.type().get(type))
+        return Fail(error);
     std::string& cell = CellForWriting(row, ColumnOf(node));
-    if (type == element_type::STRING)
-        QuoteInto(cell, value.get_string().value_unsafe());
-    else
-        cell = JsonValueTextUTF8(value);
+    switch (type) {
+    case json_type::string: {
+        std::string_view text;
+        if (const auto error = value.get_string().get(text))
+            return Fail(error);
+        QuoteInto(cell, text);
+        break;
+    }
+    case json_type::boolean: {
+        bool truth = false;
+        if (const auto error = value.get_bool().get(truth))
+            return Fail(error);
+        cell = truth ? "true" : "false";
+        break;
+    }
+    case json_type::null: {
+        std::string_view text;
+        if (const auto error = RawToken(value).get(text))
+            return Fail(error);
+        if (TrimTrailingSpace(text) != "null")
+            return Fail(simdjson::N_ATOM_ERROR);
+        cell = "null";
+        break;
+    }
+    case json_type::number: {
+        simdjson::ondemand::number number;
+        if (!value.get_number().get(number)) {
+            switch (number.get_number_type()) {
+            case simdjson::ondemand::number_type::signed_integer:
+                cell = std::to_string(number.get_int64());
+                break;
+            case simdjson::ondemand::number_type::unsigned_integer:
+                cell = std::to_string(number.get_uint64());
+                break;
+            default:
+                cell = FormatDouble(number.get_double());
+                break;
+            }
+            break;
+        }
+        std::string_view text;
+        if (const auto error = RawToken(value).get(text))
+            return Fail(error);
+        text = TrimTrailingSpace(text);
+        if (!IsJsonNumber(text))
+            return Fail(simdjson::NUMBER_ERROR);
+        cell.assign(text);
+        break;
+    }
+    default:
+        return Fail(simdjson::INCORRECT_TYPE);
+    }
     rowPending = true;
     return true;
 }

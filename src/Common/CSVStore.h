@@ -1,6 +1,7 @@
 // Flattens a JSON document into one table: every scalar becomes a cell in the
 // column named by its path, every array element a row of its own that repeats
-// the values gathered on the way down.
+// the values gathered on the way down. Numbers keep the text they are written
+// with when they are beyond what 64-bit integers and doubles hold.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     void Clear();
     bool LoadJSON(const wxString& path);
     bool LoadJSON(simdjson::dom::element value);
+    // The document as text; `text` gets the reader's padding at its end.
+    bool LoadJSONText(std::string& text);
     bool LoadJSONRecursive(simdjson::dom::element value, wxString name, Row& row);
     void AddColumn(const wxString& name);
     bool HasColumn(const wxString& name) const;
@@ -46,20 +49,29 @@ private:
     // mirrors the document's paths, so that a value's column is found without
     // building its path text again for every record.
     struct KeyNode;
-    bool Flatten(simdjson::dom::element value, KeyNode& node, Row& row, size_t depth);
+    bool Flatten(simdjson::ondemand::value value, KeyNode& node, Row& row, size_t depth);
+    bool FlattenObject(simdjson::ondemand::object object, KeyNode& node, Row& row, size_t depth);
+    bool FlattenArray(simdjson::ondemand::array array, KeyNode& node, Row& row, size_t depth);
+    template <class Value> bool FlattenScalar(Value& value, KeyNode& node, Row& row);
+    // Flattens the document in `text` from `node` down into `row`.
+    bool FlattenText(std::string& text, KeyNode& node, Row& row);
     int32_t ColumnOf(KeyNode& node);
     int32_t AddColumnUTF8(const std::string& name);
     void StoreRow(const Row& row);
     // The cell, emptied, with its former text kept for putting back.
     std::string& CellForWriting(Row& row, size_t column);
-    bool Refuse(const char* why);
-    // Set once a document proved too deep or too large to flatten.
+    enum class Refusal { TooDeep, TooManyCells, TooManyFields };
+    bool Refuse(Refusal why);
+    // A fault of the document's text, found while it is read.
+    bool Fail(simdjson::error_code error);
+    // Set once a document proved faulty, too deep or too large to flatten;
+    // the walk then stops.
     bool refused = false;
     size_t storedCells = 0;
     std::vector<std::pair<size_t, std::string>> journal;
     size_t storedRows = 0;
 
-    bool Load(simdjson::dom::element value);
+    bool Load(std::string& text);
     void EndLine(std::string& text, size_t fields) const;
 
     // Converting a response straight into CSV text: the rows are written out
@@ -67,7 +79,7 @@ private:
     // for GetValue), which spares building and freeing the whole table.
     // The text is the file WriteCSV would write. For the backup's copy.
     friend class WorkerThread;
-    bool RenderCSV(simdjson::dom::element value, std::string& text);
+    bool RenderCSV(std::string& json, std::string& text);
     std::string* rendered = nullptr;
     std::vector<std::pair<size_t, uint32_t>> renderedRows; // end in the text, fields
 };

@@ -332,6 +332,47 @@ bool Reindenter::String()
     }
 }
 
+// Whether the number written in [start, end) (valid JSON) is at least 1 in
+// magnitude: the decimal exponent of its first significant digit, without
+// converting it.
+bool BeyondOne(const char* start, const char* end)
+{
+    const char* c = start;
+    if (*c == '-')
+        ++c;
+    long long magnitude = 0;
+    bool significant = false;
+    for (; c < end && IsDigit(*c); ++c) {
+        if (significant)
+            ++magnitude;
+        else if (*c != '0')
+            significant = true;
+    }
+    if (c < end && *c == '.')
+        for (++c; c < end && IsDigit(*c); ++c) {
+            if (significant)
+                break;
+            --magnitude;
+            if (*c != '0')
+                significant = true;
+        }
+    while (c < end && IsDigit(*c))
+        ++c;
+    if (!significant)
+        return false;
+    if (c < end && (*c == 'e' || *c == 'E')) {
+        ++c;
+        const bool negative = *c == '-';
+        if (*c == '+' || *c == '-')
+            ++c;
+        long long exponent = 0;
+        for (; c < end && IsDigit(*c); ++c)
+            exponent = std::min(exponent * 10 + (*c - '0'), 1LL << 40);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude >= 0;
+}
+
 bool Reindenter::Number()
 {
     const char* start = p;
@@ -363,29 +404,30 @@ bool Reindenter::Number()
         while (p < end && IsDigit(*p))
             ++p;
     }
+    // A number beyond 64-bit integers or doubles has no value a reader of
+    // ours would agree on: it keeps the text it is written with.
     if (integer) {
-        // Kept as it stands when it fits the parser's 64-bit integers; those
-        // have no other text than their digits, except that "-0" is 0.
+        // Integers have no other text than their digits, except that "-0"
+        // is 0.
         if (*start == '-') {
             long long value = 0;
             const auto result = std::from_chars(start, p, value);
-            if (result.ec != std::errc() || result.ptr != p)
-                return false;
-            if (value == 0) {
+            if (result.ec == std::errc() && value == 0) {
                 out.Put('0');
                 return true;
             }
-        } else {
-            unsigned long long value = 0;
-            const auto result = std::from_chars(start, p, value);
-            if (result.ec != std::errc() || result.ptr != p)
-                return false;
         }
         out.Put(start, p - start);
         return true;
     }
     double value = 0;
     const auto result = std::from_chars(start, p, value);
+    if (result.ec == std::errc::result_out_of_range && BeyondOne(start, p)) {
+        out.Put(start, p - start);
+        return true;
+    }
+    // Numbers too small for a double go the parser's way, whose reading of
+    // them is its own.
     if (result.ec != std::errc() || result.ptr != p || std::isinf(value))
         return false;
     // Out of range or denormal numbers go the parser's way, whose reading of

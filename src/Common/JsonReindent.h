@@ -3,10 +3,10 @@
 // the text without building the document, plus the few facts about the page
 // that the copies read from it.
 //
-// It vouches only for documents it fully understands: well-formed JSON with
-// valid UTF-8, numbers that fit 64-bit integers or doubles, no lone
-// surrogates, no control characters left unescaped, nesting up to a thousand
-// levels. For anything else it answers false, and the caller takes the
+// Numbers beyond 64-bit integers and doubles keep the text they are written
+// with. It vouches only for documents it fully understands: well-formed JSON
+// with valid UTF-8, no numbers too small for a double, no lone surrogates, no
+// control characters left unescaped, nesting up to a thousand levels. For anything else it answers false, and the caller takes the
 // document parser's way, which gives today's messages for faulty pages and
 // today's text for unusual ones.
 #pragma once

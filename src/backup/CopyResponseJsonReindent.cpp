@@ -1,6 +1,5 @@
 #include "backup/CopyResponseJsonReindent.h"
 
-#include <wx/file.h>
 #include <wx/log.h>
 
 #include "Common/NumberText.h"
@@ -8,20 +7,10 @@
 
 bool ReindentJsonFile(const wxString& path, std::string* out, JsonPageFacts& facts, size_t maxSpaces)
 {
+    // A file that cannot be read or is empty goes the parser's way, which
+    // reports it.
     std::string& bytes = PageInputBuffer();
-    {
-        wxLogNull quiet; // the parser's way reports the file's faults
-        wxFile file;
-        if (!wxFile::Exists(path) || !file.Open(path))
-            return false;
-        const wxFileOffset length = file.Length();
-        if (length <= 0)
-            return false;
-        bytes.resize(static_cast<size_t>(length));
-        if (file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            return false;
-    }
-    return ReindentJson(bytes, out, facts, maxSpaces);
+    return ReadInputFile(path, bytes) && !bytes.empty() && ReindentJson(bytes, out, facts, maxSpaces);
 }
 
 bool ReadQueryNumResults(const JsonPageFacts& facts, int& count)

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include <wx/ffile.h>
+#include <wx/file.h>
+#include <wx/log.h>
 
 #include "Common/JsonDocument.h"
 #include "backup/OutputFile.h"
@@ -69,4 +71,17 @@ std::string& PageOutputBuffer()
     thread_local std::string buffer;
     buffer.clear();
     return buffer;
+}
+
+bool ReadInputFile(const wxString& path, std::string& bytes)
+{
+    wxLogNull quiet;
+    wxFile file;
+    if (!wxFile::Exists(path) || !file.Open(path))
+        return false;
+    const wxFileOffset length = file.Length();
+    if (length < 0)
+        return false;
+    bytes.resize(static_cast<size_t>(length));
+    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

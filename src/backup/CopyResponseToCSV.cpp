@@ -3,13 +3,10 @@
 #include <string>
 
 #include <wx/log.h>
-#include <wx/wfstream.h>
 
 #include "Common/CSVStore.h"
-#include "Common/JsonDocument.h"
 #include "Common/NumberText.h"
 #include "Common/gwxFileCommon.h"
-#include "Common/wxJSONFile.h"
 #include "backup/CopyResponseOutput.h"
 
 // The store's LoadJSON, GetValue and SaveCSV, with the table turned into its
@@ -26,14 +23,8 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     CSVStore store;
     std::string& text = PageOutputBuffer();
-    bool loadedOk = false;
-    {
-        wxFFileInputStream stream(responsePath, "rb");
-        JsonDocument& document = PageJsonDocument();
-        loadedOk =
-            stream.IsOk() && wxJSONFile::LoadFromFile(stream, document) && store.RenderCSV(document.Root(), text);
-    }
-    if (!loadedOk) {
+    std::string& json = PageInputBuffer();
+    if (!ReadInputFile(responsePath, json) || !store.RenderCSV(json, text)) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }

@@ -417,17 +417,8 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
 {
     count = 0;
     std::string& bytes = PageInputBuffer();
-    {
-        wxFile file;
-        if (!wxFile::Exists(path) || !file.Open(path))
-            return XmlReindent::LeftToToolkit;
-        const wxFileOffset length = file.Length();
-        if (length < 0)
-            return XmlReindent::LeftToToolkit;
-        bytes.resize(static_cast<size_t>(length));
-        if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            return XmlReindent::LeftToToolkit;
-    }
+    if (!ReadInputFile(path, bytes))
+        return XmlReindent::LeftToToolkit;
     Reindenter reindenter(out);
     const XmlReindent result = reindenter.Run(bytes);
     if (result == XmlReindent::Written)

@@ -116,6 +116,10 @@ TEST(CopyResponseToCSV, EdgeCases)
          "\"time\",\"QueryResponse/startPosition\",\"QueryResponse/maxResults\",\"QueryResponse/Item\","
          "\"QueryResponse/Item[]/Id\"\n\"t\",1,1000,1,\"1\"\n",
          1000},
+        {"numbers beyond 64 bits and doubles keep their text, tiny ones read as zero",
+         R"({"big":123456789012345678901234567890,"neg":-99999999999999999999,"huge":-1.5E+400,"tiny":1e-400})",
+         "\"big\",\"neg\",\"huge\",\"tiny\"\n123456789012345678901234567890,-99999999999999999999,-1.5E+400,0\n", 0},
+        {"a byte order mark in front", "\xEF\xBB\xBF{\"a\":1}", "\"a\"\n1\n", 0},
         {"a maxResults that is no integer gives no count", R"({"QueryResponse":{"maxResults":"12a"}})",
          "\"QueryResponse/maxResults\"\n\"12a\"\n", 0},
     };
@@ -146,6 +150,11 @@ TEST(CopyResponseToCSV, DocumentsWithoutDataOrNotReadable)
         {"only empty members", R"({"a":{},"b":[]})", "No data contents to save:\n"},
         {"not well-formed", R"({"a":)", "Error loading JSON response file:\n"},
         {"empty file", "", "Error loading JSON response file:\n"},
+        {"text after the document", R"({"a":1} x)", "Error loading JSON response file:\n"},
+        {"a number that is none", R"({"a":01})", "Error loading JSON response file:\n"},
+        {"a word run on", R"({"a":nulll})", "Error loading JSON response file:\n"},
+        {"a bad escape", R"({"a":"\q"})", "Error loading JSON response file:\n"},
+        {"a missing colon", R"({"a" 1})", "Error loading JSON response file:\n"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -174,7 +183,8 @@ TEST(CopyResponseToCSV, DeepNestingIsRefusedWithoutCrash)
         EXPECT_FALSE(run.ok);
         EXPECT_FALSE(run.written);
         ASSERT_GE(log.Errors().size(), 2u);
-        EXPECT_TRUE(log.Contains(wxLOG_Error, "ERROR: the JSON document is not well-formed")) << log.Dump();
+        EXPECT_TRUE(log.Contains(wxLOG_Error, "JSON document nested too deeply to convert (more than 1024 levels)\n"))
+            << log.Dump();
         EXPECT_EQ(log.Errors().back(), "Error loading JSON response file:\n" + dir.File("response.txt"));
     }
     {
@@ -208,7 +218,9 @@ TEST(CopyResponseToCSV, TableTooLargeIsRefused)
     const CsvRun run = ConvertToCsv(dir, json);
     EXPECT_FALSE(run.ok);
     EXPECT_FALSE(run.written);
-    EXPECT_TRUE(log.Contains(wxLOG_Error, "JSON document too large to convert to a table\n")) << log.Dump();
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "JSON document too large to convert to a table (more than 268435456 "
+                                          "fields, lines times columns)\n"))
+        << log.Dump();
     EXPECT_EQ(log.Errors().back(), "Error loading JSON response file:\n" + dir.File("response.txt"));
 }
 

@@ -3,8 +3,11 @@
 // parser refuses must never be taken on: every recorded JSON page and a few
 // hundred generated documents full of awkward cases, whole and damaged, are
 // compared with the parser and WriteStyledJson.
+#include <cstring>
 #include <random>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -22,9 +25,65 @@ struct Reference {
     JsonPageFacts facts;
 };
 
-Reference ParserReference(const std::string& input)
+// The input with every number the parser refuses on its own (beyond 64-bit
+// integers or doubles, though written as the grammar has it) replaced by a
+// string naming it, which the reference then writes back as the number's own
+// text.
+std::string MarkWideNumbers(const std::string& input, std::vector<std::string>& numbers)
+{
+    static const std::regex grammar("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < input.size();) {
+        const char c = input[i];
+        if (inString || c == '"') {
+            out += c;
+            if (inString && c == '\\' && i + 1 < input.size())
+                out += input[++i];
+            else if (c == '"')
+                inString = !inString;
+            ++i;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c, ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < input.size() && std::strchr("0123456789+-.eE", input[j]) != nullptr)
+            ++j;
+        const std::string token = input.substr(i, j - i);
+        simdjson::dom::parser parser;
+        if (std::regex_match(token, grammar) && parser.parse(token).error() == simdjson::NUMBER_ERROR) {
+            out += "\"wide number " + std::to_string(numbers.size()) + "\"";
+            numbers.push_back(token);
+        } else {
+            out += token;
+        }
+        i = j;
+    }
+    return out;
+}
+
+void PutBackWideNumbers(std::string& text, const std::vector<std::string>& numbers)
+{
+    for (size_t n = 0; n < numbers.size(); ++n) {
+        const std::string mark = "wide number " + std::to_string(n);
+        for (const std::string& quoted : {"\"" + mark + "\"", mark}) {
+            const size_t at = text.find(quoted);
+            if (at != std::string::npos) {
+                text.replace(at, quoted.size(), numbers[n]);
+                break;
+            }
+        }
+    }
+}
+
+Reference ParserReference(const std::string& original)
 {
     Reference r;
+    std::vector<std::string> numbers;
+    const std::string input = MarkWideNumbers(original, numbers);
     JsonDocument document;
     std::string error;
     if (!document.Parse(input, error))
@@ -32,6 +91,7 @@ Reference ParserReference(const std::string& input)
     r.parsed = true;
     const simdjson::dom::element root = document.Root();
     WriteStyledJson(root, r.text);
+    PutBackWideNumbers(r.text, numbers);
     simdjson::dom::object object;
     r.facts.rootIsObject = root.get(object) == simdjson::SUCCESS;
     if (r.facts.rootIsObject) {
@@ -47,6 +107,7 @@ Reference ParserReference(const std::string& input)
     if (r.facts.queryResponseFound && JsonMember(response, "maxResults", maxResults)) {
         r.facts.maxResultsFound = true;
         r.facts.maxResults = JsonValueTextUTF8(maxResults);
+        PutBackWideNumbers(r.facts.maxResults, numbers);
     }
     return r;
 }
@@ -279,19 +340,18 @@ TEST(JsonReindent, GeneratedDocumentsAsTheWriter)
 TEST(JsonReindent, CasesItLeavesToTheParser)
 {
     const char* const cases[] = {
-        "",                       // empty
-        "  ",                     // only spaces
-        "{\"a\":1,}",             // trailing comma
-        "[1 2]",                  // missing comma
-        "{\"a\" 1}",              // missing colon
-        "\"\x01\"",               // unescaped control character
-        "\"\\ud800\"",            // lone high surrogate
-        "\"\\udc00x\"",           // lone low surrogate
-        "\"\xC0\x80\"",           // overlong UTF-8
-        "[18446744073709551616]", // beyond 64 bits
-        "[1e400]",                // beyond the double range
-        "[truex]",                // a word run on
-        "{} {}",                  // two documents
+        "",             // empty
+        "  ",           // only spaces
+        "{\"a\":1,}",   // trailing comma
+        "[1 2]",        // missing comma
+        "{\"a\" 1}",    // missing colon
+        "\"\x01\"",     // unescaped control character
+        "\"\\ud800\"",  // lone high surrogate
+        "\"\\udc00x\"", // lone low surrogate
+        "\"\xC0\x80\"", // overlong UTF-8
+        "[1e-400]",     // too small for a double
+        "[truex]",      // a word run on
+        "{} {}",        // two documents
     };
     for (const char* text : cases) {
         JsonPageFacts facts;
@@ -304,6 +364,25 @@ TEST(JsonReindent, CasesItLeavesToTheParser)
     std::string out;
     EXPECT_FALSE(ReindentJson(deep, &out, facts));
     EXPECT_TRUE(ReindentJson(deep.substr(1, deep.size() - 2), &out, facts));
+}
+
+// Numbers no 64-bit integer or double holds keep the text they are written
+// with, in the structured text and in the facts.
+TEST(JsonReindent, WideNumbersKeepTheirText)
+{
+    const std::string text = R"({"QueryResponse":{"maxResults":18446744073709551616},)"
+                             R"("n":[-9223372036854775809,1e400,-1.5E+999,12345678901234567890123,1e-400e]})";
+    JsonPageFacts facts;
+    std::string out;
+    EXPECT_FALSE(ReindentJson(text, &out, facts)) << "1e-400e is no number";
+    const std::string valid = text.substr(0, text.find(",1e-400e")) + "]}";
+    out.clear();
+    ASSERT_TRUE(ReindentJson(valid, &out, facts));
+    EXPECT_EQ(out,
+              "{\n   \"QueryResponse\" : {\n      \"maxResults\" : 18446744073709551616\n   },\n   \"n\" : [\n"
+              "      -9223372036854775809,\n      1e400,\n      -1.5E+999,\n      12345678901234567890123\n   ]\n}\n");
+    EXPECT_TRUE(facts.maxResultsFound);
+    EXPECT_EQ(facts.maxResults, "18446744073709551616");
 }
 
 TEST(JsonReindent, StopsAtTheIndentationLimit)
