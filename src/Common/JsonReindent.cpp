@@ -79,6 +79,44 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The characters of a string as this file escapes it (PutCodePoint).
+std::string Unescape(std::string_view text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            plain += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 'b':
+            plain += '\b';
+            break;
+        case 'f':
+            plain += '\f';
+            break;
+        case 'n':
+            plain += '\n';
+            break;
+        case 'r':
+            plain += '\r';
+            break;
+        case 't':
+            plain += '\t';
+            break;
+        case 'u': // \u00XX, a control character
+            if (i + 4 < text.size()) {
+                plain += static_cast<char>(std::stoi(std::string(text.substr(i + 3, 2)), nullptr, 16));
+                i += 4;
+            }
+            break;
+        default: // a quote or a backslash
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
 class Reindenter {
 public:
     Reindenter(std::string_view text, std::string& target, size_t maxSpaces, bool checkOnly)
@@ -549,10 +587,11 @@ bool Reindenter::Run(JsonPageFacts& facts)
                 return false;
             if (maxResults) {
                 facts.maxResultsFound = true;
-                std::string_view text = out.Since(start);
+                const std::string_view text = out.Since(start);
                 if (!text.empty() && text[0] == '"')
-                    text = text.substr(1, text.size() - 2);
-                facts.maxResults.assign(text);
+                    facts.maxResults = Unescape(text.substr(1, text.size() - 2));
+                else
+                    facts.maxResults.assign(text);
             }
             if (stack.size() == 1)
                 inQueryResponse = false;

@@ -366,6 +366,13 @@ TEST(JsonReindent, CasesItLeavesToTheParser)
     EXPECT_TRUE(ReindentJson(deep.substr(1, deep.size() - 2), &out, facts));
 }
 
+// The facts hold a string's characters, as the parser gives them.
+TEST(JsonReindent, MaxResultsStringIsDecoded)
+{
+    EXPECT_TRUE(CheckAgainstParser(R"({"QueryResponse":{"maxResults":"a\nb \"q\" \\ \u0001\t\u00e9 1\u0030"}})",
+                                   "escaped maxResults"));
+}
+
 // Numbers no 64-bit integer or double holds keep the text they are written
 // with, in the structured text and in the facts.
 TEST(JsonReindent, WideNumbersKeepTheirText)
