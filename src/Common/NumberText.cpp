@@ -38,8 +38,9 @@ std::string Format(double value, bool json)
     const int n = exponent + 1; // value = 0.digits x 10^n
     // A JSON reader takes a number without fraction or exponent for an
     // integer and refuses one beyond 64 bits: such a whole number keeps its
-    // exponent so that it reads back as the same double.
-    const bool beyond64Bits = value >= 18446744073709551616.0 || value < -9223372036854775808.0;
+    // exponent so that it reads back as the same double. -2^63 itself counts:
+    // its shortest digits, -9223372036854776000, lie beyond it.
+    const bool beyond64Bits = value >= 18446744073709551616.0 || value <= -9223372036854775808.0;
     std::string text;
     const bool exponentKept = json && beyond64Bits;
     if (k <= n && n <= 21 && !exponentKept) {

@@ -42,6 +42,22 @@ TEST(FormatDouble, LaysOutShortestDigitsAsJavaScriptDoes)
         EXPECT_EQ(FormatDouble(c.first), c.second) << c.second;
 }
 
+// A JSON reader takes a number without fraction or exponent for an integer:
+// a whole number whose text lies beyond 64-bit integers keeps its exponent.
+TEST(FormatJsonDouble, WholeNumbersBeyond64BitsKeepTheirExponent)
+{
+    const std::pair<double, const char*> cases[] = {
+        {-9223372036854775808.0, "-9.223372036854776e+18"},
+        {-9223372036854774784.0, "-9223372036854775000"},
+        {18446744073709549568.0, "18446744073709550000"},
+        {18446744073709551616.0, "1.8446744073709552e+19"},
+        {1e20, "1e+20"},
+        {239.0, "239"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatJsonDouble(c.first), c.second) << c.second;
+}
+
 // Every finite double reads back bit for bit, in the layout its magnitude calls for.
 TEST(FormatDouble, ReadsBackToTheSameDouble)
 {
