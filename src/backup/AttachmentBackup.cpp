@@ -19,6 +19,14 @@ const int kPageSize = 1000;
 const int kPausePerFileMs = 100;
 const char* const kMessage = "Attachment files...";
 
+// Runs `work` as `part` of the run's time, when the run keeps account.
+template <typename Work> auto Timed(RunTimings* timings, RunTimings::Part part, Work&& work)
+{
+    if (!timings)
+        return work();
+    return timings->Measure(part, work);
+}
+
 // The storage host's own word for a refusal, such as "NoSuchKey" or
 // "AccessDenied", from the head of its XML answer.
 wxString StorageErrorCode(const wxString& path)
@@ -54,7 +62,7 @@ void AttachmentBackup::Progress()
 bool AttachmentBackup::WithRetry(const std::function<bool()>& request)
 {
     for (;;) {
-        const bool result = request();
+        const bool result = Timed(hooks.timings, RunTimings::Part::Request, request);
         if (client.IsThrottled())
             hooks.throttleWait(saved, expected);
         if (result || !client.IsThrottled() || hooks.stopRequested())
@@ -69,7 +77,7 @@ bool AttachmentBackup::Run()
         if (hooks.stopRequested())
             return true;
         Progress();
-        wxMilliSleep(kPausePerFileMs);
+        Timed(hooks.timings, RunTimings::Part::Pause, [] { wxMilliSleep(kPausePerFileMs); });
         const wxString query = BackupQueryText(kEntity, start, kPageSize);
         if (!WithRetry([&] { return client.GetQueryToFile(query, true); }))
             return hooks.stopRequested();
@@ -84,7 +92,7 @@ bool AttachmentBackup::Run()
             if (hooks.stopRequested())
                 return true;
             Progress();
-            wxMilliSleep(kPausePerFileMs);
+            Timed(hooks.timings, RunTimings::Part::Pause, [] { wxMilliSleep(kPausePerFileMs); });
             if (SaveFile(file))
                 ++saved;
         }
@@ -138,7 +146,9 @@ bool AttachmentBackup::Download(const std::string& url, const AttachmentFile& fi
     EasyCurl& transfer = client.GetTransfer();
     // The URL's own query is its authorisation: no credential of ours goes
     // to the storage host.
-    const int code = transfer.GetURLToFile(wxString::FromUTF8(url), output.GetTempPath(), wxString(), std::string());
+    const int code = Timed(hooks.timings, RunTimings::Part::Request, [&] {
+        return transfer.GetURLToFile(wxString::FromUTF8(url), output.GetTempPath(), wxString(), std::string());
+    });
     if (code != 0) {
         why = transfer.WasCancelled() ? wxString() : "Network Error: " + transfer.GetErrorText(code);
         return false;

@@ -11,12 +11,13 @@
 #include <wx/string.h>
 
 #include "backup/AttachmentList.h"
+#include "backup/RunTimings.h"
 
 class QBOnline;
 
 class AttachmentBackup {
 public:
-    // What the run around the step provides. Every member must be set.
+    // What the run around the step provides. Every function must be set.
     struct Hooks {
         // True once the run is to stop.
         std::function<bool()> stopRequested;
@@ -26,6 +27,8 @@ public:
         std::function<void(int done, int expected)> throttleWait;
         // A file was saved under `path`.
         std::function<void(const wxString& path, const AttachmentFile& file)> saved;
+        // Where the step's pauses and requests are accounted; none when null.
+        RunTimings* timings = nullptr;
     };
 
     // The files go into `folder`, created when the first one is saved.

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include "backup/RunTimings.h"
+
 class BackupListener {
 public:
     virtual ~BackupListener() = default;
@@ -17,4 +19,6 @@ public:
     // Worker thread, before the last event: the run's manifest (empty when
     // the run wrote no file).
     virtual void SetManifestPath(const wxString& path) { (void)path; }
+    // Worker thread, before the last event: where the run's time went.
+    virtual void SetRunTimes(const RunTimings::Figures& figures) { (void)figures; }
 };

@@ -32,11 +32,14 @@ WorkerThread::WorkerThread(BackupListener* frame) : wxThread(wxTHREAD_DETACHED),
 
 wxThread::ExitCode WorkerThread::Entry()
 {
+    timings.Start();
     if (client && client->IsConnected() && (saveXML || saveCSV || saveJSON))
         DoBackups();
     else
         message = "Invalid request?";
+    timings.Finish();
     if (frame) {
+        frame->SetRunTimes(timings.Result());
         frame->SetMessage(message);
         frame->QueueWorkerEvent(-1);
     }
@@ -76,7 +79,14 @@ void WorkerThread::ThrottleWait(int saved)
 {
     message = kThrottledText;
     SendProgress(saved);
+    RunTimings::Scope pause(timings, RunTimings::Part::Pause);
     wxMilliSleep(kThrottlePauseMs);
+}
+
+void WorkerThread::PagePause()
+{
+    RunTimings::Scope pause(timings, RunTimings::Part::Pause);
+    wxMilliSleep(kPagePauseMs);
 }
 
 void WorkerThread::DoBackups()
@@ -117,7 +127,7 @@ void WorkerThread::DoBackups()
     auto requestWithRetry = [this](auto request, int savedSoFar) {
         bool result;
         for (;;) {
-            result = request();
+            result = timings.Measure(RunTimings::Part::Request, request);
             if (client->IsThrottled())
                 ThrottleWait(savedSoFar);
             if (result || !client->IsThrottled() || StopRequested())
@@ -132,7 +142,8 @@ void WorkerThread::DoBackups()
         SendProgress(0);
         if (ok) {
             if (SameCompanyName(received, companyName)) {
-                ok = CopyResponseToXML(response, output, count);
+                ok = timings.Measure(RunTimings::Part::LocalWork,
+                                     [&] { return CopyResponseToXML(response, output, count); });
                 if (ok) {
                     saved = 1;
                     NoteWritten(output, "xml", kEntityNames[0], 0, 1);
@@ -144,7 +155,7 @@ void WorkerThread::DoBackups()
         }
     }
     SendProgress(saved);
-    wxMilliSleep(kPagePauseMs);
+    PagePause();
 
     if ((saveJSON || saveCSV) && ok && !StopRequested()) {
         wxString received;
@@ -154,14 +165,16 @@ void WorkerThread::DoBackups()
         if (ok) {
             if (SameCompanyName(received, companyName)) {
                 if (saveJSON) {
-                    ok = CopyResponseToJSON(response, output, count);
+                    ok = timings.Measure(RunTimings::Part::LocalWork,
+                                         [&] { return CopyResponseToJSON(response, output, count); });
                     if (ok) {
                         ++saved;
                         NoteWritten(output, "json", kEntityNames[0], 0, 1);
                     }
                 }
                 if (saveCSV) {
-                    ok = CopyResponseToCSV(response, output, count);
+                    ok = timings.Measure(RunTimings::Part::LocalWork,
+                                         [&] { return CopyResponseToCSV(response, output, count); });
                     if (ok) {
                         ++saved;
                         NoteWritten(output, "csv", kEntityNames[0], 0, 1);
@@ -186,14 +199,15 @@ void WorkerThread::DoBackups()
             output.SetName(wxString::Format("%s-%s%s-%i", namePart, name, stamp, page));
             message = name + "...";
             SendProgress(saved);
-            wxMilliSleep(kPagePauseMs);
+            PagePause();
 
             if (saveXML && !StopRequested()) {
                 ok = requestWithRetry([&] { return client->GetQueryToFile(query, false); }, saved);
                 message = name + "...";
                 SendProgress(saved);
                 if (ok && !StopRequested()) {
-                    ok = CopyResponseToXML(response, output, count);
+                    ok = timings.Measure(RunTimings::Part::LocalWork,
+                                         [&] { return CopyResponseToXML(response, output, count); });
                     if (ok) {
                         ++saved;
                         NoteWritten(output, "xml", name, page, count);
@@ -213,14 +227,16 @@ void WorkerThread::DoBackups()
                         break;
                     if (!StopRequested()) {
                         if (saveJSON) {
-                            ok = CopyResponseToJSON(response, output, count);
+                            ok = timings.Measure(RunTimings::Part::LocalWork,
+                                                 [&] { return CopyResponseToJSON(response, output, count); });
                             if (ok) {
                                 ++saved;
                                 NoteWritten(output, "json", name, page, count);
                             }
                         }
                         if (saveCSV) {
-                            ok = CopyResponseToCSV(response, output, count);
+                            ok = timings.Measure(RunTimings::Part::LocalWork,
+                                                 [&] { return CopyResponseToCSV(response, output, count); });
                             if (!ok)
                                 break;
                             ++saved;
@@ -253,6 +269,7 @@ void WorkerThread::DoBackups()
 void WorkerThread::NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page,
                                int count)
 {
+    RunTimings::Scope work(timings, RunTimings::Part::LocalWork);
     manifest.Written(output, extension, entity, page, count, client->GetResponseFilePath());
 }
 
@@ -265,7 +282,7 @@ void WorkerThread::FinishManifest(bool ok, int saved)
         status = RunStatus::Failed;
     else if (saved != totalFiles)
         status = RunStatus::Incomplete;
-    manifestPath = manifest.Finish(status, totalFiles);
+    manifestPath = timings.Measure(RunTimings::Part::LocalWork, [&] { return manifest.Finish(status, totalFiles); });
     if (frame)
         frame->SetManifestPath(manifestPath);
 }

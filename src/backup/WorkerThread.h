@@ -7,6 +7,7 @@
 #include <wx/thread.h>
 
 #include "backup/ManifestRecorder.h"
+#include "backup/RunTimings.h"
 
 class QBOnline;
 class BackupListener;
@@ -43,6 +44,8 @@ public:
     wxString RunHere();
     // The finished run's manifest; empty when it wrote none.
     wxString GetManifestPath() const { return manifestPath; }
+    // Where the finished run's time went.
+    RunTimings::Figures GetRunTimes() const { return timings.Result(); }
 
 protected:
     ExitCode Entry() override;
@@ -51,6 +54,9 @@ private:
     void DoBackups();
     void SendProgress(int saved);
     void ThrottleWait(int saved);
+    // The pause before each page, which keeps the run within the service's
+    // request rate.
+    void PagePause();
     // The attachment step: every attachment file into `folderName` beside
     // the other files.
     void SaveAttachments(const wxString& folderName, int saved);
@@ -69,4 +75,5 @@ private:
     bool detachedRun = true;
     ManifestRecorder manifest;
     wxString manifestPath;
+    RunTimings timings;
 };

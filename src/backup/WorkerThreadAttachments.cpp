@@ -18,7 +18,11 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
         attachmentsExpected = expected;
         ThrottleWait(saved);
     };
-    hooks.saved = [this](const wxString& path, const AttachmentFile&) { manifest.AttachmentWritten(path); };
+    hooks.saved = [this](const wxString& path, const AttachmentFile&) {
+        RunTimings::Scope work(timings, RunTimings::Part::LocalWork);
+        manifest.AttachmentWritten(path);
+    };
+    hooks.timings = &timings;
 
     AttachmentBackup step(*client, wxFileName(outputFolder, folderName).GetFullPath(), hooks);
     const bool listedInFull = step.Run();

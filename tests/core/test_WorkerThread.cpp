@@ -43,11 +43,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         events.push_back(value);
     }
+    void SetRunTimes(const RunTimings::Figures& figures) override { times = figures; }
 
     std::mutex mutex;
     wxString message;
     std::set<wxString> messages;
     std::vector<int> events;
+    RunTimings::Figures times;
     std::atomic<bool> cancel{false};
     std::function<void(const wxString&)> onMessage;
 };
@@ -236,6 +238,37 @@ TEST_F(BackupRun, ThrottledRequestsAreRepeated)
     sandbox.Control("/_control/inject?kind=throttle&count=1");
     EXPECT_EQ(Run(false, true, false), "Downloaded 32 of 32 backup files.") << log.Dump();
     EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+}
+
+// Every pause (the pages', a throttle wait, the attachment files') and every
+// request (to the service and to the storage host) is accounted, and none
+// twice.
+TEST_F(BackupRun, RunTimesAccountForPausesAndRequests)
+{
+    sandbox.Control("/_control/storage-requests?clear=1");
+    sandbox.Control("/_control/inject?kind=throttle&count=1");
+    WorkerThread worker(&listener);
+    worker.client = &connection.client;
+    worker.outputFolder = output.Path() + "/backup";
+    worker.saveXML = true;
+    worker.saveAttachments = true;
+    EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.\nSaved 1 of 1 attachment files.") << log.Dump();
+
+    const RunTimings::Figures times = listener.times;
+    for (double part : {times.pauses, times.requests, times.localWork, times.cpu})
+        EXPECT_GE(part, 0.0);
+    EXPECT_GT(times.localWork, 0.0);
+    EXPECT_LE(times.pauses + times.requests + times.localWork, times.wall + 1e-9);
+    // 32 pages, the attachment list and its one file, 100 ms each, and a
+    // throttle wait of 1.5 s.
+    EXPECT_GE(times.pauses, 34 * 0.1 + 1.5);
+    const std::string storage = sandbox.Control("/_control/storage-requests");
+    int storageRequests = 0;
+    for (size_t at = storage.find("\"method\""); at != std::string::npos; at = storage.find("\"method\"", at + 1))
+        ++storageRequests;
+    EXPECT_EQ(storageRequests, 1);
+    EXPECT_EQ(times.requestCount, DataRequests() + storageRequests);
+    EXPECT_EQ(worker.GetRunTimes().requestCount, times.requestCount);
 }
 
 TEST_F(BackupRun, CancelDuringThrottleWaitSendsNoFurtherRequest)

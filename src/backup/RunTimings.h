@@ -1,0 +1,73 @@
+// Where a backup run's wall time goes: pauses (between pages, and while the
+// service throttles), waiting for the service (a request from its start until
+// its answer is on disk) and local work (copying and converting pages,
+// writing the manifest), with the CPU time the process used meanwhile.
+#pragma once
+
+#include <chrono>
+
+#include <wx/string.h>
+
+class RunTimings {
+public:
+    enum class Part { Pause, Request, LocalWork };
+
+    // The figures of a finished run, in seconds.
+    struct Figures {
+        double wall = 0;
+        double pauses = 0;
+        double requests = 0;
+        double localWork = 0;
+        double cpu = 0;
+        int requestCount = 0;
+    };
+
+    // Charges the time until its end to `part`. Scopes nest: an inner part's
+    // time is taken out of the outer one (a throttle wait inside a request
+    // counts as a pause only), so the parts never overlap. One thread only.
+    class Scope {
+    public:
+        Scope(RunTimings& timings, Part part);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        RunTimings& timings;
+        int outer;
+    };
+
+    void Start();
+    void Finish();
+
+    // Runs `work` as `part` and returns what it returns.
+    template <typename Work> auto Measure(Part part, Work&& work)
+    {
+        Scope scope(*this, part);
+        return work();
+    }
+
+    Figures Result() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static const int kNone = -1;
+
+    void Switch(int to);
+
+    Clock::time_point started;
+    Clock::time_point finished;
+    Clock::time_point since;
+    int active = kNone;
+    Clock::duration spent[3] = {};
+    int requestCount = 0;
+    double cpuAtStart = 0;
+    double cpuAtFinish = 0;
+};
+
+// "Time: 10.8 s: pauses 3.6 s, waiting for the service 5.2 s (40 requests),
+// local work 1.0 s (CPU 0.9 s)."
+wxString DescribeRunTimes(const RunTimings::Figures& figures);
+
+// CPU time the whole process has used so far, in seconds.
+double ProcessCpuSeconds();
