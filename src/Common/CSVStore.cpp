@@ -167,6 +167,7 @@ void CSVStore::Clear()
     storedRows = 0;
     journal.clear();
     renderedRows.clear();
+    renderedLines.clear();
 }
 
 bool CSVStore::LoadJSON(const wxString& path)
@@ -224,35 +225,58 @@ bool CSVStore::Load(std::string& text)
     return ok;
 }
 
-bool CSVStore::RenderCSV(std::string& json, std::string& text)
+bool CSVStore::Render(std::string& json)
 {
     Clear();
-    std::string lines;
-    rendered = &lines;
+    // Room for the lines up front: reserved memory costs nothing until it
+    // is written, growing by copies costs the page's size again each time.
+    renderedLines.reserve(json.size() * 2);
+    rendering = true;
     const bool ok = Load(json);
-    rendered = nullptr;
-    text.clear();
-    if (!ok || !loaded)
-        return ok;
+    rendering = false;
+    return ok;
+}
 
-    text.reserve(lines.size() + renderedRows.size() * 8 + columns.size() * 32);
+bool CSVStore::WriteRendered(const std::function<bool(std::string_view)>& write) const
+{
+    const size_t kPiece = 1 << 20;
+    std::string piece;
+    piece.reserve(kPiece + 4096);
     if (!columns.empty() && !columnIndex.empty()) {
         std::string quoted;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
-                text += ',';
+                piece += ',';
             QuoteInto(quoted, columns[i]);
-            text += quoted;
+            piece += quoted;
+            if (piece.size() >= kPiece) {
+                if (!write(piece))
+                    return false;
+                piece.clear();
+            }
         }
-        EndLine(text, columns.size());
+        EndLine(piece, columns.size());
     }
     size_t start = 0;
     for (const auto& row : renderedRows) {
-        text.append(lines, start, row.first - start);
-        EndLine(text, row.second);
+        const std::string_view line(renderedLines.data() + start, row.first - start);
         start = row.first;
+        if (piece.size() + line.size() > kPiece) {
+            if (!piece.empty() && !write(piece))
+                return false;
+            piece.clear();
+            // A line longer than a piece goes out as it is.
+            if (line.size() > kPiece) {
+                if (!write(line))
+                    return false;
+                EndLine(piece, row.second);
+                continue;
+            }
+        }
+        piece += line;
+        EndLine(piece, row.second);
     }
-    return true;
+    return piece.empty() || write(piece);
 }
 
 void CSVStore::EndLine(std::string& text, size_t fields) const
@@ -327,7 +351,7 @@ void CSVStore::StoreRow(const Row& row)
         Refuse(Refusal::TooManyCells);
         return;
     }
-    if (!rendered) {
+    if (!rendering) {
         rows.push_back(row);
         return;
     }
@@ -337,10 +361,10 @@ void CSVStore::StoreRow(const Row& row)
         rows.push_back(row);
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
-            *rendered += ',';
-        *rendered += row[i];
+            renderedLines += ',';
+        renderedLines += row[i];
     }
-    renderedRows.emplace_back(rendered->size(), static_cast<uint32_t>(row.size()));
+    renderedRows.emplace_back(renderedLines.size(), static_cast<uint32_t>(row.size()));
 }
 
 std::string& CSVStore::CellForWriting(Row& row, size_t column)

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,12 +76,15 @@ private:
     bool Load(std::string& text);
     void EndLine(std::string& text, size_t fields) const;
 
-    // Converting a response straight into CSV text: the rows are written out
-    // as they are completed instead of being kept (only the first is kept,
-    // for GetValue), which spares building and freeing the whole table.
-    // The text is the file WriteCSV would write. For the backup's copy.
+    // Converting a response straight into CSV text: the rows are turned
+    // into text as they are completed instead of being kept (only the first
+    // is kept, for GetValue), which spares building and freeing the whole
+    // table. WriteRendered then hands the writer, in pieces, the file
+    // WriteCSV would write. For the backup's copy.
     friend class WorkerThread;
-    bool RenderCSV(std::string& json, std::string& text);
-    std::string* rendered = nullptr;
+    bool Render(std::string& json);
+    bool WriteRendered(const std::function<bool(std::string_view)>& write) const;
+    std::string renderedLines;
+    bool rendering = false;
     std::vector<std::pair<size_t, uint32_t>> renderedRows; // end in the text, fields
 };

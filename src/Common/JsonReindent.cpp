@@ -21,6 +21,9 @@
 namespace {
 
 const size_t kIndentStep = 3;
+// The pieces handed to a writer: large enough that writing costs little,
+// small enough that a page's text is never held whole.
+const size_t kPieceSize = size_t(1) << 20;
 // Below the document parser's own depth limit, so that a page near it goes
 // the parser's way and meets the same limit.
 const size_t kMaxDepth = 1000;
@@ -119,8 +122,10 @@ std::string Unescape(std::string_view text)
 
 class Reindenter {
 public:
-    Reindenter(std::string_view text, std::string& target, size_t maxSpaces, bool checkOnly)
-        : p(text.data()), end(text.data() + text.size()), out(target), spacesLeft(maxSpaces), discard(checkOnly)
+    Reindenter(std::string_view text, std::string& target, size_t maxSpaces, bool checkOnly,
+               const JsonTextWriter* writer = nullptr)
+        : p(text.data()), end(text.data() + text.size()), out(target), spacesLeft(maxSpaces), discard(checkOnly),
+          write(writer)
     {
     }
 
@@ -138,6 +143,15 @@ private:
     size_t spacesLeft;
     std::vector<Frame> stack;
     bool discard;
+    // Where the text goes in pieces, when it is not kept whole.
+    const JsonTextWriter* write;
+    bool Flush()
+    {
+        if (!(*write)(out.Since(0)))
+            return false;
+        out.Rewind(0);
+        return true;
+    }
     // Where the facts come from: the root's members (level 1) and the
     // members of its first QueryResponse (level 2).
     std::string key;
@@ -547,8 +561,11 @@ bool Reindenter::Run(JsonPageFacts& facts)
         return false;
     bool expectValue = true; // a value comes next (else a comma or a close)
     for (;;) {
+        // Between values nothing written is still to be read back.
         if (discard)
             out.Rewind(0);
+        else if (write && out.Used() >= kPieceSize && !Flush())
+            return false;
         if (expectValue) {
             if (p == end)
                 return false;
@@ -605,7 +622,7 @@ bool Reindenter::Run(JsonPageFacts& facts)
             if (p != end)
                 return false;
             out.Put('\n');
-            return true;
+            return !write || Flush();
         }
         if (p == end)
             return false;
@@ -644,5 +661,13 @@ bool ReindentJson(std::string_view text, std::string* out, JsonPageFacts& facts,
     std::string scratch;
     const bool checkOnly = out == nullptr;
     Reindenter reindenter(text, checkOnly ? scratch : *out, checkOnly ? SIZE_MAX : maxSpaces, checkOnly);
+    return reindenter.Run(facts);
+}
+
+bool ReindentJsonTo(std::string_view text, const JsonTextWriter& write, JsonPageFacts& facts, size_t maxSpaces)
+{
+    std::string piece;
+    piece.reserve(kPieceSize + (64 << 10));
+    Reindenter reindenter(text, piece, maxSpaces, false, &write);
     return reindenter.Run(facts);
 }

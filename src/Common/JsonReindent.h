@@ -6,13 +6,14 @@
 // Numbers beyond 64-bit integers and doubles keep the text they are written
 // with. It vouches only for documents it fully understands: well-formed JSON
 // with valid UTF-8, no numbers too small for a double, no lone surrogates, no
-// control characters left unescaped, nesting up to a thousand levels. For anything else it answers false, and the caller takes the
-// document parser's way, which gives today's messages for faulty pages and
-// today's text for unusual ones.
+// control characters left unescaped, nesting up to a thousand levels. For anything else it answers false, and the
+// caller takes the document parser's way, which gives today's messages for faulty pages and today's text for unusual
+// ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,3 +36,10 @@ struct JsonPageFacts {
 // it vouches for, or when the indentation of the styled text would exceed
 // `maxSpaces`; `*out` then holds a partial text that the caller discards.
 bool ReindentJson(std::string_view text, std::string* out, JsonPageFacts& facts, size_t maxSpaces = SIZE_MAX);
+
+// Hands the styled text to `write` in pieces of about a megabyte instead of
+// keeping it whole; `write` answers false to stop. False as above, or when
+// `write` stopped; what was written is then to be discarded.
+using JsonTextWriter = std::function<bool(std::string_view piece)>;
+bool ReindentJsonTo(std::string_view text, const JsonTextWriter& write, JsonPageFacts& facts,
+                    size_t maxSpaces = SIZE_MAX);

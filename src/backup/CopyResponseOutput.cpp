@@ -26,6 +26,29 @@ bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode
     return ok && output.Commit();
 }
 
+StreamedOutput WriteOutputFileFrom(const wxString& path, bool textMode,
+                                   const std::function<bool(const std::function<bool(std::string_view)>&)>& produce)
+{
+    OutputFile output(path);
+    if (!output.Create())
+        return StreamedOutput::WriteFailed;
+    wxFFile file(output.GetTempPath(), textMode ? "w" : "wb");
+    if (!file.IsOpened())
+        return StreamedOutput::WriteFailed;
+    bool written = true;
+    const bool produced = produce([&](std::string_view piece) {
+        written = file.Write(piece.data(), piece.size()) == piece.size();
+        return written;
+    });
+    if (!written)
+        return StreamedOutput::WriteFailed;
+    if (!produced)
+        return StreamedOutput::Declined;
+    // A failed final write can show only when the file is closed.
+    const bool ok = file.Flush() && file.Close();
+    return ok && output.Commit() ? StreamedOutput::Written : StreamedOutput::WriteFailed;
+}
+
 bool CopyOutputFile(const wxString& from, const wxString& to)
 {
     wxFFile source(from, "rb");
@@ -82,6 +105,9 @@ bool ReadInputFile(const wxString& path, std::string& bytes)
     const wxFileOffset length = file.Length();
     if (length < 0)
         return false;
+    // With room for the padding that the JSON reader wants behind the text,
+    // so that it never has to be moved for it.
+    bytes.reserve(static_cast<size_t>(length) + 64);
     bytes.resize(static_cast<size_t>(length));
     return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

@@ -1,6 +1,7 @@
 // Writing a finished output file of the copy operations.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ class JsonDocument;
 // In text mode line feeds become the platform's line ends (CR LF on
 // Windows), as for the JSON and CSV files; XML is written as it is.
 bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode);
+
+// Writes the file `path` as WriteOutputFile does, from the pieces that
+// `produce` hands to the writer it is given. The file is put in place only
+// when `produce` answers true and every piece was written.
+enum class StreamedOutput { Written, Declined, WriteFailed };
+StreamedOutput WriteOutputFileFrom(const wxString& path, bool textMode,
+                                   const std::function<bool(const std::function<bool(std::string_view)>&)>& produce);
 
 // Copies the file `from` to `to` byte for byte, in the same way.
 bool CopyOutputFile(const wxString& from, const wxString& to);

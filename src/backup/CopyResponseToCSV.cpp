@@ -10,8 +10,9 @@
 #include "backup/CopyResponseOutput.h"
 
 // The store's LoadJSON, GetValue and SaveCSV, with the table turned into its
-// CSV text as it is flattened rather than kept row by row: the same file, in a
-// fraction of the time and memory on pages with long line arrays.
+// CSV text as it is flattened rather than kept row by row, and written in
+// pieces: the same file, in a fraction of the time and memory on pages with
+// long line arrays.
 bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int& count)
 {
     count = 0;
@@ -22,9 +23,8 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
     }
 
     CSVStore store;
-    std::string& text = PageOutputBuffer();
     std::string& json = PageInputBuffer();
-    if (!ReadInputFile(responsePath, json) || !store.RenderCSV(json, text)) {
+    if (!ReadInputFile(responsePath, json) || !store.Render(json)) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }
@@ -40,7 +40,8 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     output.SetExt("csv");
     const wxString outputPath = output.GetFullPath();
-    if (!WriteOutputFile(outputPath, text, true)) {
+    const auto write = [&](const std::function<bool(std::string_view)>& writer) { return store.WriteRendered(writer); };
+    if (WriteOutputFileFrom(outputPath, true, write) != StreamedOutput::Written) {
         wxLogError("Error saving to CSV file:\n%s", outputPath);
         return false;
     }

@@ -71,13 +71,34 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     // before the document counts as nested too deeply.
     const size_t spaceLimit = 32 * wxFileName::GetSize(responsePath).GetValue() + (64 << 20);
     {
-        // A page the re-indenter vouches for needs no parsed document.
+        // A page the re-indenter vouches for needs no parsed document; its
+        // structured text goes to the file as it is made.
         JsonPageFacts facts;
-        std::string& text = PageOutputBuffer();
-        if (ReindentJsonFile(responsePath, structuredJSON ? &text : nullptr, facts, spaceLimit)) {
+        const wxString outputPath = output.GetFullPath();
+        if (structuredJSON) {
+            std::string& page = PageInputBuffer();
+            const StreamedOutput written =
+                ReadInputFile(responsePath, page) && !page.empty()
+                    ? WriteOutputFileFrom(
+                          outputPath, true,
+                          [&](const JsonTextWriter& write) { return ReindentJsonTo(page, write, facts, spaceLimit); })
+                    : StreamedOutput::Declined;
+            if (written == StreamedOutput::Written) {
+                ReadQueryNumResults(facts, count);
+                return true;
+            }
+            if (written == StreamedOutput::WriteFailed) {
+                // The count as on success, although the text never got
+                // (completely) written.
+                std::string* const checkOnly = nullptr;
+                if (ReindentJson(page, checkOnly, facts))
+                    ReadQueryNumResults(facts, count);
+                wxLogError("Error saving to JSON file:\n%s", outputPath);
+                return false;
+            }
+        } else if (ReindentJsonFile(responsePath, nullptr, facts, spaceLimit)) {
             ReadQueryNumResults(facts, count);
-            const wxString outputPath = output.GetFullPath();
-            if (structuredJSON ? WriteOutputFile(outputPath, text, true) : CopyOutputFile(responsePath, outputPath))
+            if (CopyOutputFile(responsePath, outputPath))
                 return true;
             wxLogError("Error saving to JSON file:\n%s", outputPath);
             return false;
