@@ -4,6 +4,7 @@
 
 #include "Common/AppPaths.h"
 #include "Common/ProfileLock.h"
+#include "backup/RunTimings.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
@@ -129,19 +130,23 @@ int RunBackup(const CommandArgs& args)
     progress.Finish();
 
     const wxString manifest = worker->GetManifestPath();
+    const wxString times = DescribeRunTimes(worker->GetRunTimes());
     if (RunResultComplete(result)) {
         console.Out(result);
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());
+        console.Out(times);
         return kExitOk;
     }
     if (!manifest.empty())
         console.Err("Manifest of what was written: " + wxFileName(manifest).GetFullName());
     if (CancelRequested()) {
         console.Err("Cancelled. " + result);
+        console.Out(times);
         return kExitCancelled;
     }
     console.Err(result);
+    console.Out(times);
     if (client.AuthorisationLost()) {
         console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

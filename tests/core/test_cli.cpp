@@ -578,6 +578,12 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
         std::smatch counts;
         ASSERT_TRUE(std::regex_search(result.out, counts, std::regex("Downloaded (\\d+) of (\\d+) backup files\\.")));
         EXPECT_EQ(counts[1].str(), counts[2].str());
+        // Where the time went, last; with --quiet nothing at all is printed
+        // (CronLineBacksUpUnattended).
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("\nManifest: .*\nTime: [0-9.]+ s: pauses [0-9.]+ s, "
+                                                             "waiting for the service [0-9.]+ s \\(\\d+ requests\\), "
+                                                             "local work [0-9.]+ s \\(CPU [0-9.]+ s\\)\\.\n$")))
+            << result.out;
 
         const std::vector<wxString> cliFiles = DataFiles(cliOut.Path());
         EXPECT_EQ(std::to_string(cliFiles.size()), counts[1].str());
