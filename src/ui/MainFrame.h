@@ -50,6 +50,7 @@ public:
     bool IsCancelled() override;
     void QueueWorkerEvent(int value) override;
     void SetManifestPath(const wxString& path) override;
+    void SetRunTimes(const RunTimings::Figures& figures) override;
 
     // Read by tests and dialogs.
     int GetHelpTopic() const { return helpTopic; }

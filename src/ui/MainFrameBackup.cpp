@@ -78,6 +78,12 @@ void MainFrame::SetManifestPath(const wxString& path)
     manifestPath = path;
 }
 
+void MainFrame::SetRunTimes(const RunTimings::Figures& figures)
+{
+    // For whoever looks into a slow run; the user is shown the result only.
+    wxLogDebug("%s", DescribeRunTimes(figures));
+}
+
 bool MainFrame::IsCancelled()
 {
     wxCriticalSectionLocker lock(cancelLock);
