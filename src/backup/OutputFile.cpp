@@ -20,25 +20,40 @@ namespace {
 
 const int kNameTries = 100;
 
-// The temporary file being written, for RemovePendingOutputFile. A plain
-// buffer and a flag: all that a signal handler may look at.
-char pendingPath[4096];
-volatile std::sig_atomic_t pendingSet = 0;
+// The temporary files being written, for RemovePendingOutputFiles: one slot
+// per file, so that every copy running at the same time (one per company
+// with --jobs) is known. Fixed buffers and lock-free flags are all that a
+// signal handler may look at.
+const int kSlots = 32;
+enum SlotState : int { kFree, kFilling, kSet };
+struct PendingSlot {
+    char path[4096];
+    std::atomic<int> state{kFree};
+};
+PendingSlot pending[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 
-void SetPending(const wxString& path)
+int SetPending(const wxString& path)
 {
-    pendingSet = 0;
     const wxScopedCharBuffer bytes = path.fn_str();
-    if (!bytes.data() || bytes.length() >= sizeof pendingPath)
-        return;
-    std::memcpy(pendingPath, bytes.data(), bytes.length() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    pendingSet = 1;
+    if (!bytes.data() || bytes.length() >= sizeof pending[0].path)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (pending[i].state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(pending[i].path, bytes.data(), bytes.length() + 1);
+            pending[i].state.store(kSet);
+            return i;
+        }
+    }
+    return -1;
 }
 
-void ClearPending()
+void ClearPending(int& slot)
 {
-    pendingSet = 0;
+    if (slot >= 0)
+        pending[slot].state.store(kFree);
+    slot = -1;
 }
 
 } // namespace
@@ -49,28 +64,27 @@ OutputFile::~OutputFile()
 {
     if (tempPath.empty() || committed)
         return;
-    ClearPending();
+    ClearPending(pendingSlot);
     wxLogNull quiet;
     wxRemoveFile(tempPath);
 }
 
 bool OutputFile::Create()
 {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     const wxFileName name(finalPath);
     // Hidden, so that a file manager showing the folder during a run lists
     // the finished files only.
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        ++counter;
         const wxString candidate = name.GetPathWithSep() + "." + name.GetFullName() +
-                                   wxString::Format(".%lu-%d.part", wxGetProcessId(), counter);
+                                   wxString::Format(".%lu-%d.part", wxGetProcessId(), ++counter);
         wxLogNull quiet;
         wxFile file;
         // A new file only (never one that exists), with the usual permissions.
         if (file.Create(candidate, false, wxS_DEFAULT)) {
             file.Close();
             tempPath = candidate;
-            SetPending(tempPath);
+            pendingSlot = SetPending(tempPath);
             return true;
         }
         if (wxFileName::Exists(candidate, wxFILE_EXISTS_ANY))
@@ -86,17 +100,19 @@ bool OutputFile::Commit()
         return false;
     committed = RenameOver(tempPath, finalPath);
     if (committed)
-        ClearPending();
+        ClearPending(pendingSlot);
     return committed;
 }
 
-void RemovePendingOutputFile()
+void RemovePendingOutputFiles()
 {
+    for (PendingSlot& slot : pending) {
+        if (slot.state.load() != kSet)
+            continue;
 #ifndef __WINDOWS__
-    if (pendingSet)
-        ::unlink(pendingPath);
+        ::unlink(slot.path);
 #else
-    if (pendingSet)
-        ::remove(pendingPath);
+        ::remove(slot.path);
 #endif
+    }
 }

@@ -25,8 +25,9 @@ private:
     wxString finalPath;
     wxString tempPath;
     bool committed = false;
+    int pendingSlot = -1;
 };
 
-// Removes the temporary file being written, if there is one. Only calls that
-// are safe in a signal handler: for a program that ends from one.
-void RemovePendingOutputFile();
+// Removes the temporary files being written, if there are any. Only calls
+// that are safe in a signal handler: for a program that ends from one.
+void RemovePendingOutputFiles();

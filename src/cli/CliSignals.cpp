@@ -26,7 +26,7 @@ void OnCancelSignal(int)
         tcsetattr(savedTerminalFd, TCSANOW, &savedTerminal);
     // The file being written keeps its temporary name at worst; removed, it
     // leaves nothing at all.
-    RemovePendingOutputFile();
+    RemovePendingOutputFiles();
     static const char text[] = "\nStopped.\n";
     ssize_t ignored = write(STDERR_FILENO, text, sizeof(text) - 1);
     (void)ignored;

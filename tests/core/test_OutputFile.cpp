@@ -1,4 +1,5 @@
 // Output files get their final name only when they are complete.
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -45,6 +46,7 @@ std::vector<wxString> Entries(const wxString& folder)
     wxString name;
     for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
         names.push_back(name);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -110,12 +112,16 @@ TEST(OutputFile, ModeFollowsTheUmaskAndAPendingFileCanBeRemovedFromASignalHandle
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 
     {
-        OutputFile output(dir.File("b.csv"));
-        ASSERT_TRUE(output.Create());
-        EXPECT_TRUE(wxFileExists(output.GetTempPath()));
-        RemovePendingOutputFile();
-        EXPECT_FALSE(wxFileExists(output.GetTempPath()));
-        EXPECT_FALSE(output.Commit());
+        // Files written at the same time (one per company) all go; one
+        // already put in place stays.
+        OutputFile b(dir.File("b.csv")), c(dir.File("c.csv")), d(dir.File("d.csv"));
+        ASSERT_TRUE(b.Create() && c.Create() && d.Create());
+        ASSERT_TRUE(d.Commit());
+        EXPECT_TRUE(wxFileExists(b.GetTempPath()) && wxFileExists(c.GetTempPath()));
+        RemovePendingOutputFiles();
+        EXPECT_FALSE(wxFileExists(b.GetTempPath()));
+        EXPECT_FALSE(wxFileExists(c.GetTempPath()));
+        EXPECT_FALSE(b.Commit());
     }
-    EXPECT_EQ(Entries(dir.Path()), std::vector<wxString>{"a.csv"});
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<wxString>{"a.csv", "d.csv"}));
 }
