@@ -4,6 +4,14 @@
 
 JsonDocument::JsonDocument() = default;
 
+JsonDocument::JsonDocument(bool secret) : secret(secret) {}
+
+JsonDocument::~JsonDocument()
+{
+    if (secret)
+        Wipe();
+}
+
 bool JsonDocument::Parse(std::string_view text, std::string& error)
 {
     Clear();
@@ -12,8 +20,12 @@ bool JsonDocument::Parse(std::string_view text, std::string& error)
         text.remove_prefix(3);
     if (!parser)
         parser = std::make_unique<simdjson::dom::parser>();
-    simdjson::padded_string padded(text);
-    const auto result = parser->parse(padded);
+    if (secret)
+        Wipe();
+    // Kept in a buffer of our own, so that it can be wiped.
+    input.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    input.assign(text.data(), text.size());
+    const auto result = parser->parse(input.data(), input.size(), false);
     if (result.error()) {
         error = simdjson::error_message(result.error());
         return false;
@@ -21,6 +33,23 @@ bool JsonDocument::Parse(std::string_view text, std::string& error)
     root = result.value_unsafe();
     valid = true;
     return true;
+}
+
+void JsonDocument::Wipe()
+{
+    Clear();
+    // Decoded strings take at most 5/3 of the text's length plus the
+    // padding, which is what the parser reserves for them.
+    if (parser && parser->doc.string_buf && !input.empty()) {
+        volatile uint8_t* strings = parser->doc.string_buf.get();
+        const size_t used = 5 * input.size() / 3 + simdjson::SIMDJSON_PADDING;
+        for (size_t i = 0; i < used && i < 5 * parser->capacity() / 3 + simdjson::SIMDJSON_PADDING; ++i)
+            strings[i] = 0;
+    }
+    volatile char* bytes = input.empty() ? nullptr : &input[0];
+    for (size_t i = 0; i < input.size(); ++i)
+        bytes[i] = 0;
+    input.clear();
 }
 
 void JsonDocument::Clear()

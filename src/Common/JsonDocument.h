@@ -26,8 +26,17 @@ public:
 
     void Clear();
 
+    // Overwrites what parsing copied of the text (the padded input and the
+    // decoded strings) and clears the document: for answers that hold
+    // secrets. The destructor does it for documents made with `secret`.
+    void Wipe();
+    explicit JsonDocument(bool secret);
+    ~JsonDocument();
+
 private:
     std::unique_ptr<simdjson::dom::parser> parser;
+    std::string input; // the text with the parser's padding behind it
+    bool secret = false;
     simdjson::dom::element root;
     bool valid = false;
 };

@@ -68,7 +68,7 @@ void TokenGrant::Wipe()
 
 bool ParseTokenGrant(const std::string& answer, TokenGrant& grant)
 {
-    JsonDocument document;
+    JsonDocument document(true); // wiped when it goes
     std::string parseError;
     std::string tokenType;
     const bool read =

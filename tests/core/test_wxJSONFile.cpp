@@ -158,3 +158,21 @@ TEST_F(JSONFileTest, Streams)
     EXPECT_FALSE(wxJSONFile::LoadFromFile(failsLater, document));
     EXPECT_EQ(log.Errors(), std::vector<wxString>{"JSON file input stream error!"});
 }
+
+// A document holding secrets leaves no copy of them behind in the parser's
+// buffers, which live on for the next document.
+TEST(JsonDocument, WipeOverwritesWhatParsingCopied)
+{
+    const std::string token = "eyJsecretAccessToken0123456789";
+    JsonDocument document(true);
+    std::string error;
+    ASSERT_TRUE(document.Parse(R"({"access_token":")" + token + R"(","expires_in":3600})", error));
+    simdjson::dom::element member;
+    ASSERT_TRUE(JsonMember(document.Root(), "access_token", member));
+    const std::string_view decoded = member.get_string().value_unsafe();
+    ASSERT_EQ(decoded, token);
+    document.Wipe();
+    EXPECT_FALSE(document.IsValid());
+    // The parser still owns the buffer the decoded string was in.
+    EXPECT_EQ(std::string(decoded.data(), token.size()).find_first_not_of('\0'), std::string::npos);
+}
