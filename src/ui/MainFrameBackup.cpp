@@ -13,8 +13,8 @@
 namespace {
 const int kProgressRefreshMs = 500;
 // Cancel button, application-modal, elapsed, estimated and remaining time.
-const int kProgressStyle = wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
-                           wxPD_REMAINING_TIME;
+const int kProgressStyle =
+    wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
 } // namespace
 
 void MainFrame::OnBackup(wxCommandEvent&)
