@@ -24,6 +24,8 @@ public:
     CSVStore();
     void Clear();
     bool LoadJSON(const wxString& path);
+    // A parsed document is flattened from its compact text, so that one
+    // reading of documents serves every way in.
     bool LoadJSON(simdjson::dom::element value);
     // The document as text; `text` gets the reader's padding at its end.
     bool LoadJSONText(std::string& text);
