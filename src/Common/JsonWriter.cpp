@@ -182,7 +182,10 @@ void Open(Sink& out, simdjson::dom::element value, bool commaAfter, std::vector<
         stack.push_back(Frame{false, commaAfter, {}, {}, array.begin(), array.end()});
     } else {
         PutScalar(out, value);
-        out.Put(",\n" + (commaAfter ? 0 : 1), commaAfter ? 2 : 1);
+        if (commaAfter)
+            out.Put(",\n", 2);
+        else
+            out.Put('\n');
     }
 }
 
