@@ -120,6 +120,19 @@ std::string Unescape(std::string_view text)
     return plain;
 }
 
+// A scalar's text as JsonValueTextUTF8 gives the parsed value: whole numbers
+// beyond 64 bits are written in scientific form but read in plain digits.
+std::string ReaderText(std::string_view written)
+{
+    if (written.find_first_of(".eE") == std::string_view::npos || written == "true" || written == "false")
+        return std::string(written);
+    double value = 0;
+    const auto result = std::from_chars(written.data(), written.data() + written.size(), value);
+    if (result.ec != std::errc() || result.ptr != written.data() + written.size())
+        return std::string(written); // beyond doubles: kept as written
+    return FormatDouble(value);
+}
+
 class Reindenter {
 public:
     Reindenter(std::string_view text, std::string& target, size_t maxSpaces, bool checkOnly,
@@ -608,7 +621,7 @@ bool Reindenter::Run(JsonPageFacts& facts)
                 if (!text.empty() && text[0] == '"')
                     facts.maxResults = Unescape(text.substr(1, text.size() - 2));
                 else
-                    facts.maxResults.assign(text);
+                    facts.maxResults = ReaderText(text);
             }
             if (stack.size() == 1)
                 inQueryResponse = false;

@@ -369,6 +369,8 @@ TEST(JsonReindent, CasesItLeavesToTheParser)
 // The facts hold a string's characters, as the parser gives them.
 TEST(JsonReindent, MaxResultsStringIsDecoded)
 {
+    for (const char* number : {"1e20", "-2.5", "1E+2", "3e19"})
+        EXPECT_TRUE(CheckAgainstParser(std::string(R"({"QueryResponse":{"maxResults":)") + number + "}}", number));
     EXPECT_TRUE(CheckAgainstParser(R"({"QueryResponse":{"maxResults":"a\nb \"q\" \\ \u0001\t\u00e9 1\u0030"}})",
                                    "escaped maxResults"));
 }
