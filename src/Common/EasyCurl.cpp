@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include <curl/curl.h>
+#include "Common/CurlLibrary.h"
+
 #include <wx/crt.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -85,20 +86,20 @@ void WipeBytes(std::string& bytes)
 // credential is overwritten first.
 class HeaderList {
 public:
-    explicit HeaderList(CURL* handle) : handle(handle) {}
+    HeaderList(const CurlLibrary& curl, CURL* handle) : curl(curl), handle(handle) {}
     ~HeaderList()
     {
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        curl.easySetopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
         for (curl_slist* item = list; item != nullptr && secrets; item = item->next)
             std::fill(item->data, item->data + std::char_traits<char>::length(item->data), ' ');
-        curl_slist_free_all(list);
+        curl.slistFreeAll(list);
     }
     HeaderList(const HeaderList&) = delete;
     HeaderList& operator=(const HeaderList&) = delete;
 
     CURLcode Add(const std::string& line)
     {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
+        curl_slist* grown = curl.slistAppend(list, line.c_str());
         if (grown == nullptr)
             return CURLE_OUT_OF_MEMORY;
         list = grown;
@@ -111,9 +112,10 @@ public:
         WipeBytes(line);
         return code;
     }
-    CURLcode Attach() { return curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list); }
+    CURLcode Attach() { return curl.easySetopt(handle, CURLOPT_HTTPHEADER, list); }
 
 private:
+    const CurlLibrary& curl;
     CURL* handle;
     curl_slist* list = nullptr;
     bool secrets = false;
@@ -132,22 +134,26 @@ struct EasyCurlProgress {
 
 EasyCurl::EasyCurl()
 {
-    globalReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    curl = LoadCurlLibrary(&loadError);
+    if (curl != nullptr)
+        globalReady = curl->globalInit(CURL_GLOBAL_ALL) == CURLE_OK;
     if (globalReady)
-        handle = curl_easy_init();
+        handle = curl->easyInit();
     if (handle == nullptr) {
         wxLogError("Failed to initialise CURL!");
+        if (!loadError.empty())
+            wxLogError("%s", wxString::FromUTF8(loadError));
         return;
     }
     // Timeouts must not rely on signals: transfers run on worker threads.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorDetail);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, EasyCurlProgress::Check);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(handle, CURLOPT_ERRORBUFFER, errorDetail);
+    curl->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, EasyCurlProgress::Check);
+    curl->easySetopt(handle, CURLOPT_XFERINFODATA, this);
+    curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     wxString caFile;
     if (wxGetEnv(kCAFileVariable, &caFile) && !caFile.empty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<const char*>(caFile.fn_str()));
+        curl->easySetopt(handle, CURLOPT_CAINFO, static_cast<const char*>(caFile.fn_str()));
     SetLimits(limits);
 }
 
@@ -156,10 +162,10 @@ void EasyCurl::SetLimits(const TransferLimits& newLimits)
     limits = newLimits;
     if (handle == nullptr)
         return;
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     // Below one byte a second for the whole span: nothing is coming.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
 }
 
 void EasyCurl::SetCancelCheck(std::function<bool()> check)
@@ -197,10 +203,10 @@ int EasyCurl::Perform()
         if (threadRunner) {
             runner = threadRunner;
             result = static_cast<CURLcode>(
-                threadRunner->Run([this] { return static_cast<int>(curl_easy_perform(handle)); }));
+                threadRunner->Run([this] { return static_cast<int>(curl->easyPerform(handle)); }));
             runner = nullptr;
         } else {
-            result = curl_easy_perform(handle);
+            result = curl->easyPerform(handle);
         }
     }
     lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
@@ -211,9 +217,9 @@ int EasyCurl::Perform()
 EasyCurl::~EasyCurl()
 {
     if (handle != nullptr)
-        curl_easy_cleanup(handle);
+        curl->easyCleanup(handle);
     if (globalReady)
-        curl_global_cleanup();
+        curl->globalCleanup();
 }
 
 int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
@@ -223,12 +229,12 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         return -1;
 
     const std::string narrowUrl = NarrowText(url);
-    HeaderList headers(handle);
-    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, narrowUrl.c_str());
+    HeaderList headers(*curl, handle);
+    CURLcode code = curl->easySetopt(handle, CURLOPT_URL, narrowUrl.c_str());
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        code = curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        code = curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (code == CURLE_OK && !acceptType.empty())
         code = headers.Add("Accept: " + NarrowText(acceptType));
     if (code == CURLE_OK && !authorization.empty())
@@ -236,7 +242,7 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
     if (code == CURLE_OK)
         code = headers.Attach();
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
+        code = curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
     if (code != CURLE_OK)
         return code;
 
@@ -246,11 +252,11 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         fileError = errno;
         return -1;
     }
-    code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, file);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
     // The handle must not keep a stream that is about to be closed.
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     std::fclose(file);
     return code;
 }
@@ -263,16 +269,16 @@ int EasyCurl::Post(const std::string& url, const std::string& contentType, const
     if (handle == nullptr)
         return -1;
 
-    HeaderList headers(handle);
-    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    HeaderList headers(*curl, handle);
+    CURLcode code = curl->easySetopt(handle, CURLOPT_URL, url.c_str());
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        code = curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     // The body is not copied into libcurl, so no copy of a secret outlives
     // the caller's; the handle lets go of it before returning.
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        code = curl->easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+        code = curl->easySetopt(handle, CURLOPT_POSTFIELDS, body.c_str());
     if (code == CURLE_OK && !contentType.empty())
         code = headers.Add("Content-Type: " + contentType);
     if (code == CURLE_OK && !acceptType.empty())
@@ -280,32 +286,32 @@ int EasyCurl::Post(const std::string& url, const std::string& contentType, const
     if (code == CURLE_OK)
         code = headers.Attach();
     if (code == CURLE_OK && !user.empty()) {
-        code = curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        code = curl->easySetopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         if (code == CURLE_OK)
-            code = curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+            code = curl->easySetopt(handle, CURLOPT_USERNAME, user.c_str());
         if (code == CURLE_OK)
-            code = curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+            code = curl->easySetopt(handle, CURLOPT_PASSWORD, password.c_str());
     }
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
+        code = curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
+        code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &response);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
 
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
-    curl_easy_setopt(handle, CURLOPT_USERNAME, static_cast<char*>(nullptr));
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, static_cast<char*>(nullptr));
-    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_USERNAME, static_cast<char*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_PASSWORD, static_cast<char*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
+    curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
     return code;
 }
 
 long EasyCurl::GetResponseCode() const
 {
     long status = 0;
-    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+    if (handle == nullptr || curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return 0;
     return status;
 }
@@ -316,20 +322,20 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
         return -1;
 
     const std::string narrowUrl = NarrowText(url);
-    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, narrowUrl.c_str());
+    CURLcode code = curl->easySetopt(handle, CURLOPT_URL, narrowUrl.c_str());
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        code = curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
     if (code == CURLE_OK)
-        code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
+        code = curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
     if (code != CURLE_OK)
         return code;
 
     text.clear();
     std::string bytes;
-    code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
+    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &bytes);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     text = BodyText(bytes);
     return code;
 }
@@ -345,6 +351,8 @@ wxString EasyCurl::GetErrorText(int code) const
         if (code == CURLE_OPERATION_TIMEDOUT)
             return wxString::Format("No connection to the server within %ld seconds.", limits.connectSeconds);
     }
+    if (curl == nullptr)
+        return wxString::FromUTF8("The network library could not be loaded: " + loadError);
     const CURLcode curlCode = code < 0 ? CURLE_FAILED_INIT : static_cast<CURLcode>(code);
-    return wxString::FromUTF8(curl_easy_strerror(curlCode));
+    return wxString::FromUTF8(curl->easyStrerror(curlCode));
 }

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 typedef void CURL;
+struct CurlLibrary;
 
 // The text of an answer's bytes in the platform's narrow encoding; bytes
 // that are not valid there, or decode to no Unicode character, are read as
@@ -108,6 +109,8 @@ private:
     int lastCode = 0;
     char errorDetail[256] = {}; // CURL_ERROR_SIZE
 
+    const CurlLibrary* curl = nullptr;
+    std::string loadError;
     CURL* handle = nullptr;
     // Whether curl_global_init succeeded, so that only a successful call is
     // balanced by curl_global_cleanup.
