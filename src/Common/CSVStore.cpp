@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include <wx/ffile.h>
 #include <wx/log.h>
 
+#include "Common/FileBytes.h"
 #include "Common/NumberText.h"
 
 namespace {
@@ -174,19 +174,7 @@ bool CSVStore::LoadJSON(const wxString& path)
 {
     Clear();
     std::string text;
-    {
-        wxLogNull quiet; // a file that cannot be read is the caller's to report
-        wxFFile file(path, "rb");
-        if (!file.IsOpened())
-            return false;
-        const wxFileOffset length = file.Length();
-        if (length < 0)
-            return false;
-        text.resize(static_cast<size_t>(length));
-        if (length > 0 && file.Read(&text[0], text.size()) != text.size())
-            return false;
-    }
-    return Load(text);
+    return ReadFileBytes(path, text) && Load(text);
 }
 
 bool CSVStore::LoadJSON(simdjson::dom::element value)

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include <expat.h>
-#include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
+
+#include "Common/FileBytes.h"
 
 namespace {
 
@@ -43,19 +44,6 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* info)
     return XML_STATUS_OK;
 }
 
-bool ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    wxLogNull quiet; // the toolkit's load reports a missing file itself
-    wxFFile file(path, "rb");
-    if (!file.IsOpened())
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    return bytes.empty() || file.Read(&bytes[0], bytes.size()) == bytes.size();
-}
-
 } // namespace
 
 bool XmlDepthWithin(const std::string& bytes, size_t limit)
@@ -88,7 +76,9 @@ void LogXmlTooDeep()
 bool LoadXmlFile(wxXmlDocument& document, const wxString& path, bool quiet)
 {
     std::string bytes;
-    if (ReadWholeFile(path, bytes) && !XmlDepthWithin(bytes)) {
+    // A file that cannot be read is left to the toolkit's load, which
+    // reports it.
+    if (ReadFileBytes(path, bytes) && !XmlDepthWithin(bytes)) {
         LogXmlTooDeep();
         return false;
     }

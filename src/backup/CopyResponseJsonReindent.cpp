@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "Common/FileBytes.h"
 #include "Common/NumberText.h"
 #include "backup/CopyResponseOutput.h"
 
@@ -10,7 +11,7 @@ bool ReindentJsonFile(const wxString& path, std::string* out, JsonPageFacts& fac
     // A file that cannot be read or is empty goes the parser's way, which
     // reports it.
     std::string& bytes = PageInputBuffer();
-    return ReadInputFile(path, bytes) && !bytes.empty() && ReindentJson(bytes, out, facts, maxSpaces);
+    return ReadFileBytes(path, bytes) && !bytes.empty() && ReindentJson(bytes, out, facts, maxSpaces);
 }
 
 bool ReadQueryNumResults(const JsonPageFacts& facts, int& count)

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <wx/ffile.h>
-#include <wx/file.h>
 #include <wx/log.h>
 
 #include "Common/JsonDocument.h"
@@ -94,20 +93,4 @@ std::string& PageOutputBuffer()
     thread_local std::string buffer;
     buffer.clear();
     return buffer;
-}
-
-bool ReadInputFile(const wxString& path, std::string& bytes)
-{
-    wxLogNull quiet;
-    wxFile file;
-    if (!wxFile::Exists(path) || !file.Open(path))
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    // With room for the padding that the JSON reader wants behind the text,
-    // so that it never has to be moved for it.
-    bytes.reserve(static_cast<size_t>(length) + 64);
-    bytes.resize(static_cast<size_t>(length));
-    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

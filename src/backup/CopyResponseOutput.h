@@ -36,7 +36,3 @@ JsonDocument& PageJsonDocument();
 // pages for the same reason; emptied, with their room, when handed out.
 std::string& PageInputBuffer();
 std::string& PageOutputBuffer();
-
-// Reads the whole file `path` into `bytes`, quietly: false when it is
-// missing or cannot be read, which the callers report in their own words.
-bool ReadInputFile(const wxString& path, std::string& bytes);

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "Common/CSVStore.h"
+#include "Common/FileBytes.h"
 #include "Common/NumberText.h"
 #include "Common/gwxFileCommon.h"
 #include "backup/CopyResponseOutput.h"
@@ -24,7 +25,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     CSVStore store;
     std::string& json = PageInputBuffer();
-    if (!ReadInputFile(responsePath, json) || !store.Render(json)) {
+    if (!ReadFileBytes(responsePath, json) || !store.Render(json)) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }

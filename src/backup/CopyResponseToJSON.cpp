@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "Common/JsonWriter.h"
 #include "Common/gwxFileCommon.h"
@@ -78,7 +79,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
         if (structuredJSON) {
             std::string& page = PageInputBuffer();
             const StreamedOutput written =
-                ReadInputFile(responsePath, page) && !page.empty()
+                ReadFileBytes(responsePath, page) && !page.empty()
                     ? WriteOutputFileFrom(
                           outputPath, true,
                           [&](const JsonTextWriter& write) { return ReindentJsonTo(page, write, facts, spaceLimit); })

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <expat.h>
-#include <wx/file.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/xml/xml.h>
 
+#include "Common/FileBytes.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
 
@@ -417,7 +417,7 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
 {
     count = 0;
     std::string& bytes = PageInputBuffer();
-    if (!ReadInputFile(path, bytes))
+    if (!ReadFileBytes(path, bytes))
         return XmlReindent::LeftToToolkit;
     Reindenter reindenter(out);
     const XmlReindent result = reindenter.Run(bytes);

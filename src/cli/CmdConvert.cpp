@@ -1,10 +1,10 @@
 #include <string>
 
-#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
@@ -42,18 +42,8 @@ bool IsJSONResponsePage(const wxString& path)
     if (ReindentJsonFile(path, nullptr, facts))
         return facts.rootIsObject && !facts.hasFault && facts.holdsObject;
     std::string text;
-    {
-        wxLogNull quiet;
-        wxFFile file(path, "rb");
-        if (!file.IsOpened())
-            return false;
-        const wxFileOffset length = file.Length();
-        if (length <= 0)
-            return false;
-        text.resize(static_cast<size_t>(length));
-        if (file.Read(&text[0], text.size()) != text.size())
-            return false;
-    }
+    if (!ReadFileBytes(path, text) || text.empty())
+        return false;
     JsonDocument document;
     std::string error;
     if (!document.Parse(text, error))
