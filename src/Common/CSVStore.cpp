@@ -227,44 +227,34 @@ bool CSVStore::Render(std::string& json)
 
 bool CSVStore::WriteRendered(const std::function<bool(std::string_view)>& write) const
 {
-    const size_t kPiece = 1 << 20;
-    std::string piece;
-    piece.reserve(kPiece + 4096);
     if (!columns.empty() && !columnIndex.empty()) {
+        std::string header;
         std::string quoted;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
-                piece += ',';
+                header += ',';
             QuoteInto(quoted, columns[i]);
-            piece += quoted;
-            if (piece.size() >= kPiece) {
-                if (!write(piece))
-                    return false;
-                piece.clear();
-            }
+            header += quoted;
         }
-        EndLine(piece, columns.size());
+        EndLine(header, columns.size());
+        if (!write(header))
+            return false;
     }
-    size_t start = 0;
+    // The lines go out straight from the rendered text, in runs that end
+    // where a line is short of the table's width and needs its padding.
+    const std::string padding(width, ',');
+    const std::string_view text(renderedLines);
+    size_t runStart = 0;
     for (const auto& row : renderedRows) {
-        const std::string_view line(renderedLines.data() + start, row.first - start);
-        start = row.first;
-        if (piece.size() + line.size() > kPiece) {
-            if (!piece.empty() && !write(piece))
-                return false;
-            piece.clear();
-            // A line longer than a piece goes out as it is.
-            if (line.size() > kPiece) {
-                if (!write(line))
-                    return false;
-                EndLine(piece, row.second);
-                continue;
-            }
-        }
-        piece += line;
-        EndLine(piece, row.second);
+        if (row.second >= width)
+            continue;
+        const size_t lineEnd = row.first - 1; // before its line feed
+        if (!write(text.substr(runStart, lineEnd - runStart)) ||
+            !write(std::string_view(padding).substr(0, width - row.second)))
+            return false;
+        runStart = lineEnd;
     }
-    return piece.empty() || write(piece);
+    return runStart == text.size() || write(text.substr(runStart));
 }
 
 void CSVStore::EndLine(std::string& text, size_t fields) const
@@ -352,6 +342,7 @@ void CSVStore::StoreRow(const Row& row)
             renderedLines += ',';
         renderedLines += row[i];
     }
+    renderedLines += '\n';
     renderedRows.emplace_back(renderedLines.size(), static_cast<uint32_t>(row.size()));
 }
 

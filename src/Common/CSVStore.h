@@ -88,5 +88,7 @@ private:
     bool WriteRendered(const std::function<bool(std::string_view)>& write) const;
     std::string renderedLines;
     bool rendering = false;
-    std::vector<std::pair<size_t, uint32_t>> renderedRows; // end in the text, fields
+    // Each line with its line feed; lines short of the final width get
+    // their padding when written.
+    std::vector<std::pair<size_t, uint32_t>> renderedRows; // end in the text (after the line feed), fields
 };
