@@ -1,41 +1,55 @@
 // Structured JSON two ways: the re-indenter straight from the text and the
 // styled writer over the parsed document. Whatever the re-indenter takes on,
-// the parser must accept (but for numbers beyond its range, which the
-// re-indenter keeps as written), and the bytes and page facts must be the
-// writer's; what the writer writes must parse again.
+// the parser must accept, and the bytes and page facts must be the writer's;
+// what the writer writes must parse again. Numbers beyond the parser's range,
+// which the re-indenter keeps as written, are hidden from the parser and put
+// back into its text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Common/JsonDocument.h"
 #include "Common/JsonReindent.h"
 #include "Common/JsonWriter.h"
 #include "FuzzSupport.h"
+#include "support/WideNumbers.h"
 
 namespace {
 
 struct Reference {
     bool parsed = false;
-    // Refused only for a number beyond 64-bit integers and doubles, which
-    // the re-indenter keeps as written.
-    bool numberOutOfRange = false;
+    bool wideNumbers = false; // hidden from the parser, written back as they came
     std::string text;
     JsonPageFacts facts;
 };
+
+bool RefusedForANumber(const std::string& error)
+{
+    return error == simdjson::error_message(simdjson::NUMBER_ERROR) ||
+           error == simdjson::error_message(simdjson::NUMBER_OUT_OF_RANGE);
+}
 
 void ReadReference(std::string_view input, Reference& r)
 {
     JsonDocument document;
     std::string error;
+    // Most inputs parse, or fail for another reason, as they are; only a
+    // number refusal is worth the slower pass that hides wide numbers.
+    std::vector<std::string> numbers;
     if (!document.Parse(input, error)) {
-        for (const auto code : {simdjson::NUMBER_ERROR, simdjson::NUMBER_OUT_OF_RANGE})
-            r.numberOutOfRange = r.numberOutOfRange || error == simdjson::error_message(code);
-        return;
+        if (!RefusedForANumber(error))
+            return;
+        const std::string marked = MarkWideNumbers(std::string(input), numbers);
+        if (numbers.empty() || !document.Parse(marked, error))
+            return;
     }
     r.parsed = true;
+    r.wideNumbers = !numbers.empty();
     const simdjson::dom::element root = document.Root();
     WriteStyledJson(root, r.text);
+    PutBackWideNumbers(r.text, numbers);
     simdjson::dom::object object;
     r.facts.rootIsObject = root.get(object) == simdjson::SUCCESS;
     if (r.facts.rootIsObject) {
@@ -51,6 +65,7 @@ void ReadReference(std::string_view input, Reference& r)
     if (r.facts.queryResponseFound && JsonMember(response, "maxResults", maxResults)) {
         r.facts.maxResultsFound = true;
         r.facts.maxResults = JsonValueTextUTF8(maxResults);
+        PutBackWideNumbers(r.facts.maxResults, numbers);
     }
 }
 
@@ -93,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Reference reference;
     ReadReference(input, reference);
-    if (reference.parsed) {
+    if (reference.parsed && !reference.wideNumbers) {
         JsonDocument again;
         std::string error;
         if (!again.Parse(reference.text, error))
@@ -107,11 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzFail("checking a document and writing it disagree on taking it on");
     if (!taken)
         return 0;
-    if (!reference.parsed) {
-        if (!reference.numberOutOfRange)
-            FuzzFail("the re-indenter took on a document the parser refuses");
-        return 0;
-    }
+    if (!reference.parsed)
+        FuzzFail("the re-indenter took on a document the parser refuses");
     if (text.compare(0, 5, "kept ") != 0 || text.compare(5, std::string::npos, reference.text) != 0)
         FuzzFail("the re-indenter's text differs from the styled writer's");
     CheckFacts(facts, reference.facts);

@@ -3,9 +3,7 @@
 // parser refuses must never be taken on: every recorded JSON page and a few
 // hundred generated documents full of awkward cases, whole and damaged, are
 // compared with the parser and WriteStyledJson.
-#include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "Common/JsonReindent.h"
 #include "Common/JsonWriter.h"
 #include "support/TempDir.h"
+#include "support/WideNumbers.h"
 
 namespace {
 
@@ -24,60 +23,6 @@ struct Reference {
     std::string text;
     JsonPageFacts facts;
 };
-
-// The input with every number the parser refuses on its own (beyond 64-bit
-// integers or doubles, though written as the grammar has it) replaced by a
-// string naming it, which the reference then writes back as the number's own
-// text.
-std::string MarkWideNumbers(const std::string& input, std::vector<std::string>& numbers)
-{
-    static const std::regex grammar("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
-    std::string out;
-    bool inString = false;
-    for (size_t i = 0; i < input.size();) {
-        const char c = input[i];
-        if (inString || c == '"') {
-            out += c;
-            if (inString && c == '\\' && i + 1 < input.size())
-                out += input[++i];
-            else if (c == '"')
-                inString = !inString;
-            ++i;
-            continue;
-        }
-        if (c != '-' && (c < '0' || c > '9')) {
-            out += c, ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < input.size() && std::strchr("0123456789+-.eE", input[j]) != nullptr)
-            ++j;
-        const std::string token = input.substr(i, j - i);
-        simdjson::dom::parser parser;
-        if (std::regex_match(token, grammar) && parser.parse(token).error() == simdjson::NUMBER_ERROR) {
-            out += "\"wide number " + std::to_string(numbers.size()) + "\"";
-            numbers.push_back(token);
-        } else {
-            out += token;
-        }
-        i = j;
-    }
-    return out;
-}
-
-void PutBackWideNumbers(std::string& text, const std::vector<std::string>& numbers)
-{
-    for (size_t n = 0; n < numbers.size(); ++n) {
-        const std::string mark = "wide number " + std::to_string(n);
-        for (const std::string& quoted : {"\"" + mark + "\"", mark}) {
-            const size_t at = text.find(quoted);
-            if (at != std::string::npos) {
-                text.replace(at, quoted.size(), numbers[n]);
-                break;
-            }
-        }
-    }
-}
 
 Reference ParserReference(const std::string& original)
 {
