@@ -50,6 +50,9 @@ fi
 echo "demo: CSV backup into $output"
 status=0
 "$cli" backup --format csv --output "$output" --password-file "$password_file" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "demo: the backup failed (status $status); see the messages above" >&2
+  exit "$status"
+fi
 echo "demo: the backup files are in $output"
 ls "$output" | tail -5
-exit $status

@@ -1,11 +1,15 @@
 #include "Common/CurlLibrary.h"
 
+#include <type_traits>
+
 #include <dlfcn.h>
 
 namespace {
 
 // libcurl has kept this ABI name since 2006 and promises not to change it.
-const char* const kLibraryName = "libcurl.so.4";
+// Distributions that ship it built against GnuTLS under its own name give
+// the same functions.
+const char* const kLibraryNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 
 struct Loaded {
     CurlLibrary functions{};
@@ -13,38 +17,47 @@ struct Loaded {
     bool ready = false;
 };
 
-template <typename Function> bool Resolve(void* library, const char* name, Function& function, std::string& error)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && error.empty())
-        error = std::string(kLibraryName) + " lacks " + name;
-    return function != nullptr;
-}
-
 Loaded Open()
 {
     Loaded loaded;
     // Never closed: libcurl and the TLS libraries it starts keep per-process
     // state that must not be unmapped under other threads.
-    void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        loaded.error = reason ? reason : std::string("cannot open ") + kLibraryName;
-        return loaded;
+    void* library = nullptr;
+    const char* libraryName = nullptr;
+    for (const char* name : kLibraryNames) {
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            libraryName = name;
+            break;
+        }
+        // The first name's reason is the one that says what is missing.
+        if (loaded.error.empty()) {
+            const char* reason = dlerror();
+            loaded.error = reason ? reason : std::string("cannot open ") + name;
+        }
     }
+    if (library == nullptr)
+        return loaded;
+    loaded.error.clear();
     CurlLibrary& f = loaded.functions;
-    std::string& e = loaded.error;
-    // Every name is resolved, so that the first missing one is reported.
-    bool ok = Resolve(library, "curl_global_init", f.globalInit, e);
-    ok = Resolve(library, "curl_global_cleanup", f.globalCleanup, e) && ok;
-    ok = Resolve(library, "curl_easy_init", f.easyInit, e) && ok;
-    ok = Resolve(library, "curl_easy_cleanup", f.easyCleanup, e) && ok;
-    ok = Resolve(library, "curl_easy_setopt", f.easySetopt, e) && ok;
-    ok = Resolve(library, "curl_easy_perform", f.easyPerform, e) && ok;
-    ok = Resolve(library, "curl_easy_getinfo", f.easyGetinfo, e) && ok;
-    ok = Resolve(library, "curl_easy_strerror", f.easyStrerror, e) && ok;
-    ok = Resolve(library, "curl_slist_append", f.slistAppend, e) && ok;
-    ok = Resolve(library, "curl_slist_free_all", f.slistFreeAll, e) && ok;
+    bool ok = true;
+    // Every name is looked up, so that the first missing one is reported.
+    const auto resolve = [&](const char* name, auto& function) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        if (function == nullptr && loaded.error.empty())
+            loaded.error = std::string(libraryName) + " lacks " + name;
+        ok = ok && function != nullptr;
+    };
+    resolve("curl_global_init", f.globalInit);
+    resolve("curl_global_cleanup", f.globalCleanup);
+    resolve("curl_easy_init", f.easyInit);
+    resolve("curl_easy_cleanup", f.easyCleanup);
+    resolve("curl_easy_setopt", f.easySetopt);
+    resolve("curl_easy_perform", f.easyPerform);
+    resolve("curl_easy_getinfo", f.easyGetinfo);
+    resolve("curl_easy_strerror", f.easyStrerror);
+    resolve("curl_slist_append", f.slistAppend);
+    resolve("curl_slist_free_all", f.slistFreeAll);
     loaded.ready = ok;
     return loaded;
 }
