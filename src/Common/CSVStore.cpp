@@ -44,39 +44,6 @@ void QuoteInto(std::string& out, std::string_view text)
     out += '"';
 }
 
-// A JSON number as the grammar has it. The reader refuses numbers beyond
-// 64-bit integers and doubles; such a number is kept as the text it is
-// written with, once it is known to be a number at all.
-bool IsJsonNumber(std::string_view text)
-{
-    size_t i = 0;
-    auto digits = [&]() {
-        const size_t from = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i > from;
-    };
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    if (i < text.size() && text[i] == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == text.size();
-}
-
 std::string_view TrimTrailingSpace(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
@@ -539,7 +506,7 @@ template <class Value> bool CSVStore::FlattenScalar(Value& value, KeyNode& node,
         if (const auto error = RawToken(value).get(text))
             return Fail(error);
         text = TrimTrailingSpace(text);
-        if (!IsJsonNumber(text))
+        if (!IsJsonNumberText(text))
             return Fail(simdjson::NUMBER_ERROR);
         cell.assign(text);
         break;

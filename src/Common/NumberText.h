@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The fewest digits that read back to the same double, laid out as JavaScript
 // prints numbers: plain decimals while the decimal exponent lies between -6
@@ -18,3 +19,9 @@ std::string FormatJsonDouble(double value);
 // True when the whole text is a base-10 integer with an optional sign that
 // fits an int; the value goes to `out` only then.
 bool ParseBase10Int(const std::string& text, int& out);
+
+// True when the whole text is a JSON number as the grammar has it, whatever
+// its size: readers refuse numbers beyond 64-bit integers and doubles, and
+// such a number is kept as the text it is written with once it is known to be
+// a number at all.
+bool IsJsonNumberText(std::string_view text);

@@ -1,7 +1,6 @@
 #include <string>
 
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/xml/xml.h>
 
 #include "Common/FileBytes.h"

@@ -4,41 +4,7 @@
 
 #include <simdjson.h>
 
-namespace {
-
-// The JSON number grammar, without recursion: tokens may be as long as the
-// input.
-bool IsNumberText(const std::string& text)
-{
-    size_t i = 0;
-    const auto digits = [&] {
-        const size_t from = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i > from;
-    };
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    if (i < text.size() && text[i] == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == text.size();
-}
-
-} // namespace
+#include "Common/NumberText.h"
 
 std::string MarkWideNumbers(const std::string& input, std::vector<std::string>& numbers)
 {
@@ -64,7 +30,7 @@ std::string MarkWideNumbers(const std::string& input, std::vector<std::string>& 
         while (j < input.size() && std::strchr("0123456789+-.eE", input[j]) != nullptr)
             ++j;
         const std::string token = input.substr(i, j - i);
-        if (IsNumberText(token) && parser.parse(token).error() == simdjson::NUMBER_ERROR) {
+        if (IsJsonNumberText(token) && parser.parse(token).error() == simdjson::NUMBER_ERROR) {
             out += "\"wide number " + std::to_string(numbers.size()) + "\"";
             numbers.push_back(token);
         } else {
