@@ -62,6 +62,22 @@ simdjson::simdjson_result<std::string_view> RawToken(simdjson::ondemand::documen
     return document.raw_json_token();
 }
 
+// The text of a JSON string that holds no escape is its raw text, up to the
+// closing quote. Taking it from there spares unescaping a copy into the
+// reader's string buffer, which is kept until the next page and would grow
+// with every key and string of this one. False for a string with escapes.
+bool PlainString(const char* afterQuote, std::string_view& text)
+{
+    // The reader's first stage found the closing quote of every string.
+    const char* quote = afterQuote;
+    while (*quote != '"' && *quote != '\\')
+        ++quote;
+    if (*quote == '\\')
+        return false;
+    text = std::string_view(afterQuote, static_cast<size_t>(quote - afterQuote));
+    return true;
+}
+
 // The reader of this thread. It keeps the room it made for the largest
 // document so far: a fresh one per page would ask the system for it again.
 simdjson::ondemand::parser& Reader()
@@ -430,8 +446,12 @@ bool CSVStore::FlattenObject(simdjson::ondemand::object object, KeyNode& node, R
     // record's own values are in the row before its arrays copy it. Each
     // member is read in its own pass only; the others step over it.
     node.cursor = 0;
+    bool hasObjects = false, hasArrays = false;
     for (int pass = 0; pass < 3; ++pass) {
         if (pass > 0) {
+            // Most objects of a page hold scalars only.
+            if ((pass == 1 && !hasObjects) || (pass == 2 && !hasArrays))
+                continue;
             if (const auto error = object.reset().error())
                 return Fail(error);
         }
@@ -443,11 +463,15 @@ bool CSVStore::FlattenObject(simdjson::ondemand::object object, KeyNode& node, R
             if (const auto error = member.value().type().get(type))
                 return Fail(error);
             const int memberPass = type == json_type::object ? 1 : (type == json_type::array ? 2 : 0);
+            hasObjects |= memberPass == 1;
+            hasArrays |= memberPass == 2;
             if (memberPass != pass)
                 continue;
             std::string_view key;
-            if (const auto error = member.unescaped_key().get(key))
-                return Fail(error);
+            if (!PlainString(member.key().raw(), key)) {
+                if (const auto error = member.unescaped_key().get(key))
+                    return Fail(error);
+            }
             Flatten(member.value(), node.Member(key), row, depth + 1);
             if (refused)
                 return false;
@@ -465,8 +489,12 @@ template <class Value> bool CSVStore::FlattenScalar(Value& value, KeyNode& node,
     switch (type) {
     case json_type::string: {
         std::string_view text;
-        if (const auto error = value.get_string().get(text))
+        if (const auto error = RawToken(value).get(text))
             return Fail(error);
+        if (!PlainString(text.data() + 1, text)) {
+            if (const auto error = value.get_string().get(text))
+                return Fail(error);
+        }
         QuoteInto(cell, text);
         break;
     }
