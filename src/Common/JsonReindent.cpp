@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -71,6 +72,19 @@ struct ByteClass {
     }
 };
 const ByteClass kBytes;
+
+// Whether any of the eight bytes at `at` is of a kind other than 0: a quote,
+// a backslash, a control character or a byte of 0x80 and above. Exact, with
+// the usual carry-free tests for a zero byte and for a byte below a bound.
+bool AnyNotPlain(const char* at)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const uint64_t control = (w - 0x20 * kOnes) & ~w & kHighs;
+    return ((w & kHighs) | control | hasZero(w ^ ('"' * kOnes)) | hasZero(w ^ ('\\' * kOnes))) != 0;
+}
 
 bool IsSpace(char c)
 {
@@ -156,6 +170,8 @@ private:
     size_t spacesLeft;
     std::vector<Frame> stack;
     bool discard;
+    // Only checking still writes the scalar whose text goes into the facts.
+    bool scalarTextWanted = false;
     // Where the text goes in pieces, when it is not kept whole.
     const JsonTextWriter* write;
     bool Flush()
@@ -372,6 +388,8 @@ bool Reindenter::String()
     out.Put('"');
     for (;;) {
         const char* run = p;
+        while (end - p >= 8 && !AnyNotPlain(p))
+            p += 8;
         while (p < end && kBytes.kind[static_cast<unsigned char>(*p)] == 0)
             ++p;
         out.Put(run, p - run);
@@ -503,6 +521,8 @@ bool Reindenter::Number()
         for (const char* c = start; c < p && *c != 'e' && *c != 'E'; ++c)
             if (*c >= '1' && *c <= '9')
                 return false;
+    if (discard && !scalarTextWanted)
+        return true;
     const std::string text = FormatJsonDouble(value);
     out.Put(text.data(), text.size());
     return true;
@@ -613,6 +633,7 @@ bool Reindenter::Run(JsonPageFacts& facts)
                 continue;
             }
             const size_t start = out.Used();
+            scalarTextWanted = maxResults;
             if (!Scalar())
                 return false;
             if (maxResults) {
