@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "Common/FileBytes.h"
+#include "Common/JsonReader.h"
 #include "Common/NumberText.h"
 
 namespace {
@@ -13,8 +14,8 @@ using simdjson::ondemand::json_type;
 
 // The depth of the JSON parser's default limit. A value nested deeper is
 // refused with its own message rather than walked, so the call stack stays
-// bounded; the reader may go two levels further so that the refusal is ours.
-const size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
+// bounded; the reader goes two levels further so that the refusal is ours.
+const size_t kMaxDepth = kJsonReaderMaxDepth - 2;
 
 // A table is held whole in memory and every written line has `width`
 // fields, so a document that flattens into too many cells, or into a file of
@@ -76,14 +77,6 @@ bool PlainString(const char* afterQuote, std::string_view& text)
         return false;
     text = std::string_view(afterQuote, static_cast<size_t>(quote - afterQuote));
     return true;
-}
-
-// The reader of this thread. It keeps the room it made for the largest
-// document so far: a fresh one per page would ask the system for it again.
-simdjson::ondemand::parser& Reader()
-{
-    thread_local simdjson::ondemand::parser parser;
-    return parser;
 }
 
 } // namespace
@@ -343,14 +336,12 @@ bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
     // A byte order mark before the document, as some writers put it.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    simdjson::ondemand::parser& reader = Reader();
-    if (text.size() > reader.capacity() || reader.max_depth() != kMaxDepth + 2) {
-        if (const auto error = reader.allocate(std::max(text.size(), reader.capacity()), kMaxDepth + 2))
-            return Fail(error);
-    }
+    simdjson::ondemand::parser* reader = nullptr;
+    if (const auto error = ThreadJsonReader(text.size(), reader))
+        return Fail(error);
     text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::document document;
-    if (const auto error = reader.iterate(text.data(), text.size(), text.capacity()).get(document))
+    if (const auto error = reader->iterate(text.data(), text.size(), text.capacity()).get(document))
         return Fail(error);
     json_type type;
     if (const auto error = document.type().get(type))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include <expat.h>
 #include <wx/log.h>
@@ -66,6 +67,63 @@ bool XmlDepthWithin(const std::string& bytes, size_t limit)
     }
     XML_ParserFree(count.parser);
     return !count.tooDeep;
+}
+
+namespace {
+
+struct TopNames {
+    XML_Parser parser;
+    size_t depth = 0;
+    std::string* root;
+    std::string* firstChild;
+};
+
+void XMLCALL OnTopStart(void* data, const XML_Char* name, const XML_Char**)
+{
+    TopNames& top = *static_cast<TopNames*>(data);
+    if (++top.depth == 1) {
+        *top.root = name;
+    } else {
+        *top.firstChild = name;
+        XML_StopParser(top.parser, XML_FALSE);
+    }
+}
+
+void XMLCALL OnTopEnd(void* data, const XML_Char*)
+{
+    --static_cast<TopNames*>(data)->depth;
+}
+
+} // namespace
+
+bool ReadXmlTopNames(const std::string& bytes, std::string& root, std::string& firstChild)
+{
+    root.clear();
+    firstChild.clear();
+    TopNames top{XML_ParserCreate(nullptr), 0, &root, &firstChild};
+    if (!top.parser)
+        return false;
+    XML_SetUserData(top.parser, &top);
+    XML_SetElementHandler(top.parser, OnTopStart, OnTopEnd);
+    XML_SetUnknownEncodingHandler(top.parser, OnUnknownEncoding, nullptr);
+    // In pieces, so that the parser stops soon after the first child.
+    const size_t piece = 1 << 12;
+    bool ok = false;
+    for (size_t at = 0;;) {
+        const size_t len = std::min(piece, bytes.size() - at);
+        const bool last = at + len == bytes.size();
+        if (XML_Parse(top.parser, bytes.data() + at, static_cast<int>(len), last) != XML_STATUS_OK) {
+            ok = !firstChild.empty();
+            break;
+        }
+        if (last) {
+            ok = !root.empty();
+            break;
+        }
+        at += len;
+    }
+    XML_ParserFree(top.parser);
+    return ok;
 }
 
 void LogXmlTooDeep()

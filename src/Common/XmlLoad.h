@@ -24,5 +24,10 @@ bool XmlDepthWithin(const std::string& bytes, size_t limit = kMaxXmlDepth);
 // the log (the depth entry is always logged).
 bool LoadXmlFile(wxXmlDocument& document, const wxString& path, bool quiet = false);
 
+// The names of the root element of `bytes` and of its first child element,
+// read up to that child only. False when the document breaks before it is
+// known whether there is one; `firstChild` stays empty when there is none.
+bool ReadXmlTopNames(const std::string& bytes, std::string& root, std::string& firstChild);
+
 // The error entry of a refused document.
 void LogXmlTooDeep();

@@ -1,66 +1,16 @@
 #include <string>
 
 #include <wx/filename.h>
-#include <wx/xml/xml.h>
 
 #include "Common/FileBytes.h"
-#include "Common/JsonDocument.h"
-#include "Common/XmlLoad.h"
+#include "Common/JsonReader.h"
 #include "Common/gwxFileCommon.h"
-#include "backup/CopyResponseJsonReindent.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/Commands.h"
-
-namespace {
-
-// A page of the data API in XML: an IntuitResponse that is not a fault.
-bool IsXMLResponsePage(const wxString& path)
-{
-    wxXmlDocument document;
-    if (!LoadXmlFile(document, path, true) || !document.GetRoot())
-        return false;
-    const wxXmlNode* root = document.GetRoot();
-    if (root->GetName() != "IntuitResponse")
-        return false;
-    for (const wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
-        if (child->GetType() == wxXML_ELEMENT_NODE)
-            return child->GetName() != "Fault";
-    }
-    return false;
-}
-
-// A page of the data API in JSON: an object holding at least one object
-// (QueryResponse, CompanyInfo or an entity) and no fault.
-bool IsJSONResponsePage(const wxString& path)
-{
-    // Most pages are told without a parsed document.
-    JsonPageFacts facts;
-    if (ReindentJsonFile(path, nullptr, facts))
-        return facts.rootIsObject && !facts.hasFault && facts.holdsObject;
-    std::string text;
-    if (!ReadFileBytes(path, text) || text.empty())
-        return false;
-    JsonDocument document;
-    std::string error;
-    if (!document.Parse(text, error))
-        return false;
-    simdjson::dom::object object;
-    if (document.Root().get(object) != simdjson::SUCCESS)
-        return false;
-    bool holdsObject = false;
-    for (auto member : object) {
-        if (member.key == "Fault" || member.key == "fault")
-            return false;
-        if (member.value.type() == simdjson::dom::element_type::OBJECT)
-            holdsObject = true;
-    }
-    return holdsObject;
-}
-
-} // namespace
+#include "cli/ResponsePage.h"
 
 int RunConvert(const CommandArgs& args)
 {
@@ -103,7 +53,26 @@ int RunConvert(const CommandArgs& args)
 
     Console& console = Console::Get();
     const bool xmlIn = format == "xml";
-    if (xmlIn ? !IsXMLResponsePage(input.GetFullPath()) : !IsJSONResponsePage(input.GetFullPath())) {
+    bool isPage = false;
+    {
+        std::string bytes;
+        if (ReadFileBytes(input.GetFullPath(), bytes) && !bytes.empty()) {
+            simdjson::ondemand::parser* reader = nullptr;
+            if (xmlIn) {
+                isPage = IsXMLResponsePage(bytes);
+            } else if (format == "csv") {
+                // The CSV copy reads the page with this thread's reader next,
+                // in the room made for it here.
+                isPage = !ThreadJsonReader(bytes.size(), reader) && IsJSONResponsePage(bytes, *reader);
+            } else {
+                // The JSON copy needs no reader: this one's index of the page
+                // is given back before the copy starts.
+                simdjson::ondemand::parser own;
+                isPage = IsJSONResponsePage(bytes, own);
+            }
+        }
+    }
+    if (!isPage) {
         console.Err(wxString::Format("Not %s response page of QuickBooks Online: %s", xmlIn ? "an XML" : "a JSON",
                                      input.GetFullPath()));
         return kExitBackup;

@@ -477,6 +477,50 @@ TEST(CliConvert, SampleResponsesAndWhatIsNoResponsePage)
     EXPECT_EQ(tokens.err.find("OAuthToken"), std::string::npos);
 }
 
+// Only the top of a page is looked at before it is converted: a page cut off
+// is no page, and one that breaks further down is reported by the conversion,
+// which reads it all. Nothing is written either way.
+TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
+{
+    REQUIRE_CLI();
+    Profile profile;
+    struct Case {
+        const char* what;
+        std::string page;
+        const char* format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"JSON cut off", R"({"QueryResponse":{"Invoice":[{"Id":"1"},{"Id":)", "csv", "Not a JSON response page"},
+        {"JSON cut off", R"({"QueryResponse":{"Invoice":[{"Id":"1"},{"Id":)", "json", "Not a JSON response page"},
+        {"JSON with a bad value", R"({"QueryResponse":{"Item":[{"Id":tru}]},"time":"t"})", "json",
+         "Error loading JSON response file"},
+        {"JSON with a bad value", R"({"QueryResponse":{"Item":[{"Id":tru}]},"time":"t"})", "csv",
+         "Error loading JSON response file"},
+        {"XML with mismatched tags",
+         "<IntuitResponse><QueryResponse><Item><Id>1</Id></Itm></QueryResponse></IntuitResponse>", "xml",
+         "Error loading XML response file"},
+    };
+    for (const Case& c : cases) {
+        TempDir in, out;
+        const wxString page = in.File(std::string("page.") + (std::string(c.format) == "xml" ? "xml" : "json"));
+        WriteFileBytes(page, c.page);
+        const RunResult result =
+            RunCli({"convert", "--to", c.format, Str(page), Str(out.File("copy"))}, profile.Env(std::string()));
+        EXPECT_EQ(result.status, 5) << c.what << " to " << c.format << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << " to " << c.format << "\n" << result.err;
+        EXPECT_TRUE(FolderEntries(out.Path()).empty()) << c.what << " to " << c.format;
+    }
+
+    // A byte order mark in front of a page is no reason to refuse it.
+    TempDir in, out;
+    WriteFileBytes(in.File("bom.json"), "\xEF\xBB\xBF{\"QueryResponse\":{\"Item\":[{\"Id\":\"1\"}]}}");
+    EXPECT_EQ(RunCli({"convert", "--to", "csv", Str(in.File("bom.json")), Str(out.File("bom.csv"))},
+                     profile.Env(std::string()))
+                  .status,
+              0);
+}
+
 // ---------------------------------------------------------------------------
 // Against the sandbox, with one company authorised through the terminal
 
