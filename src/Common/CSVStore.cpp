@@ -34,14 +34,20 @@ void QuoteInto(std::string& out, std::string_view text)
     out.clear();
     out.reserve(text.size() + 2);
     out += '"';
+    // Most cells need neither change: their text goes in as one piece.
+    size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (c == '"')
+        if (c == '"') {
+            out.append(text, start, i + 1 - start);
             out += '"';
-        out += c;
+            start = i + 1;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out.append(text, start, i - start);
+            start = i + 1;
+        }
     }
+    out.append(text, start, std::string_view::npos);
     out += '"';
 }
 
