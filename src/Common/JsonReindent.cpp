@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/NumberText.h"
+#include "Common/TextSink.h"
 
 // The layout is JsonWriter's (see there). Written while reading, it comes to
 // this: an opening bracket writes itself and a line feed; every member or
@@ -28,38 +29,6 @@ const size_t kPieceSize = size_t(1) << 20;
 // Below the document parser's own depth limit, so that a page near it goes
 // the parser's way and meets the same limit.
 const size_t kMaxDepth = 1000;
-
-// Appends through a write position: a page is millions of small pieces.
-class Sink {
-public:
-    explicit Sink(std::string& text) : out(text), used(text.size()) {}
-    ~Sink() { out.resize(used); }
-
-    char* Room(size_t n)
-    {
-        if (used + n > out.size())
-            out.resize(std::max(out.size() * 2, used + n + 4096));
-        return &out[used];
-    }
-    void Put(char c) { *Room(1) = c, ++used; }
-    void Put(const char* text, size_t n)
-    {
-        std::memcpy(Room(n), text, n);
-        used += n;
-    }
-    void Spaces(size_t n)
-    {
-        std::memset(Room(n), ' ', n);
-        used += n;
-    }
-    size_t Used() const { return used; }
-    std::string_view Since(size_t start) const { return std::string_view(out.data() + start, used - start); }
-    void Rewind(size_t to) { used = to; }
-
-private:
-    std::string& out;
-    size_t used;
-};
 
 // 0: copied as it is; 1: ends or escapes the string; 2: a control
 // character; 3: the first byte of a multi-byte UTF-8 sequence or a stray one.
@@ -166,7 +135,7 @@ private:
 
     const char* p;
     const char* end;
-    Sink out;
+    TextSink out;
     size_t spacesLeft;
     std::vector<Frame> stack;
     bool discard;
@@ -270,7 +239,7 @@ long Hex4(const char* at, const char* end)
 }
 
 // Writes one decoded character of a string as the writer escapes it.
-void PutCodePoint(Sink& out, unsigned long code)
+void PutCodePoint(TextSink& out, unsigned long code)
 {
     static const char hex[] = "0123456789ABCDEF";
     if (code < 0x80) {

@@ -7,6 +7,7 @@
 #ifdef QV_XML_REINDENT
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <expat.h>
@@ -15,6 +16,7 @@
 #include <wx/xml/xml.h>
 
 #include "Common/FileBytes.h"
+#include "Common/TextSink.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
 
@@ -44,7 +46,14 @@ const size_t kIndentStep = 2;
 
 class Reindenter {
 public:
-    explicit Reindenter(std::string* output) : out(output) {}
+    explicit Reindenter(std::string* output)
+    {
+        if (output) {
+            output->clear();
+            target = output;
+            out.emplace(*output);
+        }
+    }
 
     XmlReindent Run(const std::string& bytes);
     int Count() const;
@@ -73,7 +82,7 @@ private:
     void Put(const char* text, size_t n)
     {
         if (out)
-            out->append(text, n);
+            out->Put(text, n);
     }
     void Put(const char* text) { Put(text, std::strlen(text)); }
     void PutEscaped(const char* text, size_t n, bool attribute);
@@ -81,7 +90,9 @@ private:
     void PutIndent(size_t level);
     void Stop(bool& reason);
 
-    std::string* out;
+    // Where the text goes; empty once nothing is to be written.
+    std::optional<TextSink> out;
+    std::string* target = nullptr;
     size_t outputLimit = 0;
     XML_Parser parser = nullptr;
     std::vector<Level> levels; // open elements; empty at the top level
@@ -113,16 +124,16 @@ void Reindenter::Stop(bool& reason)
 void Reindenter::Unsupported()
 {
     unsupported = true;
-    out = nullptr;
+    out.reset();
 }
 
 void Reindenter::PutIndent(size_t level)
 {
     if (!out)
         return;
-    out->push_back('\n');
-    out->append(level * kIndentStep, ' ');
-    if (out->size() > outputLimit)
+    out->Put('\n');
+    out->Spaces(level * kIndentStep);
+    if (out->Used() > outputLimit)
         Stop(tooLarge);
 }
 
@@ -160,17 +171,23 @@ void Reindenter::PutEscaped(const char* text, size_t n, bool attribute)
         }
         if (!entity)
             continue;
-        out->append(text + start, i - start);
-        out->append(entity);
+        out->Put(text + start, i - start);
+        out->Put(entity, std::strlen(entity));
         start = i + 1;
     }
-    out->append(text + start, n - start);
+    out->Put(text + start, n - start);
 }
 
 void Reindenter::BeginChild(bool isText)
 {
     textOpen = false;
     if (levels.empty()) {
+        // The first node of the document: its declaration, read by now, goes
+        // first.
+        if (out && out->Used() == 0) {
+            const std::string declaration = "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>";
+            Put(declaration.data(), declaration.size());
+        }
         Put("\n", 1);
         return;
     }
@@ -341,10 +358,8 @@ XmlReindent Reindenter::Run(const std::string& bytes)
     // Indentation grows with depth on every line; a page of records stays
     // within twice its size, a document built to blow up does not.
     outputLimit = 32 * bytes.size() + (64 << 20);
-    if (out) {
-        out->clear();
-        out->reserve(bytes.size() + bytes.size() / 2 + 4096);
-    }
+    if (target)
+        target->reserve(bytes.size() + bytes.size() / 2 + 4096);
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
@@ -385,9 +400,7 @@ XmlReindent Reindenter::Run(const std::string& bytes)
     } else if (unsupported) {
         result = XmlReindent::LeftToToolkit;
     } else if (out) {
-        // The declaration is known only once the parse has passed it.
-        out->insert(0, "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>");
-        out->push_back('\n');
+        out->Put('\n');
     }
     XML_ParserFree(parser);
     parser = nullptr;
