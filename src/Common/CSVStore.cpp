@@ -1,6 +1,7 @@
 #include "Common/CSVStore.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include <wx/log.h>
 
@@ -358,8 +359,16 @@ bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
             return Fail(error);
         if (!Flatten(root, node, row, 0))
             return false;
-    } else if (!FlattenScalar(document, node, row)) {
-        return false;
+    } else {
+        // A number beyond 64 bits is taken as its text and left unread; its
+        // text then runs to the end of the document when nothing follows it.
+        std::string_view token;
+        if (const auto error = RawToken(document).get(token))
+            return Fail(error);
+        if (!FlattenScalar(document, node, row))
+            return false;
+        if (token.data() + token.size() == text.data() + text.size())
+            return !refused;
     }
     // Past the end of the text once the whole document was read; anything
     // still in front of the reader is text after it.
@@ -486,9 +495,15 @@ template <class Value> bool CSVStore::FlattenScalar(Value& value, KeyNode& node,
     switch (type) {
     case json_type::string: {
         std::string_view text;
-        if (const auto error = RawToken(value).get(text))
-            return Fail(error);
-        if (!PlainString(text.data() + 1, text)) {
+        bool plain = false;
+        // A value left unread is stepped over by its parent; a document
+        // alone must be read to its end.
+        if constexpr (std::is_same_v<Value, simdjson::ondemand::value>) {
+            if (const auto error = RawToken(value).get(text))
+                return Fail(error);
+            plain = PlainString(text.data() + 1, text);
+        }
+        if (!plain) {
             if (const auto error = value.get_string().get(text))
                 return Fail(error);
         }

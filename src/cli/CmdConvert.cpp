@@ -57,12 +57,12 @@ int RunConvert(const CommandArgs& args)
     {
         std::string bytes;
         if (ReadFileBytes(input.GetFullPath(), bytes) && !bytes.empty()) {
-            simdjson::ondemand::parser* reader = nullptr;
             if (xmlIn) {
                 isPage = IsXMLResponsePage(bytes);
             } else if (format == "csv") {
                 // The CSV copy reads the page with this thread's reader next,
                 // in the room made for it here.
+                simdjson::ondemand::parser* reader = nullptr;
                 isPage = !ThreadJsonReader(bytes.size(), reader) && IsJSONResponsePage(bytes, *reader);
             } else {
                 // The JSON copy needs no reader: this one's index of the page
