@@ -45,6 +45,22 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* info)
     return XML_STATUS_OK;
 }
 
+// Feeds `bytes` to `parser` in pieces of `piece` bytes, so that a handler's
+// stop ends the work soon. False at the first piece refused: an error, or
+// such a stop.
+bool ParseInPieces(XML_Parser parser, const std::string& bytes, size_t piece)
+{
+    for (size_t at = 0;;) {
+        const size_t len = std::min(piece, bytes.size() - at);
+        const bool last = at + len == bytes.size();
+        if (XML_Parse(parser, bytes.data() + at, static_cast<int>(len), last) != XML_STATUS_OK)
+            return false;
+        if (last)
+            return true;
+        at += len;
+    }
+}
+
 } // namespace
 
 bool XmlDepthWithin(const std::string& bytes, size_t limit)
@@ -57,14 +73,7 @@ bool XmlDepthWithin(const std::string& bytes, size_t limit)
     XML_SetUserData(count.parser, &count);
     XML_SetElementHandler(count.parser, OnStart, OnEnd);
     XML_SetUnknownEncodingHandler(count.parser, OnUnknownEncoding, nullptr);
-    const size_t piece = 1 << 20;
-    for (size_t at = 0; !count.tooDeep;) {
-        const size_t len = std::min(piece, bytes.size() - at);
-        const bool last = at + len == bytes.size();
-        if (XML_Parse(count.parser, bytes.data() + at, static_cast<int>(len), last) != XML_STATUS_OK || last)
-            break;
-        at += len;
-    }
+    ParseInPieces(count.parser, bytes, 1 << 20);
     XML_ParserFree(count.parser);
     return !count.tooDeep;
 }
@@ -106,22 +115,9 @@ bool ReadXmlTopNames(const std::string& bytes, std::string& root, std::string& f
     XML_SetUserData(top.parser, &top);
     XML_SetElementHandler(top.parser, OnTopStart, OnTopEnd);
     XML_SetUnknownEncodingHandler(top.parser, OnUnknownEncoding, nullptr);
-    // In pieces, so that the parser stops soon after the first child.
-    const size_t piece = 1 << 12;
-    bool ok = false;
-    for (size_t at = 0;;) {
-        const size_t len = std::min(piece, bytes.size() - at);
-        const bool last = at + len == bytes.size();
-        if (XML_Parse(top.parser, bytes.data() + at, static_cast<int>(len), last) != XML_STATUS_OK) {
-            ok = !firstChild.empty();
-            break;
-        }
-        if (last) {
-            ok = !root.empty();
-            break;
-        }
-        at += len;
-    }
+    // A document without child elements is read to its end; otherwise the
+    // parse is stopped at the first child.
+    const bool ok = ParseInPieces(top.parser, bytes, 1 << 12) ? !root.empty() : !firstChild.empty();
     XML_ParserFree(top.parser);
     return ok;
 }
