@@ -19,8 +19,12 @@ public:
 
     char* Room(size_t n)
     {
-        if (used + n > out.size())
-            out.resize(std::max(out.size() * 2, used + n + 4096));
+        if (used + n > out.size()) {
+            // Every byte resized is written (zeroed), so the size is kept
+            // near what is used: it doubles, but by a megabyte at most.
+            const size_t step = std::min(std::max(out.size(), size_t(4096)), size_t(1) << 20);
+            out.resize(used + n + step);
+        }
         return &out[used];
     }
     void Put(char c) { *Room(1) = c, ++used; }
