@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "Common/AppPaths.h"
+#include "Common/ReturnFreedMemory.h"
 #include "QBCommon/CompanyName.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
@@ -199,6 +200,7 @@ void WorkerThread::DoBackups()
             output.SetName(wxString::Format("%s-%s%s-%i", namePart, name, stamp, page));
             message = name + "...";
             SendProgress(saved);
+            ReturnFreedMemory();
             PagePause();
 
             if (saveXML && !StopRequested()) {
