@@ -360,8 +360,8 @@ bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
         if (!Flatten(root, node, row, 0))
             return false;
     } else {
-        // A number beyond 64 bits is taken as its text and left unread; its
-        // text then runs to the end of the document when nothing follows it.
+        // A scalar taken as its text (null, a number beyond 64 bits) is left
+        // unread; its text then runs to the end when nothing follows it.
         std::string_view token;
         if (const auto error = RawToken(document).get(token))
             return Fail(error);

@@ -27,6 +27,8 @@ public:
         }
         return &out[used];
     }
+    // Room for `n` more bytes without moving the text, not yet written.
+    void Reserve(size_t n) { out.reserve(used + n); }
     void Put(char c) { *Room(1) = c, ++used; }
     void Put(const char* text, size_t n)
     {

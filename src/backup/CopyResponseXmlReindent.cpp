@@ -50,7 +50,6 @@ public:
     {
         if (output) {
             output->clear();
-            outputText = output;
             out.emplace(*output);
         }
     }
@@ -92,7 +91,6 @@ private:
 
     // Where the text goes; empty once nothing is to be written.
     std::optional<TextSink> out;
-    std::string* outputText = nullptr;
     size_t outputLimit = 0;
     XML_Parser parser = nullptr;
     std::vector<Level> levels; // open elements; empty at the top level
@@ -358,8 +356,8 @@ XmlReindent Reindenter::Run(const std::string& bytes)
     // Indentation grows with depth on every line; a page of records stays
     // within twice its size, a document built to blow up does not.
     outputLimit = 32 * bytes.size() + (64 << 20);
-    if (outputText)
-        outputText->reserve(bytes.size() + bytes.size() / 2 + 4096);
+    if (out)
+        out->Reserve(bytes.size() + bytes.size() / 2 + 4096);
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
