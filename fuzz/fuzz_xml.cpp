@@ -2,7 +2,9 @@
 // the toolkit's document behind the depth check. Whatever the re-indenter
 // writes must be the document's own Save, byte for byte, with the same record
 // count; what it finds not loadable the toolkit must not load either, and no
-// document beyond the depth limit may reach the toolkit's tree.
+// document beyond the depth limit may reach the toolkit's tree. The plain
+// reader, which the re-indenter tries first, must read nothing the toolkit
+// does not load.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,9 +13,21 @@
 #include <wx/xml/xml.h>
 
 #include "Common/XmlLoad.h"
+#include "Common/XmlPlainReader.h"
 #include "FuzzSupport.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseXmlReindent.h"
+
+namespace {
+
+struct Ignore final : XmlPlainHandler {
+    void OnDeclaration(std::string_view, std::string_view) override {}
+    bool OnStart(std::string_view, const std::vector<XmlAttribute>&) override { return true; }
+    bool OnEnd(std::string_view) override { return true; }
+    bool OnText(std::string_view) override { return true; }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -42,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzFail("a document nested beyond the limit was loaded");
     if (outcome == XmlReindent::NotLoadable && loaded)
         FuzzFail("the toolkit loads a document the re-indenter found not loadable");
+    Ignore ignore;
+    if (!loaded && ReadPlainXml(bytes, ignore) == XmlPlainResult::Read)
+        FuzzFail("the plain reader read a document the toolkit does not load");
     if (!loaded) {
         if (outcome == XmlReindent::Written)
             FuzzFail("the re-indenter took on a document the toolkit does not load");

@@ -6,8 +6,10 @@
 
 #ifdef QV_XML_REINDENT
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <expat.h>
@@ -17,6 +19,7 @@
 
 #include "Common/FileBytes.h"
 #include "Common/TextSink.h"
+#include "Common/XmlPlainReader.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseOutput.h"
 
@@ -44,7 +47,7 @@ namespace {
 const size_t kPiece = 1024; // the toolkit's read size
 const size_t kIndentStep = 2;
 
-class Reindenter {
+class Reindenter final : private XmlPlainHandler {
 public:
     explicit Reindenter(std::string* output)
     {
@@ -54,6 +57,10 @@ public:
         }
     }
 
+    // The page as the service writes it, read without expat. False when the
+    // plain reader declines it or stops; the page then goes expat's way, with
+    // a new Reindenter.
+    bool RunPlain(const std::string& bytes);
     XmlReindent Run(const std::string& bytes);
     int Count() const;
 
@@ -73,16 +80,30 @@ private:
     static void XMLCALL OnDefault(void* self, const XML_Char* s, int len);
     static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
 
+    void OnDeclaration(std::string_view version, std::string_view encoding) override;
+    bool OnStart(std::string_view name, const std::vector<XmlAttribute>& attributes) override;
+    bool OnEnd(std::string_view name) override;
+    bool OnText(std::string_view text) override;
+
+    void Prepare(size_t inputSize);
+    // The events of both parsers.
+    void StartTag(std::string_view name);
+    void Attribute(std::string_view name, std::string_view value);
+    void EndStartTag();
+    void EndElement(std::string_view name);
+    void Text(const char* s, size_t len);
+
     // A node that is not text begins: closes the parent's start tag and
     // starts the node's line. Returns false at the top level.
     void BeginChild(bool isText);
     // Remembers the root's first child, which holds the record count.
-    void NoteFirstChild(wxXmlNodeType type, const char* name, const XML_Char** atts);
+    void NoteFirstChild(wxXmlNodeType type, std::string_view name);
     void Put(const char* text, size_t n)
     {
         if (out)
             out->Put(text, n);
     }
+    void Put(std::string_view text) { Put(text.data(), text.size()); }
     void Put(const char* text) { Put(text, std::strlen(text)); }
     void PutEscaped(const char* text, size_t n, bool attribute);
     void Unsupported();
@@ -104,6 +125,7 @@ private:
     // The root and its first child, for the record count.
     std::string rootName;
     bool haveFirst = false;
+    bool inFirst = false; // the first child's start tag is being read
     wxXmlNodeType firstType = wxXML_ELEMENT_NODE;
     std::string firstName;
     bool haveMaxResults = false;
@@ -113,7 +135,8 @@ private:
 void Reindenter::Stop(bool& reason)
 {
     reason = true;
-    XML_StopParser(parser, XML_FALSE);
+    if (parser)
+        XML_StopParser(parser, XML_FALSE);
 }
 
 // What the toolkit takes on alone: writing stops, but the parse goes on to
@@ -135,38 +158,32 @@ void Reindenter::PutIndent(size_t level)
         Stop(tooLarge);
 }
 
+// What text and attribute values escape, as the toolkit escapes them.
+struct EscapeTable {
+    const char* text[256] = {};
+    const char* attribute[256] = {};
+    EscapeTable()
+    {
+        text['<'] = attribute['<'] = "&lt;";
+        text['>'] = attribute['>'] = "&gt;";
+        text['&'] = attribute['&'] = "&amp;";
+        text['\r'] = attribute['\r'] = "&#xD;";
+        attribute['"'] = "&quot;";
+        attribute['\t'] = "&#x9;";
+        attribute['\n'] = "&#xA;";
+    }
+};
+
+const EscapeTable kEscapes;
+
 void Reindenter::PutEscaped(const char* text, size_t n, bool attribute)
 {
     if (!out)
         return;
+    const char* const* const escapes = attribute ? kEscapes.attribute : kEscapes.text;
     size_t start = 0;
     for (size_t i = 0; i < n; ++i) {
-        const char* entity;
-        switch (text[i]) {
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '\r':
-            entity = "&#xD;";
-            break;
-        case '"':
-            entity = attribute ? "&quot;" : nullptr;
-            break;
-        case '\t':
-            entity = attribute ? "&#x9;" : nullptr;
-            break;
-        case '\n':
-            entity = attribute ? "&#xA;" : nullptr;
-            break;
-        default:
-            entity = nullptr;
-        }
+        const char* const entity = escapes[static_cast<unsigned char>(text[i])];
         if (!entity)
             continue;
         out->Put(text + start, i - start);
@@ -198,89 +215,110 @@ void Reindenter::BeginChild(bool isText)
         PutIndent(levels.size());
 }
 
-void Reindenter::NoteFirstChild(wxXmlNodeType type, const char* name, const XML_Char** atts)
+void Reindenter::NoteFirstChild(wxXmlNodeType type, std::string_view name)
 {
     if (levels.size() != 1 || levels.back().hasChildren)
         return;
     haveFirst = true;
+    inFirst = type == wxXML_ELEMENT_NODE;
     firstType = type;
     firstName = name;
-    if (type == wxXML_ELEMENT_NODE)
-        for (const XML_Char** a = atts; *a; a += 2)
-            if (std::strcmp(a[0], "maxResults") == 0) {
-                haveMaxResults = true;
-                maxResults = a[1];
-                break;
-            }
+}
+
+void Reindenter::StartTag(std::string_view name)
+{
+    if (levels.empty() && rootName.empty())
+        rootName = name;
+    NoteFirstChild(wxXML_ELEMENT_NODE, name);
+    BeginChild(false);
+    Put("<", 1);
+    Put(name);
+}
+
+void Reindenter::Attribute(std::string_view name, std::string_view value)
+{
+    if (inFirst && !haveMaxResults && name == "maxResults") {
+        haveMaxResults = true;
+        maxResults = value;
+    }
+    Put(" ", 1);
+    Put(name);
+    Put("=\"", 2);
+    PutEscaped(value.data(), value.size(), true);
+    Put("\"", 1);
+}
+
+void Reindenter::EndStartTag()
+{
+    inFirst = false;
+    levels.emplace_back();
+    if (levels.size() > kMaxStructuredDepth)
+        Stop(tooDeep);
+}
+
+void Reindenter::EndElement(std::string_view name)
+{
+    textOpen = false;
+    const Level level = levels.back();
+    levels.pop_back();
+    if (!level.hasChildren) {
+        Put("/>", 2);
+        return;
+    }
+    if (!level.lastIsText)
+        PutIndent(levels.size());
+    Put("</", 2);
+    Put(name);
+    Put(">", 1);
+}
+
+void Reindenter::Text(const char* s, size_t len)
+{
+    if (inCdata) {
+        Put(s, len);
+        return;
+    }
+    if (!textOpen) {
+        bool whiteOnly = true;
+        for (size_t i = 0; i < len && whiteOnly; ++i)
+            whiteOnly = s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r';
+        if (whiteOnly)
+            return;
+        if (levels.empty()) {
+            // Character data outside the root never reaches this handler.
+            Unsupported();
+            return;
+        }
+        NoteFirstChild(wxXML_TEXT_NODE, "text");
+        BeginChild(true);
+        textOpen = true;
+    }
+    PutEscaped(s, len, false);
 }
 
 void XMLCALL Reindenter::OnStart(void* self, const XML_Char* name, const XML_Char** atts)
 {
     Reindenter& r = *static_cast<Reindenter*>(self);
-    if (r.levels.empty() && r.rootName.empty())
-        r.rootName = name;
-    r.NoteFirstChild(wxXML_ELEMENT_NODE, name, atts);
-    r.BeginChild(false);
-    r.Put("<", 1);
-    r.Put(name);
-    for (const XML_Char** a = atts; *a; a += 2) {
-        r.Put(" ", 1);
-        r.Put(a[0]);
-        r.Put("=\"", 2);
-        r.PutEscaped(a[1], std::strlen(a[1]), true);
-        r.Put("\"", 1);
-    }
-    r.levels.emplace_back();
-    if (r.levels.size() > kMaxStructuredDepth)
-        r.Stop(r.tooDeep);
+    r.StartTag(name);
+    for (const XML_Char** a = atts; *a; a += 2)
+        r.Attribute(a[0], a[1]);
+    r.EndStartTag();
 }
 
 void XMLCALL Reindenter::OnEnd(void* self, const XML_Char* name)
 {
-    Reindenter& r = *static_cast<Reindenter*>(self);
-    r.textOpen = false;
-    const Level level = r.levels.back();
-    r.levels.pop_back();
-    if (!level.hasChildren) {
-        r.Put("/>", 2);
-        return;
-    }
-    if (!level.lastIsText)
-        r.PutIndent(r.levels.size());
-    r.Put("</", 2);
-    r.Put(name);
-    r.Put(">", 1);
+    static_cast<Reindenter*>(self)->EndElement(name);
 }
 
 void XMLCALL Reindenter::OnText(void* self, const XML_Char* s, int len)
 {
-    Reindenter& r = *static_cast<Reindenter*>(self);
-    if (r.inCdata) {
-        r.Put(s, len);
-        return;
-    }
-    if (!r.textOpen) {
-        bool whiteOnly = true;
-        for (int i = 0; i < len && whiteOnly; ++i)
-            whiteOnly = s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r';
-        if (whiteOnly)
-            return;
-        if (r.levels.empty()) {
-            // Character data outside the root never reaches this handler.
-            r.Unsupported();
-            return;
-        }
-        r.NoteFirstChild(wxXML_TEXT_NODE, "text", nullptr);
-        r.BeginChild(true);
-        r.textOpen = true;
-    }
-    r.PutEscaped(s, len, false);
+    static_cast<Reindenter*>(self)->Text(s, static_cast<size_t>(len));
 }
 
 void XMLCALL Reindenter::OnCdataStart(void* self)
 {
     Reindenter& r = *static_cast<Reindenter*>(self);
-    r.NoteFirstChild(wxXML_CDATA_SECTION_NODE, "cdata", nullptr);
+    r.NoteFirstChild(wxXML_CDATA_SECTION_NODE, "cdata");
     r.BeginChild(false);
     r.Put("<![CDATA[");
     r.inCdata = true;
@@ -297,7 +335,7 @@ void XMLCALL Reindenter::OnCdataEnd(void* self)
 void XMLCALL Reindenter::OnComment(void* self, const XML_Char* data)
 {
     Reindenter& r = *static_cast<Reindenter*>(self);
-    r.NoteFirstChild(wxXML_COMMENT_NODE, "comment", nullptr);
+    r.NoteFirstChild(wxXML_COMMENT_NODE, "comment");
     r.BeginChild(false);
     r.Put("<!--");
     r.Put(data);
@@ -307,7 +345,7 @@ void XMLCALL Reindenter::OnComment(void* self, const XML_Char* data)
 void XMLCALL Reindenter::OnPI(void* self, const XML_Char* target, const XML_Char* data)
 {
     Reindenter& r = *static_cast<Reindenter*>(self);
-    r.NoteFirstChild(wxXML_PI_NODE, target, nullptr);
+    r.NoteFirstChild(wxXML_PI_NODE, target);
     r.BeginChild(false);
     r.Put("<?");
     r.Put(target);
@@ -348,16 +386,66 @@ void XMLCALL Reindenter::OnDoctype(void* self, const XML_Char*, const XML_Char*,
     static_cast<Reindenter*>(self)->Unsupported();
 }
 
+void Reindenter::OnDeclaration(std::string_view declaredVersion, std::string_view declaredEncoding)
+{
+    version = declaredVersion;
+    if (!declaredEncoding.empty())
+        encoding = declaredEncoding;
+}
+
+bool Reindenter::OnStart(std::string_view name, const std::vector<XmlAttribute>& attributes)
+{
+    StartTag(name);
+    for (const XmlAttribute& attribute : attributes)
+        Attribute(attribute.name, attribute.value);
+    EndStartTag();
+    return !tooDeep && !tooLarge;
+}
+
+bool Reindenter::OnEnd(std::string_view name)
+{
+    EndElement(name);
+    return !tooLarge;
+}
+
+// Expat hands text over in pieces, split at line ends, references and the
+// ends of the toolkit's 1024-byte reads, and the toolkit drops a piece of
+// white space that starts a text node: a run of text that starts with white
+// space and goes on with more keeps a part that only expat's split knows.
+bool Reindenter::OnText(std::string_view text)
+{
+    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (white(text.front()) && !std::all_of(text.begin(), text.end(), white))
+        return false;
+    Text(text.data(), text.size());
+    return true;
+}
+
+void Reindenter::Prepare(size_t inputSize)
+{
+    // Indentation grows with depth on every line; a page of records stays
+    // within twice its size, a document built to blow up does not.
+    outputLimit = 32 * inputSize + (64 << 20);
+    if (out)
+        out->Reserve(inputSize + inputSize / 2 + 4096);
+}
+
+bool Reindenter::RunPlain(const std::string& bytes)
+{
+    Prepare(bytes.size());
+    if (ReadPlainXml(bytes, *this) != XmlPlainResult::Read || tooLarge || tooDeep)
+        return false;
+    if (out)
+        out->Put('\n');
+    return true;
+}
+
 XmlReindent Reindenter::Run(const std::string& bytes)
 {
     parser = XML_ParserCreate(nullptr);
     if (!parser)
         return XmlReindent::LeftToToolkit;
-    // Indentation grows with depth on every line; a page of records stays
-    // within twice its size, a document built to blow up does not.
-    outputLimit = 32 * bytes.size() + (64 << 20);
-    if (out)
-        out->Reserve(bytes.size() + bytes.size() / 2 + 4096);
+    Prepare(bytes.size());
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
@@ -430,6 +518,13 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
     std::string& bytes = PageInputBuffer();
     if (!ReadFileBytes(path, bytes))
         return XmlReindent::LeftToToolkit;
+    {
+        Reindenter plain(out);
+        if (plain.RunPlain(bytes)) {
+            count = plain.Count();
+            return XmlReindent::Written;
+        }
+    }
     Reindenter reindenter(out);
     const XmlReindent result = reindenter.Run(bytes);
     if (result == XmlReindent::Written)

@@ -1,7 +1,9 @@
 // Structured XML without building the toolkit's document: the response is
-// parsed with the same parser the toolkit's XML document uses (expat), fed in
-// the same pieces, and written out as the document's Save would write it with
-// an indentation step of 2. The record count is read as from the document.
+// read by the plain reader when it is a page as the service writes it, and
+// otherwise parsed with the same parser the toolkit's XML document uses
+// (expat), fed in the same pieces; either way it is written out as the
+// document's Save would write it with an indentation step of 2. The record
+// count is read as from the document.
 #pragma once
 
 #include <string>

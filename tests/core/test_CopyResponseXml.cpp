@@ -11,6 +11,7 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "Common/XmlPlainReader.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseXmlReindent.h"
 #include "backup/WorkerThread.h"
@@ -67,14 +68,18 @@ bool CheckAgainstToolkit(const TempDir& dir, const wxString& path, const std::st
 
 // Generated documents: nesting, attributes and text with everything the
 // parser normalises or splits, at sizes that cross many 1024-byte pieces.
+// A plain document keeps to what the service writes: no comments, processing
+// instructions, CDATA sections or names beyond ASCII, only XML 1.0, and no
+// text that starts with white space and goes on with more.
 class DocumentMaker {
 public:
-    explicit DocumentMaker(unsigned seed) : random(seed) {}
+    explicit DocumentMaker(unsigned seed, bool plain = false) : random(seed), plain(plain) {}
 
     std::string Make(size_t targetSize)
     {
         std::string doc;
-        switch (Pick(6)) {
+        const size_t declaration = Pick(6);
+        switch (plain && declaration == 4 ? 1 : declaration) {
         case 0:
             break;
         case 1:
@@ -93,12 +98,14 @@ public:
             doc += "\xEF\xBB\xBF";
             break;
         }
-        if (Pick(3) == 0)
+        if (!plain && Pick(3) == 0)
             doc += Pick(2) ? "<!-- before the root -->\n" : "<?note before the root?>";
         budget = targetSize;
         Element(doc, 0);
-        if (Pick(3) == 0)
+        if (!plain && Pick(3) == 0)
             doc += Pick(2) ? "\n<!--after-->" : "<?after x?>\n";
+        if (plain && Pick(3) == 0)
+            doc += "\r\n \t";
         return doc;
     }
 
@@ -107,8 +114,8 @@ private:
 
     std::string Name()
     {
-        static const char* const names[] = {"Invoice", "Line", "Amount", "ns:Ref", "Caf\xC3\xA9", "a", "x-y.z", "_q"};
-        return names[Pick(8)];
+        static const char* const names[] = {"Invoice", "Line", "Amount", "ns:Ref", "a", "x-y.z", "_q", "Caf\xC3\xA9"};
+        return names[Pick(plain ? 7 : 8)];
     }
 
     std::string Text(bool attribute)
@@ -135,7 +142,7 @@ private:
                                              "]",
                                              "50.00",
                                              "\xC2\xBF\xC2\xBF"};
-        std::string text;
+        std::string text = plain && !attribute ? "x" : "";
         const size_t n = Pick(12);
         for (size_t i = 0; i < n; ++i) {
             std::string piece = pieces[Pick(22)];
@@ -167,14 +174,29 @@ private:
                 break;
             case 1:
                 doc += "\n" + std::string(Pick(8), ' ');
+                if (plain)
+                    Element(doc, depth + 1);
                 break;
             case 2:
+                if (plain) {
+                    Element(doc, depth + 1);
+                    break;
+                }
                 doc += "<![CDATA[" + std::string(Pick(2) ? " \n x <&> " : "") + "]]>";
                 break;
             case 3:
+                if (plain) {
+                    doc += "\r\n\t";
+                    Element(doc, depth + 1);
+                    break;
+                }
                 doc += "<!--" + std::string(Pick(2) ? " c&<> " : "") + "-->";
                 break;
             case 4:
+                if (plain) {
+                    doc += Text(false);
+                    break;
+                }
                 doc += Pick(2) ? "<?pi data here?>" : "<?empty?>";
                 break;
             default:
@@ -187,6 +209,7 @@ private:
     }
 
     std::mt19937 random;
+    const bool plain;
     size_t budget = 0;
 };
 
@@ -227,6 +250,35 @@ TEST(StructuredXml, GeneratedDocumentsMatchTheToolkit)
     if (XmlReindentAvailable()) {
         EXPECT_EQ(fast, total);
     }
+}
+
+// Pages as the service writes them are read without expat; what comes out
+// must still be the toolkit's.
+TEST(StructuredXml, PlainDocumentsMatchTheToolkit)
+{
+    TempDir dir;
+    LogCapture log;
+    struct Ignore final : XmlPlainHandler {
+        void OnDeclaration(std::string_view, std::string_view) override {}
+        bool OnStart(std::string_view, const std::vector<XmlAttribute>&) override { return true; }
+        bool OnEnd(std::string_view) override { return true; }
+        bool OnText(std::string_view) override { return true; }
+    } ignore;
+    int total = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        DocumentMaker maker(seed, true);
+        const std::string doc = maker.Make(seed % 10 == 0 ? 60000 : 3000);
+        WriteFileBytes(dir.File("response.txt"), doc);
+        if (!ToolkitReference(dir.File("response.txt")).loaded)
+            continue; // "]]>" put together from the pieces of text
+        ++total;
+        const std::string what = "seed " + std::to_string(seed) + ":\n" + doc;
+        EXPECT_EQ(ReadPlainXml(doc, ignore), XmlPlainResult::Read) << what;
+        CheckAgainstToolkit(dir, dir.File("response.txt"), what);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GE(total, 180);
 }
 
 // What the fast way leaves to the toolkit, and what is then still written
