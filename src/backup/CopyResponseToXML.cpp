@@ -6,6 +6,7 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include "Common/FileBytes.h"
 #include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/QBOnline.h"
@@ -49,6 +50,26 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
     output.SetExt("xml");
     const wxString outputPath = output.GetFullPath();
+
+    // A page as the service writes it goes to the file as it is made.
+    if (structuredXML) {
+        std::string& page = PageInputBuffer();
+        const StreamedOutput written = ReadFileBytes(responsePath, page)
+                                           ? WriteOutputFileFrom(outputPath, false,
+                                                                 [&](const XmlTextWriter& write) {
+                                                                     return ReindentPlainXmlTo(page, write, count);
+                                                                 })
+                                           : StreamedOutput::Declined;
+        if (written == StreamedOutput::Written)
+            return true;
+        if (written == StreamedOutput::WriteFailed) {
+            // The count as on success, although the text never got
+            // (completely) written.
+            ReindentXmlFile(responsePath, nullptr, count);
+            wxLogError("Error saving to XML file:\n%s", outputPath);
+            return false;
+        }
+    }
 
     // The fast way gives the toolkit's bytes in a fraction of the time; what
     // it leaves alone goes the toolkit's way.

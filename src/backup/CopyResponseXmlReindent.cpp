@@ -46,10 +46,15 @@ namespace {
 
 const size_t kPiece = 1024; // the toolkit's read size
 const size_t kIndentStep = 2;
+// The pieces handed to a writer: large enough that writing costs little,
+// small enough that a page's text is never held whole.
+const size_t kWritePiece = size_t(1) << 20;
 
 class Reindenter final : private XmlPlainHandler {
 public:
-    explicit Reindenter(std::string* output)
+    // With `writer`, the text goes to it in pieces, and `output` holds only
+    // the latest.
+    explicit Reindenter(std::string* output, const XmlTextWriter* writer = nullptr) : write(writer)
     {
         if (output) {
             output->clear();
@@ -86,6 +91,9 @@ private:
     bool OnText(std::string_view text) override;
 
     void Prepare(size_t inputSize);
+    // Hands the text so far to the writer once it holds `atLeast` bytes.
+    // False when the writer stops.
+    bool Flush(size_t atLeast);
     // The events of both parsers.
     void StartTag(std::string_view name);
     void Attribute(std::string_view name, std::string_view value);
@@ -112,6 +120,9 @@ private:
 
     // Where the text goes; empty once nothing is to be written.
     std::optional<TextSink> out;
+    const XmlTextWriter* write;
+    size_t flushed = 0; // bytes handed to the writer
+    bool declared = false;
     size_t outputLimit = 0;
     XML_Parser parser = nullptr;
     std::vector<Level> levels; // open elements; empty at the top level
@@ -154,7 +165,7 @@ void Reindenter::PutIndent(size_t level)
         return;
     out->Put('\n');
     out->Spaces(level * kIndentStep);
-    if (out->Used() > outputLimit)
+    if (flushed + out->Used() > outputLimit)
         Stop(tooLarge);
 }
 
@@ -199,7 +210,8 @@ void Reindenter::BeginChild(bool isText)
     if (levels.empty()) {
         // The first node of the document: its declaration, read by now, goes
         // first.
-        if (out && out->Used() == 0) {
+        if (out && !declared) {
+            declared = true;
             const std::string declaration = "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>";
             Put(declaration.data(), declaration.size());
         }
@@ -399,13 +411,13 @@ bool Reindenter::OnStart(std::string_view name, const std::vector<XmlAttribute>&
     for (const XmlAttribute& attribute : attributes)
         Attribute(attribute.name, attribute.value);
     EndStartTag();
-    return !tooDeep && !tooLarge;
+    return !tooDeep && !tooLarge && Flush(kWritePiece);
 }
 
 bool Reindenter::OnEnd(std::string_view name)
 {
     EndElement(name);
-    return !tooLarge;
+    return !tooLarge && Flush(kWritePiece);
 }
 
 // Expat hands text over in pieces, split at line ends, references and the
@@ -418,7 +430,17 @@ bool Reindenter::OnText(std::string_view text)
     if (white(text.front()) && !std::all_of(text.begin(), text.end(), white))
         return false;
     Text(text.data(), text.size());
-    return true;
+    return Flush(kWritePiece);
+}
+
+bool Reindenter::Flush(size_t atLeast)
+{
+    if (!write || !out || out->Used() < atLeast)
+        return true;
+    flushed += out->Used();
+    const bool written = (*write)(out->Since(0));
+    out->Rewind(0);
+    return written;
 }
 
 void Reindenter::Prepare(size_t inputSize)
@@ -427,7 +449,7 @@ void Reindenter::Prepare(size_t inputSize)
     // within twice its size, a document built to blow up does not.
     outputLimit = 32 * inputSize + (64 << 20);
     if (out)
-        out->Reserve(inputSize + inputSize / 2 + 4096);
+        out->Reserve(write ? kWritePiece + (64 << 10) : inputSize + inputSize / 2 + 4096);
 }
 
 bool Reindenter::RunPlain(const std::string& bytes)
@@ -437,7 +459,7 @@ bool Reindenter::RunPlain(const std::string& bytes)
         return false;
     if (out)
         out->Put('\n');
-    return true;
+    return Flush(1);
 }
 
 XmlReindent Reindenter::Run(const std::string& bytes)
@@ -532,6 +554,17 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
     return result;
 }
 
+bool ReindentPlainXmlTo(const std::string& bytes, const XmlTextWriter& write, int& count)
+{
+    count = 0;
+    std::string piece;
+    Reindenter plain(&piece, &write);
+    if (!plain.RunPlain(bytes))
+        return false;
+    count = plain.Count();
+    return true;
+}
+
 bool XmlReindentAvailable()
 {
     return true;
@@ -543,6 +576,12 @@ XmlReindent ReindentXmlFile(const wxString&, std::string*, int& count)
 {
     count = 0;
     return XmlReindent::LeftToToolkit;
+}
+
+bool ReindentPlainXmlTo(const std::string&, const XmlTextWriter&, int& count)
+{
+    count = 0;
+    return false;
 }
 
 bool XmlReindentAvailable()

@@ -6,7 +6,9 @@
 // count is read as from the document.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <wx/string.h>
 
@@ -25,6 +27,14 @@ enum class XmlReindent {
 // On Written, `count` holds what QBOnline::ReadQueryNumResults reads from the
 // document (0 when it cannot).
 XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count);
+
+// For a page that the plain reader takes on whole (Common/XmlPlainReader.h),
+// hands its structured text to `write` in pieces of about a megabyte instead
+// of keeping it whole; `write` answers false to stop. False for any other
+// page, or when `write` stopped: what was written is then to be discarded.
+// On true, `count` is set as by ReindentXmlFile.
+using XmlTextWriter = std::function<bool(std::string_view piece)>;
+bool ReindentPlainXmlTo(const std::string& bytes, const XmlTextWriter& write, int& count);
 
 // Documents nested deeper than this are refused, in XML as in JSON (the JSON
 // parser's own limit), rather than indented into an enormous file.

@@ -109,6 +109,17 @@ public:
         return doc;
     }
 
+    // Records in one root, as a page of the service holds them.
+    std::string MakePage(size_t targetSize)
+    {
+        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Page>";
+        while (doc.size() < targetSize) {
+            budget = doc.size() + 20000;
+            Element(doc, 1);
+        }
+        return doc + "</Page>";
+    }
+
 private:
     size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
 
@@ -152,6 +163,8 @@ private:
         }
         if (!attribute && Pick(8) == 0)
             text += std::string(Pick(1500), Pick(2) ? ' ' : 'x'); // long runs across pieces
+        for (size_t at; plain && (at = text.find("]]>")) != std::string::npos;)
+            text.replace(at + 2, 1, "&gt;");
         return text;
     }
 
@@ -270,7 +283,7 @@ TEST(StructuredXml, PlainDocumentsMatchTheToolkit)
         const std::string doc = maker.Make(seed % 10 == 0 ? 60000 : 3000);
         WriteFileBytes(dir.File("response.txt"), doc);
         if (!ToolkitReference(dir.File("response.txt")).loaded)
-            continue; // "]]>" put together from the pieces of text
+            continue;
         ++total;
         const std::string what = "seed " + std::to_string(seed) + ":\n" + doc;
         EXPECT_EQ(ReadPlainXml(doc, ignore), XmlPlainResult::Read) << what;
@@ -279,6 +292,18 @@ TEST(StructuredXml, PlainDocumentsMatchTheToolkit)
             break;
     }
     EXPECT_GE(total, 180);
+
+    // A page whose text is written in several pieces.
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const std::string doc = DocumentMaker(seed, true).MakePage(3 << 20);
+        WriteFileBytes(dir.File("response.txt"), doc);
+        if (!ToolkitReference(dir.File("response.txt")).loaded)
+            continue;
+        EXPECT_EQ(ReadPlainXml(doc, ignore), XmlPlainResult::Read);
+        CheckAgainstToolkit(dir, dir.File("response.txt"), "page of seed " + std::to_string(seed));
+        return;
+    }
+    ADD_FAILURE() << "no generated page loads";
 }
 
 // What the fast way leaves to the toolkit, and what is then still written
