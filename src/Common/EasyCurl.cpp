@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,14 +23,25 @@ thread_local TransferRunner* threadRunner = nullptr;
 // peer and host name stays on.
 const char* const kCAFileVariable = "QUILLVAULT_CA_FILE";
 
+// The file a request's body goes to, and the errno of the first write that
+// failed.
+struct ResponseSink {
+    FILE* file;
+    int error = 0;
+};
+
 // Body of a file request: written as it arrives. Returning fewer bytes than
 // offered makes libcurl abort with CURLE_WRITE_ERROR.
 size_t WriteToFile(char* data, size_t size, size_t count, void* stream)
 {
-    FILE* file = static_cast<FILE*>(stream);
-    if (file == nullptr || std::ferror(file))
+    ResponseSink* sink = static_cast<ResponseSink*>(stream);
+    if (sink == nullptr || sink->error != 0)
         return 0;
-    return std::fwrite(data, 1, size * count, file);
+    errno = 0;
+    const size_t written = std::fwrite(data, 1, size * count, sink->file);
+    if (written != size * count)
+        sink->error = errno != 0 ? errno : EIO;
+    return written;
 }
 
 // Body of a text request: the raw bytes are collected and converted once the
@@ -252,12 +263,21 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         fileError = errno;
         return -1;
     }
-    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, file);
+    ResponseSink sink{file};
+    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
     // The handle must not keep a stream that is about to be closed.
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-    std::fclose(file);
+    // The last buffered bytes reach the file only now: a full disk may show
+    // here, after a transfer that went well.
+    errno = 0;
+    if (std::fclose(file) != 0 && sink.error == 0)
+        sink.error = errno != 0 ? errno : EIO;
+    if (sink.error != 0 && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
+        fileError = sink.error;
+        return -1;
+    }
     return code;
 }
 

@@ -44,8 +44,9 @@ public:
     EasyCurl& operator=(const EasyCurl&) = delete;
 
     // 0 when the transfer completed (whatever the HTTP status), -1 when nothing
-    // was sent (no handle, or the file could not be opened), otherwise the
-    // libcurl result code. An empty `acceptType` sends no Accept line of ours,
+    // was sent (no handle, or the file could not be opened) or the body could
+    // not be written whole (GetFileError says why), otherwise the libcurl
+    // result code. An empty `acceptType` sends no Accept line of ours,
     // and never the one of an earlier request.
     // `authorization`, when not empty, is sent as the Authorization header
     // of this request only (a Bearer token, say).
@@ -83,7 +84,8 @@ public:
     void ResetCancel() { cancelFlag = false; }
     // Whether the last transfer ended because it was cancelled.
     bool WasCancelled() const { return lastCancelled; }
-    // errno of the last file request whose file could not be opened, else 0.
+    // errno of the last file request whose file could not be opened or
+    // written, else 0.
     int GetFileError() const { return fileError; }
     // A check that every object of the process consults, such as the
     // command line's signal flag; must be safe to call from any thread.

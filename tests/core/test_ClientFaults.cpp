@@ -14,6 +14,7 @@
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/WorkerThread.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/TempDir.h"
@@ -156,6 +157,27 @@ TEST(ClientMessages, UnwritableResponseFileAndErrorPageSayWhy)
     EXPECT_FALSE(client.CheckFormat(true, true, false));
     ASSERT_FALSE(log.Errors().empty());
     EXPECT_TRUE(log.Errors()[0].Contains("(HTTP status 503)")) << log.Dump();
+}
+
+// A full disk cuts the response file short: the request fails and says why,
+// whether a write fails while the body arrives or only when the file is
+// closed and its last buffered bytes are written.
+TEST(ClientMessages, ResponseFileCutShortIsAnError)
+{
+    Sandbox sandbox({"--profile", "tiny", "--rate-limit", "0"});
+    ASSERT_TRUE(sandbox.Started());
+    QBOnline client;
+    client.SetEndpoints(Endpoints::ForBaseURL(sandbox.BaseURL()));
+    for (const size_t size : {3000, 20000}) {
+        sandbox.Control("/_control/versions?text=" + std::string(size, 'v'));
+        LogCapture log;
+        {
+            const FileSizeLimit limit(1000);
+            EXPECT_FALSE(client.DoRequestURLFile(sandbox.BaseURL() + "/soft/versions.txt", "", false, "shown")) << size;
+        }
+        ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+        EXPECT_TRUE(log.Errors()[0].StartsWith("Network Error: cannot write the response file (")) << log.Dump();
+    }
 }
 
 // A byte order mark before a JSON page was refused; the XML side accepts it.

@@ -1,15 +1,13 @@
 // The XML and JSON copy operations of the backup run, their record counts and
 // error entries, and the failures they share with the CSV conversion.
-#include <csignal>
 #include <memory>
 #include <string>
-
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
 #include "backup/WorkerThread.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -282,12 +280,7 @@ TEST(CopyResponse, FailedWriteIsAnError)
     WriteFileBytes(dir.File("xml.txt"), xml);
     WriteFileBytes(dir.File("json.txt"), json);
 
-    rlimit previous;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const FileSizeLimit limit(64 * 1024);
     for (const Form form : {Form::StructuredXML, Form::RawXML, Form::StructuredJSON, Form::RawJSON, Form::CSV}) {
         LogCapture log;
         const bool isXml = form == Form::StructuredXML || form == Form::RawXML;
@@ -298,8 +291,6 @@ TEST(CopyResponse, FailedWriteIsAnError)
         EXPECT_EQ(log.Errors().back(),
                   wxString::Format("Error saving to %s file:\n%s", what, dir.File("out") + Extension(form)));
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 }
 
 TEST(CopyResponse, ExistingOutputIsOverwritten)

@@ -1,7 +1,5 @@
 // The credential file: password verifier, storing and reading companies,
 // replacing the file, and the company chooser.
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -9,6 +7,7 @@
 #include <wx/dir.h>
 
 #include "Common/UserInteraction.h"
+#include "support/FileSizeLimit.h"
 #include "test_QBLockFileFixture.h"
 
 using namespace lockfiletest;
@@ -255,29 +254,6 @@ TEST_F(LockFileTest, ResetForgetsEverything)
     EXPECT_FALSE(lock.CheckPassword(right));
     EXPECT_FALSE(LoadRecord(lock, "One").ok);
 }
-
-// A file-size limit makes every write fail, for root too; the signal it
-// raises is ignored so that the write reports the error instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(LockFileTest, FailedWriteLeavesThePreviousFileWhole)
 {
