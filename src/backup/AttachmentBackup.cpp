@@ -150,7 +150,12 @@ bool AttachmentBackup::Download(const std::string& url, const AttachmentFile& fi
         return transfer.GetURLToFile(wxString::FromUTF8(url), output.GetTempPath(), wxString(), std::string());
     });
     if (code != 0) {
-        why = transfer.WasCancelled() ? wxString() : "Network Error: " + transfer.GetErrorText(code);
+        if (transfer.WasCancelled())
+            why = wxString();
+        else if (code < 0 && transfer.GetFileError() != 0)
+            why = wxString::Format("Error saving file (%s):\n%s", wxSysErrorMsgStr(transfer.GetFileError()), finalPath);
+        else
+            why = "Network Error: " + transfer.GetErrorText(code);
         return false;
     }
     const long status = transfer.GetResponseCode();
