@@ -13,6 +13,7 @@
 #include "Common/JsonDocument.h"
 #include "Common/JsonReindent.h"
 #include "Common/JsonWriter.h"
+#include "Common/NumberText.h"
 #include "FuzzSupport.h"
 #include "support/WideNumbers.h"
 
@@ -23,7 +24,15 @@ struct Reference {
     bool wideNumbers = false; // hidden from the parser, written back as they came
     std::string text;
     JsonPageFacts facts;
+    int total = -1; // QueryResponse's totalCount, when a whole number up to INT_MAX
 };
+
+// The total a backup's manifest reads from the re-indenter's facts.
+int TotalFromFacts(const JsonPageFacts& facts)
+{
+    int total = 0;
+    return facts.totalCountFound && ParseBase10Int(facts.totalCount, total) && total >= 0 ? total : -1;
+}
 
 bool RefusedForANumber(const std::string& error)
 {
@@ -67,6 +76,11 @@ void ReadReference(std::string_view input, Reference& r)
         r.facts.maxResults = JsonValueTextUTF8(maxResults);
         PutBackWideNumbers(r.facts.maxResults, numbers);
     }
+    simdjson::dom::element totalCount;
+    int64_t total = 0;
+    if (r.facts.queryResponseFound && JsonMember(response, "totalCount", totalCount) &&
+        totalCount.get_int64().get(total) == simdjson::SUCCESS && total >= 0 && total <= 0x7fffffff)
+        r.total = static_cast<int>(total);
 }
 
 void CheckFacts(const JsonPageFacts& got, const JsonPageFacts& expected)
@@ -128,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzFail("the re-indenter's text differs from the styled writer's");
     CheckFacts(facts, reference.facts);
     CheckFacts(checked, reference.facts);
+    if (TotalFromFacts(facts) != reference.total || TotalFromFacts(checked) != reference.total)
+        FuzzFail("the re-indenter's totalCount differs from the parsed document's");
 
     // A space limit refuses exactly the documents whose indentation exceeds it.
     const size_t limit = size;

@@ -574,6 +574,8 @@ bool Reindenter::Run(JsonPageFacts& facts)
             const char c = *p;
             const bool maxResults =
                 stack.size() == 2 && inQueryResponse && key == "maxResults" && !facts.maxResultsFound;
+            const bool totalCount =
+                stack.size() == 2 && inQueryResponse && key == "totalCount" && !facts.totalCountFound;
             if (c == '{' || c == '[') {
                 if (stack.size() >= kMaxDepth)
                     return false;
@@ -585,6 +587,8 @@ bool Reindenter::Run(JsonPageFacts& facts)
                     inQueryResponse = false;
                 if (maxResults)
                     facts.maxResultsFound = true; // an object or array has no text
+                if (totalCount)
+                    facts.totalCountFound = true;
                 ++p;
                 out.Put(c);
                 out.Put('\n');
@@ -602,9 +606,14 @@ bool Reindenter::Run(JsonPageFacts& facts)
                 continue;
             }
             const size_t start = out.Used();
+            const char* const token = p;
             scalarTextWanted = maxResults;
             if (!Scalar())
                 return false;
+            if (totalCount) {
+                facts.totalCountFound = true;
+                facts.totalCount.assign(token, static_cast<size_t>(p - token));
+            }
             if (maxResults) {
                 facts.maxResultsFound = true;
                 const std::string_view text = out.Since(start);

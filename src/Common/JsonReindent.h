@@ -29,6 +29,10 @@ struct JsonPageFacts {
     // JsonValueTextUTF8 gives it; found tells whether there is one.
     bool maxResultsFound = false;
     std::string maxResults;
+    // The first QueryResponse's first totalCount as it is written (a
+    // string with its quotes), empty for an object or array.
+    bool totalCountFound = false;
+    std::string totalCount;
 };
 
 // Appends the styled text of `text` to `*out` (or only checks the document

@@ -6,8 +6,11 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 
+#include "Common/FileBytes.h"
+#include "Common/JsonReindent.h"
 #include "Common/NumberText.h"
 #include "QBCommon/QBOnline.h"
+#include "backup/CopyResponseOutput.h"
 
 namespace {
 
@@ -35,19 +38,30 @@ bool ReadXmlTotal(const std::string& head, int& total)
 
 bool ReadJsonTotal(const wxString& path, int& total)
 {
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(std::string(path.fn_str())).get(text))
+    // One pass over the text in this thread's page buffer steps over the
+    // records without an index or a copy of the page.
+    std::string& bytes = PageInputBuffer();
+    if (!ReadFileBytes(path, bytes))
         return false;
-    // On demand: the records are skipped, not built into a document.
+    JsonPageFacts facts;
+    int value = 0;
+    if (ReindentJson(bytes, nullptr, facts)) {
+        if (!facts.totalCountFound || !ParseBase10Int(facts.totalCount, value) || value < 0)
+            return false;
+        total = value;
+        return true;
+    }
+    // A page the re-indenter does not vouch for goes to the parser.
+    const simdjson::padded_string text(bytes);
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document document;
     if (parser.iterate(text).get(document))
         return false;
-    int64_t value = 0;
-    if (document.find_field_unordered("QueryResponse").find_field_unordered("totalCount").get_int64().get(value) ||
-        value < 0 || value > 0x7fffffff)
+    int64_t parsed = 0;
+    if (document.find_field_unordered("QueryResponse").find_field_unordered("totalCount").get_int64().get(parsed) ||
+        parsed < 0 || parsed > 0x7fffffff)
         return false;
-    total = static_cast<int>(value);
+    total = static_cast<int>(parsed);
     return true;
 }
 

@@ -356,6 +356,15 @@ TEST(ManifestPages, ReportedTotalWhereThePageStatesOne)
          26},
         {"{\"QueryResponse\":{\"Vendor\":[{\"Id\":\"1\",\"totalCount\":3}],\"maxResults\":1}}", false, 0},
         {"{\"QueryResponse\":{\"totalCount\":", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":\"26\"}}", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":26.0}}", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":-1}}", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":2147483648}}", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":{}}}", false, 0},
+        {"{\"QueryResponse\":{\"totalCount\":4,\"totalCount\":6},\"QueryResponse\":{\"totalCount\":5}}", true, 4},
+        {"{\"time\":\"t\",\"QueryResponse\":{\"maxResults\":1,\"totalCount\":2147483647}}", true, 2147483647},
+        // Text that the re-indenter leaves to the parser: a lone surrogate.
+        {"{\"QueryResponse\":{\"Vendor\":[{\"Name\":\"\\ud800\"}],\"totalCount\":7}}", true, 7},
     };
     TempDir dir;
     for (const Case& c : cases) {
