@@ -1,12 +1,13 @@
 #!/bin/bash
 # Whole-process wall time and peak memory of the JSON copies of
 # quillvault-cli against jq and Python on the same page, side by side in one
-# run, with ratios to jq.
+# run, with ratios to jq; then of the XML copies of the same records beside a
+# plain file copy.
 #
-#   bench/compare.sh [BUILD_DIR] [RUNS] [PAGE.json]
+#   bench/compare.sh [BUILD_DIR] [RUNS] [PAGE.json] [PAGE.xml]
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli and write_invoice_page
-# (targets quillvault-cli and write_invoice_page); without PAGE the bench's
+# (targets quillvault-cli and write_invoice_page); without a PAGE the bench's
 # 1000-invoice page is written. Needs hyperfine and jq (apt-get install
 # hyperfine jq).
 set -euo pipefail
@@ -27,6 +28,11 @@ export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 if [ -z "$page" ]; then
     "$build/bench/write_invoice_page" json "$work/page.json"
     page=$work/page.json
+fi
+xml_page=${4:-}
+if [ -z "$xml_page" ]; then
+    "$build/bench/write_invoice_page" xml "$work/page.xml"
+    xml_page=$work/page.xml
 fi
 python=/usr/bin/python3
 
@@ -59,4 +65,21 @@ for i in "${!names[@]}"; do
     kb=$(peak_kb "${commands[$i]}")
     printf '| `%s` | %.1f ms | %.1f MB | %.2f | %.1f |\n' "${names[$i]}" "$ms" "$(echo "$kb / 1024" | bc -l)" \
         "$(echo "$ms / $jq_ms" | bc -l)" "$(echo "$kb * 1024 / $size" | bc -l)"
+done
+
+# The XML page of the same records: structured and raw copies beside a plain
+# file copy, which a raw copy adds only its check to.
+xml_names=("quillvault-cli convert --to xml" "quillvault-cli convert --to xml --raw" "cp")
+xml_commands=("$cli convert --to xml $xml_page $work/out.xml"
+              "$cli convert --to xml --raw $xml_page $work/raw.xml"
+              "cp $xml_page $work/copy.xml")
+hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/xml-times.json" "${xml_commands[@]}" >/dev/null
+xml_size=$(stat -c %s "$xml_page")
+printf '\nXML page: %s (%.2f MB)\n\n' "$xml_page" "$(echo "$xml_size / 1000000" | bc -l)"
+printf '| Command | Wall | Peak memory | Memory / page |\n|---|---|---|---|\n'
+for i in "${!xml_names[@]}"; do
+    ms=$(jq ".results[$i].median * 1000" "$work/xml-times.json")
+    kb=$(peak_kb "${xml_commands[$i]}")
+    printf '| `%s` | %.1f ms | %.1f MB | %.1f |\n' "${xml_names[$i]}" "$ms" "$(echo "$kb / 1024" | bc -l)" \
+        "$(echo "$kb * 1024 / $xml_size" | bc -l)"
 done
