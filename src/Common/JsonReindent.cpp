@@ -11,6 +11,7 @@
 
 #include "Common/NumberText.h"
 #include "Common/TextSink.h"
+#include "Common/Utf8.h"
 
 // The layout is JsonWriter's (see there). Written while reading, it comes to
 // this: an opening bracket writes itself and a line feed; every member or
@@ -276,22 +277,7 @@ void PutCodePoint(TextSink& out, unsigned long code)
         }
     }
     char bytes[4];
-    size_t length;
-    if (code < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-        length = 2;
-    } else if (code < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        length = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (code >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        length = 4;
-    }
-    bytes[length - 1] = static_cast<char>(0x80 | (code & 0x3F));
-    out.Put(bytes, length);
+    out.Put(bytes, EncodeUtf8(static_cast<uint32_t>(code), bytes));
 }
 
 bool Reindenter::Escape()

@@ -18,6 +18,7 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include "Common/Utf8.h"
 #include "Common/gwxFileCommon.h"
 
 #if CRYPTOPP_VERSION < 800
@@ -57,25 +58,6 @@ template <typename Visit> void ForEachCodePoint(const wxString& text, Visit visi
 size_t EncodedLength(wxUint32 c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-void Encode(std::string& out, wxUint32 c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 sequence at `p` (before `end`); returns its length, or 0
@@ -132,7 +114,7 @@ size_t QBLockFile::UTF8Length(const wxString& text)
 
 void QBLockFile::AppendUTF8(std::string& out, const wxString& text)
 {
-    ForEachCodePoint(text, [&out](wxUint32 c) { Encode(out, c); });
+    ForEachCodePoint(text, [&out](wxUint32 c) { AppendUtf8(out, c); });
 }
 
 void QBLockFile::AppendFromUTF8(wxString& out, const char* data, size_t length)
