@@ -1,5 +1,6 @@
 #include "Common/CSVStore.h"
 
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -320,12 +321,21 @@ void CSVStore::StoreRow(const Row& row)
     // for GetValue.
     if (rows.empty())
         rows.push_back(row);
+    // The line in one piece: its cells, the commas between them and its line
+    // feed.
+    size_t length = row.empty() ? 1 : row.size();
+    for (const std::string& cell : row)
+        length += cell.size();
+    const size_t start = renderedLines.size();
+    renderedLines.resize(start + length);
+    char* out = &renderedLines[start];
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
-            renderedLines += ',';
-        renderedLines += row[i];
+            *out++ = ',';
+        std::memcpy(out, row[i].data(), row[i].size());
+        out += row[i].size();
     }
-    renderedLines += '\n';
+    *out = '\n';
     renderedRows.emplace_back(renderedLines.size(), static_cast<uint32_t>(row.size()));
 }
 

@@ -39,13 +39,13 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The length of the UTF-8 sequence at `p` when it encodes a character XML
+// The length of the UTF-8 sequence at `text` when it encodes a character XML
 // allows; 0 otherwise (overlong forms, surrogates, U+FFFE and U+FFFF, a
 // sequence cut off).
-size_t Utf8Length(const char* at, const char* end)
+size_t Utf8Length(const char* text, const char* end)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(at);
-    const size_t left = static_cast<size_t>(end - at);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const size_t left = static_cast<size_t>(end - text);
     auto follows = [&](size_t n) {
         if (left < n + 1)
             return false;
