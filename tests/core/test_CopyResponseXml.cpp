@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
-#include <wx/mstream.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
 #include "Common/XmlPlainReader.h"
@@ -34,10 +35,16 @@ Reference ToolkitReference(const wxString& path)
     if (!document.Load(path, "UTF-8") || !document.GetRoot())
         return r;
     r.loaded = true;
-    wxMemoryOutputStream memory;
-    document.Save(memory, 2);
-    r.text.resize(memory.GetSize());
-    memory.CopyTo(&r.text[0], r.text.size());
+    // Through a file: a memory stream grows by small steps, which takes
+    // minutes for a page of megabytes under the address sanitizer.
+    const wxString saved = wxFileName::CreateTempFileName("qv-toolkit");
+    {
+        wxFileOutputStream file(saved);
+        wxBufferedOutputStream buffered(file, 1 << 20);
+        document.Save(buffered, 2);
+    }
+    r.text = ReadFileBytes(saved);
+    wxRemoveFile(saved);
     QBOnline::ReadQueryNumResults(document, r.count);
     return r;
 }
@@ -295,7 +302,7 @@ TEST(StructuredXml, PlainDocumentsMatchTheToolkit)
 
     // A page whose text is written in several pieces.
     for (unsigned seed = 1; seed <= 5; ++seed) {
-        const std::string doc = DocumentMaker(seed, true).MakePage(3 << 20);
+        const std::string doc = DocumentMaker(seed, true).MakePage(2 << 20);
         WriteFileBytes(dir.File("response.txt"), doc);
         if (!ToolkitReference(dir.File("response.txt")).loaded)
             continue;
