@@ -64,8 +64,12 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
             return true;
         if (written == StreamedOutput::WriteFailed) {
             // The count as on success, although the text never got
-            // (completely) written.
-            ReindentXmlFile(responsePath, nullptr, count);
+            // (completely) written; a page that does not load is reported
+            // as such, as when the file can be written.
+            if (ReindentXmlFile(responsePath, nullptr, count) == XmlReindent::NotLoadable) {
+                wxLogError("Error loading XML response file:\n%s", responsePath);
+                return false;
+            }
             wxLogError("Error saving to XML file:\n%s", outputPath);
             return false;
         }

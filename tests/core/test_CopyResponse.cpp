@@ -262,6 +262,16 @@ TEST(CopyResponse, UnwritableOutputIsAnErrorInEveryForm)
         EXPECT_EQ(log.Errors().back(), wxString::Format("Error saving to %s file:\n%s", what, base + Extension(form)))
             << log.Dump();
     }
+
+    // A page that does not load says so first, whatever the folder.
+    WriteFileBytes(dir.File("broken.txt"), "<IntuitResponse><QueryResponse maxResults=\"7\"></IntuitResponse>");
+    for (const Form form : {Form::StructuredXML, Form::RawXML}) {
+        LogCapture log;
+        int count = 0;
+        EXPECT_FALSE(Copy(form, dir.File("broken.txt"), base, count)) << FormName(form);
+        ASSERT_FALSE(log.Errors().empty()) << FormName(form);
+        EXPECT_EQ(log.Errors().back(), "Error loading XML response file:\n" + dir.File("broken.txt")) << log.Dump();
+    }
 }
 
 // A full disk, as a file-size limit: the write fails part way and the copy
