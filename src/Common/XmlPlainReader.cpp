@@ -145,10 +145,10 @@ XmlPlainResult Reader::Run()
             ok = false;
         else if (*p != '<')
             ok = Text();
-        else if (++p < end && *p == '/')
-            ++p, ok = EndTag();
+        else if (Literal("</"))
+            ok = EndTag();
         else
-            ok = StartTag();
+            ok = Literal("<") && StartTag();
         if (!ok)
             return stopped ? XmlPlainResult::Stopped : XmlPlainResult::Declined;
     }
