@@ -51,22 +51,21 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     output.SetExt("xml");
     const wxString outputPath = output.GetFullPath();
 
+    // A file that cannot be read goes the toolkit's way, which reports it.
+    std::string& page = PageInputBuffer();
+    const bool read = ReadFileBytes(responsePath, page);
+
     // A page as the service writes it goes to the file as it is made.
-    if (structuredXML) {
-        std::string& page = PageInputBuffer();
-        const StreamedOutput written = ReadFileBytes(responsePath, page)
-                                           ? WriteOutputFileFrom(outputPath, false,
-                                                                 [&](const XmlTextWriter& write) {
-                                                                     return ReindentPlainXmlTo(page, write, count);
-                                                                 })
-                                           : StreamedOutput::Declined;
+    if (structuredXML && read) {
+        const StreamedOutput written = WriteOutputFileFrom(
+            outputPath, false, [&](const XmlTextWriter& write) { return ReindentPlainXmlTo(page, write, count); });
         if (written == StreamedOutput::Written)
             return true;
         if (written == StreamedOutput::WriteFailed) {
             // The count as on success, although the text never got
             // (completely) written; a page that does not load is reported
             // as such, as when the file can be written.
-            if (ReindentXmlFile(responsePath, nullptr, count) == XmlReindent::NotLoadable) {
+            if (ReindentXml(page, nullptr, count) == XmlReindent::NotLoadable) {
                 wxLogError("Error loading XML response file:\n%s", responsePath);
                 return false;
             }
@@ -76,9 +75,12 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
 
     // The fast way gives the toolkit's bytes in a fraction of the time; what
-    // it leaves alone goes the toolkit's way.
+    // it leaves alone goes the toolkit's way. A structured page that got this
+    // far was declined by the plain reader already.
     std::string& text = PageOutputBuffer();
-    switch (ReindentXmlFile(responsePath, structuredXML ? &text : nullptr, count)) {
+    const XmlReindent outcome =
+        read ? ReindentXml(page, structuredXML ? &text : nullptr, count, !structuredXML) : XmlReindent::LeftToToolkit;
+    switch (outcome) {
     case XmlReindent::Written: {
         const bool ok =
             structuredXML ? WriteOutputFile(outputPath, text, false) : CopyOutputFile(responsePath, outputPath);

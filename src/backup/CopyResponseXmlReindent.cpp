@@ -50,6 +50,12 @@ const size_t kIndentStep = 2;
 // small enough that a page's text is never held whole.
 const size_t kWritePiece = size_t(1) << 20;
 
+// The white space of a text node that the toolkit drops.
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 class Reindenter final : private XmlPlainHandler {
 public:
     // With `writer`, the text goes to it in pieces, and `output` holds only
@@ -291,10 +297,7 @@ void Reindenter::Text(const char* s, size_t len)
         return;
     }
     if (!textOpen) {
-        bool whiteOnly = true;
-        for (size_t i = 0; i < len && whiteOnly; ++i)
-            whiteOnly = s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r';
-        if (whiteOnly)
+        if (std::all_of(s, s + len, IsWhite))
             return;
         if (levels.empty()) {
             // Character data outside the root never reaches this handler.
@@ -426,8 +429,7 @@ bool Reindenter::OnEnd(std::string_view name)
 // space and goes on with more keeps a part that only expat's split knows.
 bool Reindenter::OnText(std::string_view text)
 {
-    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    if (white(text.front()) && !std::all_of(text.begin(), text.end(), white))
+    if (IsWhite(text.front()) && !std::all_of(text.begin(), text.end(), IsWhite))
         return false;
     Text(text.data(), text.size());
     return Flush(kWritePiece);
@@ -540,7 +542,13 @@ XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count)
     std::string& bytes = PageInputBuffer();
     if (!ReadFileBytes(path, bytes))
         return XmlReindent::LeftToToolkit;
-    {
+    return ReindentXml(bytes, out, count);
+}
+
+XmlReindent ReindentXml(const std::string& bytes, std::string* out, int& count, bool plainFirst)
+{
+    count = 0;
+    if (plainFirst) {
         Reindenter plain(out);
         if (plain.RunPlain(bytes)) {
             count = plain.Count();
@@ -573,6 +581,12 @@ bool XmlReindentAvailable()
 #else
 
 XmlReindent ReindentXmlFile(const wxString&, std::string*, int& count)
+{
+    count = 0;
+    return XmlReindent::LeftToToolkit;
+}
+
+XmlReindent ReindentXml(const std::string&, std::string*, int& count, bool)
 {
     count = 0;
     return XmlReindent::LeftToToolkit;

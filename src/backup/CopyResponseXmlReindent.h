@@ -28,6 +28,10 @@ enum class XmlReindent {
 // document (0 when it cannot).
 XmlReindent ReindentXmlFile(const wxString& path, std::string* out, int& count);
 
+// The same for a page already read whole into `bytes`. Without `plainFirst`
+// the plain reader is not tried again: expat reads the page.
+XmlReindent ReindentXml(const std::string& bytes, std::string* out, int& count, bool plainFirst = true);
+
 // For a page that the plain reader takes on whole (Common/XmlPlainReader.h),
 // hands its structured text to `write` in pieces of about a megabyte instead
 // of keeping it whole; `write` answers false to stop. False for any other
