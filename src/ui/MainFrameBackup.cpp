@@ -50,6 +50,9 @@ void MainFrame::StartWorker()
     progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
                                           100, this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
+    // The run's entries wait until it ends: a box of them would run an event
+    // loop of its own, in which the progress box could end and be deleted.
+    wxLog::Suspend();
     {
         wxCriticalSectionLocker lock(cancelLock);
         cancelRequested = false;
@@ -121,15 +124,19 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event)
 {
     const int value = event.GetInt();
     if (value == -1) {
+        progressTimer.Stop();
+        ClearStatus();
+        EndAppBusyCursor();
+        profileLock.Release();
         if (progressDialog) {
-            progressTimer.Stop();
+            // The entries are shown while the progress box is still up, so
+            // that it is deleted in the main loop and not in theirs.
+            wxLog::Resume();
+            wxLog::FlushActive();
             progressDialog->Destroy();
             progressDialog = nullptr;
             wxWakeUpIdle();
         }
-        ClearStatus();
-        EndAppBusyCursor();
-        profileLock.Release();
         wxLog::FlushActive();
         return;
     }
