@@ -129,12 +129,11 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event)
         EndAppBusyCursor();
         profileLock.Release();
         if (progressDialog) {
-            // The entries are shown while the progress box is still up, so
-            // that it is deleted in the main loop and not in theirs.
-            wxLog::Resume();
-            wxLog::FlushActive();
-            progressDialog->Destroy();
+            // Deleted now, not at idle time: the box of the run's entries
+            // comes next, and the progress box must not end inside its loop.
+            delete progressDialog;
             progressDialog = nullptr;
+            wxLog::Resume();
             wxWakeUpIdle();
         }
         wxLog::FlushActive();

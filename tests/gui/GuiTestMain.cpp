@@ -3,9 +3,12 @@
 // assertions and unexpected modal dialogs failing the running test.
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -85,8 +88,13 @@ int main(int argc, char** argv)
     wxGetApp().InitForTests();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
 
+    // The program runs with its main loop active. Without an active loop a
+    // progress dialog makes one of its own and deletes it with itself, which
+    // frees the loop under a wxYield() that is running it.
+    std::unique_ptr<wxEventLoopBase> mainLoop(wxTheApp->GetTraits()->CreateEventLoop());
     int result;
     {
+        wxEventLoopActivator activeLoop(mainLoop.get());
         UnexpectedDialogs unexpected;
         unexpected.Register();
         result = RUN_ALL_TESTS();
