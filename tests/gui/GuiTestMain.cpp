@@ -1,9 +1,14 @@
 // Entry point of the GUI tests: the program's own application object started
 // without its splash and main window, in a throwaway profile, with toolkit
 // assertions and unexpected modal dialogs failing the running test.
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -53,6 +58,55 @@ class FreshSettings : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { ResetSettings(); }
 };
 
+// A test stuck in a modal loop would hold the whole run until its time is
+// up; this names it and stops the program long before.
+class HangWatchdog : public testing::EmptyTestEventListener {
+public:
+    HangWatchdog() : watcher([this] { Watch(); }) {}
+    ~HangWatchdog() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        watcher.join();
+    }
+
+private:
+    static constexpr std::chrono::seconds kLimit{240};
+
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = std::string(test.test_suite_name()) + "." + test.name();
+        started = std::chrono::steady_clock::now();
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running.clear();
+    }
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
+            if (!running.empty() && std::chrono::steady_clock::now() - started > kLimit) {
+                fprintf(stderr, "\n%s has run for %lld s: stopped as hung\n", running.c_str(),
+                        static_cast<long long>(kLimit.count()));
+                std::abort();
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::string running;
+    std::chrono::steady_clock::time_point started;
+    std::thread watcher;
+};
+
 bool ListingOnly()
 {
 #ifdef GTEST_FLAG_GET
@@ -87,6 +141,8 @@ int main(int argc, char** argv)
     wxSetAssertHandler(FailOnAssert);
     wxGetApp().InitForTests();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
+    auto* watchdog = new HangWatchdog;
+    testing::UnitTest::GetInstance()->listeners().Append(watchdog);
 
     // The program runs with its main loop active. Without an active loop a
     // progress dialog makes one of its own and deletes it with itself, which
@@ -100,6 +156,7 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
         PumpEvents();
     }
+    delete testing::UnitTest::GetInstance()->listeners().Release(watchdog);
     wxTheApp->OnExit();
     wxEntryCleanup();
     return result;

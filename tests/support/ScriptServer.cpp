@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,14 @@ const char* const python = "/usr/bin/python3";
 
 int Spawn(std::vector<std::string> args, bool silent = false)
 {
+    const pid_t parent = getpid();
     const int child = fork();
     if (child == 0) {
+        // A test process that dies (an abort, a hang stopped by its watchdog)
+        // takes its servers along; else they would hold its output open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         if (silent) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
