@@ -3,6 +3,7 @@
 #include "ui/MainFrame.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/log.h>
 
 #include "backup/WorkerThread.h"
@@ -160,6 +161,18 @@ void MainFrame::OnProgressTimer(wxTimerEvent&)
     UpdateProgress(progressDialog, lastPercent, text, cancelLock, cancelRequested);
 }
 
+// A box is open in its own loop, such as the run's log entries: the result
+// waits for it to close instead of opening over it.
+static bool ModalBoxOpen()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        const auto* box = wxDynamicCast(window, wxDialog);
+        if (box && box->IsModal())
+            return true;
+    }
+    return false;
+}
+
 void MainFrame::OnIdle(wxIdleEvent& event)
 {
     if (!progressDialog) {
@@ -169,7 +182,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
             wxCriticalSectionLocker lock(messageLock);
             pending = !message.empty();
         }
-        if (pending)
+        if (pending && !ModalBoxOpen())
             wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, MainFrameIds::Get().showMessage));
     }
     event.Skip();
@@ -178,7 +191,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
 void MainFrame::OnMessage(wxCommandEvent&)
 {
     ClearStatus();
-    if (progressDialog)
+    if (progressDialog || ModalBoxOpen())
         return;
     wxString text;
     wxString manifest;

@@ -171,6 +171,7 @@ wxString DialogDriver::Remaining() const
 int DialogDriver::Enter(wxDialog* dialog)
 {
     Seen seen = Describe(dialog);
+    seen.openBeneath = open.size();
     if (steps.empty() || !steps.front().matches(dialog)) {
         ADD_FAILURE() << "unexpected dialog " << seen.className.utf8_str().data() << " \""
                       << seen.title.utf8_str().data() << "\": " << seen.message.utf8_str().data()

@@ -29,6 +29,8 @@ public:
         wxString message;
         wxString yesLabel, noLabel;
         int answer = 0;
+        // Dialogs of the scenario still open beneath this one when it came.
+        size_t openBeneath = 0;
     };
 
     DialogDriver();

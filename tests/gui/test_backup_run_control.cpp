@@ -172,7 +172,9 @@ TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
     sandbox.Control("/_control/inject?kind=fault&count=1&code=10000");
     const wxString folder = (*frame)->GetOutputFolder();
     // The fault brings several error entries: they share the log's own dialog.
-    dialogs.Dialog<wxDialog>("Quillvault Error", nullptr, wxEmptyString, wxID_OK);
+    // The user reads them for a moment before closing the box.
+    dialogs.Dialog<wxDialog>(
+        "Quillvault Error", [](wxDialog*) { WaitUntil([] { return false; }, 1); }, wxEmptyString, wxID_OK);
     dialogs.MessageBoxWhere(
         "Quillvault Information",
         [folder](const wxString& text) {
@@ -184,6 +186,7 @@ TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
     ASSERT_EQ(dialogs.History().size(), 2u);
     EXPECT_TRUE(dialogs.History()[0].message.Contains("CompanyInfo")) << dialogs.History()[0].message;
     EXPECT_TRUE(dialogs.History()[1].message.StartsWith("Downloaded 0 of ")) << dialogs.History()[1].message;
+    EXPECT_EQ(dialogs.History()[1].openBeneath, 0u) << "the result opened over the error entries";
 }
 
 TEST_F(BackupRunControl, AProfileThatAnotherRunHoldsIsNamedInABoxAndNothingIsAsked)
