@@ -94,6 +94,28 @@ private:
     bool Text();
     // Resolves the reference at `p` into `out` and moves past it.
     bool Reference(std::string& out);
+    // Appends the input from `piece` to `p`, then the reference or the line
+    // break at `p` (white space there becomes `space`), and moves both past it.
+    bool Resolve(std::string& out, const char*& piece, char space)
+    {
+        out.append(piece, p);
+        if (*p == '&') {
+            if (!Reference(out))
+                return false;
+        } else {
+            out += space;
+            p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
+        }
+        piece = p;
+        return true;
+    }
+    // Steps over one UTF-8 character; false when it is not well formed.
+    bool SkipUtf8()
+    {
+        const size_t n = Utf8Length(p, end);
+        p += n;
+        return n != 0;
+    }
     bool Quoted(std::string_view& value);
     bool Name(std::string_view& name);
     bool SkipSpace()
@@ -271,23 +293,14 @@ bool Reader::Attribute()
         if (c == '"' || c == '\'') {
             ++p;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
-            const size_t n = Utf8Length(p, end);
-            if (n == 0)
+            if (!SkipUtf8())
                 return false;
-            p += n;
         } else if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
             // Literal white space becomes a space, a CR LF pair one space;
             // white space from a reference stays as it is.
             resolved = true;
-            valueText.append(piece, p);
-            if (c == '&') {
-                if (!Reference(valueText))
-                    return false;
-            } else {
-                valueText += ' ';
-                p += c == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
-            }
-            piece = p;
+            if (!Resolve(valueText, piece, ' '))
+                return false;
         } else {
             return false;
         }
@@ -334,25 +347,16 @@ bool Reader::Text()
         if (c == '<')
             break;
         if (static_cast<unsigned char>(c) >= 0x80) {
-            const size_t n = Utf8Length(p, end);
-            if (n == 0)
+            if (!SkipUtf8())
                 return false;
-            p += n;
         } else if (c == ']') {
             if (end - p >= 3 && p[1] == ']' && p[2] == '>')
                 return false;
             ++p;
         } else if (c == '&' || c == '\r') {
             resolved = true;
-            text.append(piece, p);
-            if (c == '&') {
-                if (!Reference(text))
-                    return false;
-            } else {
-                text += '\n';
-                p += p + 1 < end && p[1] == '\n' ? 2 : 1;
-            }
-            piece = p;
+            if (!Resolve(text, piece, '\n'))
+                return false;
         } else {
             return false;
         }
