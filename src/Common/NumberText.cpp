@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -16,48 +17,65 @@ std::string Format(double value, bool json)
     if (std::isinf(value))
         return value < 0 ? "-Infinity" : "Infinity";
 
-    // Scientific form gives the shortest round-trip digits and their exponent.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string sci(buffer, result.ptr);
+    // Scientific form gives the shortest round-trip digits and their
+    // exponent. Everything is laid out in fixed buffers: a page of amounts
+    // calls this for most of its cells.
+    char sci[32];
+    const char* const sciEnd = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const bool negative = sci[0] == '-';
+    char digits[24];
+    int k = 0;
+    const char* at = sci + (negative ? 1 : 0);
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            digits[k++] = *at;
+    ++at; // past 'e'
+    if (*at == '+')
+        ++at;
+    int exponent = 0;
+    std::from_chars(at, sciEnd, exponent);
 
-    std::string sign;
-    size_t pos = 0;
-    if (sci[0] == '-') {
-        sign = "-";
-        pos = 1;
-    }
-    const size_t ePos = sci.find('e');
-    std::string digits;
-    for (size_t i = pos; i < ePos; ++i)
-        if (sci[i] != '.')
-            digits += sci[i];
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
-
-    const int k = static_cast<int>(digits.size());
     const int n = exponent + 1; // value = 0.digits x 10^n
     // A JSON reader takes a number without fraction or exponent for an
     // integer and refuses one beyond 64 bits: such a whole number keeps its
     // exponent so that it reads back as the same double. -2^63 itself counts:
     // its shortest digits, -9223372036854776000, lie beyond it.
     const bool beyond64Bits = value >= 18446744073709551616.0 || value <= -9223372036854775808.0;
-    std::string text;
     const bool exponentKept = json && beyond64Bits;
+    char text[48];
+    char* out = text;
+    if (negative)
+        *out++ = '-';
+    const auto put = [&out](const char* from, int count) {
+        std::memcpy(out, from, count);
+        out += count;
+    };
+    const auto zeros = [&out](int count) {
+        std::memset(out, '0', count);
+        out += count;
+    };
     if (k <= n && n <= 21 && !exponentKept) {
-        text = digits + std::string(n - k, '0');
+        put(digits, k);
+        zeros(n - k);
     } else if (0 < n && n <= 21 && !exponentKept) {
-        text = digits.substr(0, n) + "." + digits.substr(n);
+        put(digits, n);
+        *out++ = '.';
+        put(digits + n, k - n);
     } else if (-6 < n && n <= 0) {
-        text = "0." + std::string(-n, '0') + digits;
+        put("0.", 2);
+        zeros(-n);
+        put(digits, k);
     } else {
-        text = digits.substr(0, 1);
-        if (k > 1)
-            text += "." + digits.substr(1);
-        text += "e";
-        text += (n - 1 >= 0) ? "+" : "-";
-        text += std::to_string(std::abs(n - 1));
+        *out++ = digits[0];
+        if (k > 1) {
+            *out++ = '.';
+            put(digits + 1, k - 1);
+        }
+        *out++ = 'e';
+        *out++ = n - 1 >= 0 ? '+' : '-';
+        out = std::to_chars(out, text + sizeof text, std::abs(n - 1)).ptr;
     }
-    return sign + text;
+    return std::string(text, out);
 }
 
 } // namespace
