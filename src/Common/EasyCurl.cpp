@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Common/CurlLibrary.h"
+#include "Common/FileOverwrite.h"
 
-#include <wx/crt.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -258,7 +258,7 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         return code;
 
     fileError = 0;
-    FILE* file = wxFopen(filePath, "wb");
+    FILE* file = OpenForOverwrite(filePath);
     if (file == nullptr) {
         fileError = errno;
         return -1;
@@ -271,9 +271,9 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     // The last buffered bytes reach the file only now: a full disk may show
     // here, after a transfer that went well.
-    errno = 0;
-    if (std::fclose(file) != 0 && sink.error == 0)
-        sink.error = errno != 0 ? errno : EIO;
+    const int closeError = CloseOverwritten(file);
+    if (sink.error == 0)
+        sink.error = closeError;
     if (sink.error != 0 && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
         fileError = sink.error;
         return -1;
