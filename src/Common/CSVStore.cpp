@@ -151,7 +151,7 @@ void CSVStore::Clear()
     storedRows = 0;
     journal.clear();
     renderedRows.clear();
-    renderedLines.clear();
+    renderedLines = nullptr;
 }
 
 bool CSVStore::LoadJSON(const wxString& path)
@@ -197,12 +197,14 @@ bool CSVStore::Load(std::string& text)
     return ok;
 }
 
-bool CSVStore::Render(std::string& json)
+bool CSVStore::Render(std::string& json, std::string& lines)
 {
     Clear();
     // Room for the lines up front: reserved memory costs nothing until it
     // is written, growing by copies costs the page's size again each time.
-    renderedLines.reserve(json.size() * 2);
+    lines.clear();
+    lines.reserve(json.size() * 2);
+    renderedLines = &lines;
     rendering = true;
     const bool ok = Load(json);
     rendering = false;
@@ -227,7 +229,7 @@ bool CSVStore::WriteRendered(const std::function<bool(std::string_view)>& write)
     // The lines go out straight from the rendered text, in runs that end
     // where a line is short of the table's width and needs its padding.
     const std::string padding(width, ',');
-    const std::string_view text(renderedLines);
+    const std::string_view text = renderedLines ? std::string_view(*renderedLines) : std::string_view();
     size_t runStart = 0;
     for (const auto& row : renderedRows) {
         if (row.second >= width)
@@ -326,9 +328,10 @@ void CSVStore::StoreRow(const Row& row)
     size_t length = row.empty() ? 1 : row.size();
     for (const std::string& cell : row)
         length += cell.size();
-    const size_t start = renderedLines.size();
-    renderedLines.resize(start + length);
-    char* out = &renderedLines[start];
+    std::string& lines = *renderedLines;
+    const size_t start = lines.size();
+    lines.resize(start + length);
+    char* out = &lines[start];
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
             *out++ = ',';
@@ -336,7 +339,7 @@ void CSVStore::StoreRow(const Row& row)
         out += row[i].size();
     }
     *out = '\n';
-    renderedRows.emplace_back(renderedLines.size(), static_cast<uint32_t>(row.size()));
+    renderedRows.emplace_back(lines.size(), static_cast<uint32_t>(row.size()));
 }
 
 std::string& CSVStore::CellForWriting(Row& row, size_t column)

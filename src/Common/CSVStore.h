@@ -82,11 +82,13 @@ private:
     // into text as they are completed instead of being kept (only the first
     // is kept, for GetValue), which spares building and freeing the whole
     // table. WriteRendered then hands the writer, in pieces, the file
-    // WriteCSV would write. For the backup's copy.
+    // WriteCSV would write. For the backup's copy, which passes a buffer
+    // kept from page to page as `lines`: its memory is then faulted in once
+    // per run instead of once per page.
     friend class WorkerThread;
-    bool Render(std::string& json);
+    bool Render(std::string& json, std::string& lines);
     bool WriteRendered(const std::function<bool(std::string_view)>& write) const;
-    std::string renderedLines;
+    std::string* renderedLines = nullptr;
     bool rendering = false;
     // Each line with its line feed; lines short of the final width get
     // their padding when written.

@@ -25,7 +25,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     CSVStore store;
     std::string& json = PageInputBuffer();
-    if (!ReadFileBytes(responsePath, json) || !store.Render(json)) {
+    if (!ReadFileBytes(responsePath, json) || !store.Render(json, PageOutputBuffer())) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }
