@@ -14,8 +14,7 @@ FILE* OpenForOverwrite(const wxString& path)
 {
     if (FILE* file = wxFopen(path, "r+b"))
         return file;
-    if (errno != ENOENT)
-        return nullptr;
+    // Missing, or writable but not readable.
     return wxFopen(path, "wb");
 }
 

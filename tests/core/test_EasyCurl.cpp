@@ -144,6 +144,17 @@ TEST_F(EasyCurlTest, ErrorStatusBodyIsACompletedTransfer)
     EXPECT_EQ(text, wxString::FromUTF8(faultBody));
 }
 
+// The response file is written over in place: whatever ends a transfer, no
+// byte of an earlier, longer response stays behind what arrived.
+TEST_F(EasyCurlTest, CutOffBodyLeavesOnlyWhatArrived)
+{
+    const wxString file = dir.File("response.txt");
+    ASSERT_TRUE(WriteFileBytes(file, std::string(10000, 'x')));
+    EXPECT_EQ(curl.GetURLToFile(URL("/cut"), file, ""), CURLE_PARTIAL_FILE);
+    const std::string body = PlainBody();
+    EXPECT_EQ(ReadFileBytes(file), body.substr(0, body.size() / 2));
+}
+
 TEST_F(EasyCurlTest, ManyChunkBodyArrivesWhole)
 {
     const int count = 300;

@@ -87,6 +87,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, zlib.compress(BODY), encoding="deflate")
         elif url.path.startswith("/status/"):
             self.send_body(int(url.path[len("/status/"):]), FAULT, "application/xml")
+        elif url.path == "/cut":
+            # Promises the whole body, sends half of it and hangs up.
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", str(len(BODY)))
+            self.end_headers()
+            self.wfile.write(BODY[:len(BODY) // 2])
+            self.wfile.flush()
+            self.close_connection = True
         elif url.path == "/chunks":
             count = int(parse_qs(url.query).get("count", ["100"])[0])
             self.send_chunked(chunk_text(count))
