@@ -54,6 +54,8 @@ public:
                           const std::string& shownURL);
     bool CheckFormat(bool query, bool report, bool json);
     void DecodeXMLErrorMessage();
+    // A fault in JSON: throttling sets the flag, anything else is logged.
+    void DecodeJSONErrorMessage();
     static bool ReadQueryNumResults(const wxXmlDocument& doc, int& count);
     static bool ReadQueryNumResults(simdjson::dom::element value, int& count);
 

@@ -39,6 +39,10 @@ bool QBOnline::GetDownloadURL(const wxString& id, std::string& url)
         url = body;
         return true;
     }
+    if (status == 429) {
+        throttled = true; // whatever form the body takes
+        return false;
+    }
     if (!body.empty() && body[0] == '<') {
         DecodeXMLErrorMessage(); // a fault, or the throttling one
         return false;

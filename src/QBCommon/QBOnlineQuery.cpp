@@ -1,10 +1,14 @@
 #include "QBCommon/QBOnline.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/FileBytes.h"
+#include "Common/JsonDocument.h"
 #include "Common/SecretMask.h"
 #include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
@@ -146,38 +150,76 @@ bool QBOnline::CheckFormat(bool query, bool report, bool json)
     const wxString text(head, wxConvISO8859_1, got);
     const wxString expected = query ? "QueryResponse" : "CompanyInfo";
     const wxUniChar first = text[0];
-
-    if (json) {
-        if (first == '{') {
-            if (text.Find(expected) != wxNOT_FOUND)
-                return true;
-            if (report)
-                wxLogError("Unexpected JSON response file format");
-            return false;
-        }
-        if (report) {
-            if (first == '<') {
-                file.Close();
-                DecodeXMLErrorMessage();
-            } else {
-                ReportInvalidContents(text, transfer.GetResponseCode());
-            }
-        }
+    if (first == (json ? '{' : '<') && text.Find(expected) != wxNOT_FOUND)
+        return true;
+    if (!report)
+        return false;
+    // The status says throttling whatever form the body takes: XML, either
+    // of the service's JSON forms, or none.
+    if (transfer.GetResponseCode() == 429) {
+        throttled = true;
         return false;
     }
-
-    if (first == '<') {
-        if (text.Find(expected) != wxNOT_FOUND)
-            return true;
-        if (report) {
-            file.Close();
-            DecodeXMLErrorMessage();
-        }
-        return false;
-    }
-    if (report)
+    file.Close();
+    if (first == '<')
+        DecodeXMLErrorMessage();
+    else if (json && first == '{')
+        DecodeJSONErrorMessage();
+    else
         ReportInvalidContents(text, transfer.GetResponseCode());
     return false;
+}
+
+namespace {
+
+// A member by its name as the service writes it: the data layer capitalises
+// its fault's members ("Fault", "Error", "Message"), the authentication layer
+// does not.
+bool FaultMember(simdjson::dom::element value, std::string_view name, simdjson::dom::element& member)
+{
+    if (JsonMember(value, name, member))
+        return true;
+    std::string lower(name);
+    lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+    return JsonMember(value, lower, member);
+}
+
+wxString FaultText(simdjson::dom::element value, std::string_view name)
+{
+    simdjson::dom::element member;
+    return FaultMember(value, name, member) ? JsonValueText(member) : wxString();
+}
+
+} // namespace
+
+void QBOnline::DecodeJSONErrorMessage()
+{
+    throttled = false;
+    std::string bytes;
+    JsonDocument document;
+    std::string error;
+    simdjson::dom::element fault, errors;
+    // A fault is a few hundred bytes; a page whose head did not show what
+    // was asked for is not parsed whole only to be reported.
+    const size_t kMaxFaultBytes = 65536;
+    if (!ReadFileBytes(responseFilePath, bytes) || bytes.size() > kMaxFaultBytes || !document.Parse(bytes, error) ||
+        !FaultMember(document.Root(), "Fault", fault)) {
+        wxLogError("Unexpected JSON response file format");
+        return;
+    }
+    wxString code, message, detail;
+    if (FaultMember(fault, "Error", errors) && errors.is_array() && errors.get_array().size() > 0) {
+        const simdjson::dom::element first = errors.get_array().at(0).value_unsafe();
+        code = FaultText(first, "code");
+        message = FaultText(first, "Message");
+        detail = FaultText(first, "Detail");
+    }
+    if (code == "3001" || message.Contains("ThrottleExceeded")) {
+        throttled = true;
+        return;
+    }
+    wxLogError("Unexpected JSON response file format");
+    wxLogError("Intuit Fault:%s, Error Code:%s\n%s\n%s\n", FaultText(fault, "type"), code, message, detail);
 }
 
 void QBOnline::DecodeXMLErrorMessage()

@@ -153,12 +153,23 @@ TEST(QBOnlineCheckFormat, BodiesGetTheirVerdictAndExactMessages)
          {"Unable to decipher Intuit response."}},
         {"JSON page", "{\"QueryResponse\":{\"maxResults\":1}}", true, true, true, {}},
         {"JSON page, name beyond the head", lateJson, true, true, false, {"Unexpected JSON response file format"}},
-        {"JSON fault",
-         "{\"Fault\":{\"Error\":[{\"code\":\"3001\"}],\"type\":\"SERVICE\"}}",
+        {"JSON fault: its error follows",
+         R"({"Fault":{"Error":[{"Message":"Invalid query","Detail":"QueryValidationError: invalid context )"
+         R"(declaration: Custmoer","code":"4001"}],"type":"ValidationFault"},"time":"2020-09-29T06:52:56.527-07:00"})",
          true,
          true,
          false,
-         {"Unexpected JSON response file format"}},
+         {"Unexpected JSON response file format",
+          "Intuit Fault:ValidationFault, Error Code:4001\nInvalid query\nQueryValidationError: invalid context "
+          "declaration: Custmoer\n"}},
+        {"JSON without a fault", "{\"Other\":{}}", true, true, false, {"Unexpected JSON response file format"}},
+        {"JSON fault to an XML request",
+         "{\"Fault\":{\"Error\":[{\"code\":\"4001\"}],\"type\":\"ValidationFault\"}}",
+         true,
+         false,
+         false,
+         {"Invalid response contents:\n{\"Fault\":{\"Error\":[{\"code\":\"4001\"}],\"type\":\"ValidationFault\"}}",
+          "Invalid Response File Format"}},
         {"JSON company information", "{\"CompanyInfo\":{\"CompanyName\":\"A\"}}", false, true, true, {}},
     };
     for (const auto& c : cases) {
@@ -200,6 +211,26 @@ TEST(QBOnlineCheckFormat, ThrottlingFaultSetsTheFlagSilentlyOnlyWhenReporting)
             EXPECT_FALSE(client.IsThrottled());
             EXPECT_TRUE(log.Entries().empty()) << log.Dump();
         }
+    }
+}
+
+// The service's data layer writes a JSON fault with capitalised members, its
+// authentication layer in lower case; either form may say throttling.
+TEST(QBOnlineCheckFormat, ThrottlingInJsonSetsTheFlagSilently)
+{
+    QBOnline client;
+    const std::string bodies[] = {
+        R"({"Fault":{"Error":[{"Message":"message=ThrottleExceeded; errorCode=003001; statusCode=429",)"
+        R"("Detail":"The request limit was reached.  Try again later","code":"3001"}],"type":"SERVICE"},"time":"x"})",
+        R"({"warnings":null,"fault":{"error":[{"message":"message=ThrottleExceeded; errorCode=003001; )"
+        R"(statusCode=429","detail":"","code":"3001","element":null}],"type":"SERVICE"},"time":1601391072830})",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.substr(0, 40));
+        bool result = true;
+        EXPECT_TRUE(ErrorsAfterCheck(client, body, true, true, true, result).empty());
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(client.IsThrottled());
     }
 }
 

@@ -450,12 +450,21 @@ TEST_F(ServiceClient, QuerySendsOnlyTheEncodedQueryAndRecognisesThrottlingAndFau
         EXPECT_TRUE(client.IsThrottled());
     }
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    // Throttling answered in JSON to a JSON request, as the service may.
+    sandbox.Control("/_control/rate-limit?json=1");
+    sandbox.Control("/_control/inject?kind=throttle&count=1");
+    EXPECT_FALSE(client.GetQueryToFile("select * from Customer", true));
+    EXPECT_TRUE(client.IsThrottled());
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    sandbox.Control("/_control/rate-limit?json=0");
 
-    // A service fault in JSON is not decoded; in XML it is.
+    // A service fault comes with its decoded error, in JSON as in XML.
     sandbox.Control("/_control/inject?kind=fault&count=2");
     EXPECT_FALSE(client.GetQueryToFile("select * from Customer", true));
     EXPECT_FALSE(client.IsThrottled());
-    EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unexpected JSON response file format"});
+    ASSERT_EQ(log.Errors().size(), 2u) << log.Dump();
+    EXPECT_EQ(log.Errors()[0], "Unexpected JSON response file format");
+    EXPECT_TRUE(log.Errors()[1].StartsWith("Intuit Fault:SystemFault, Error Code:10000\n")) << log.Dump();
     log.Clear();
     EXPECT_FALSE(client.GetQueryToFile("select * from Customer", false));
     ASSERT_EQ(log.Errors().size(), 1u);

@@ -238,6 +238,14 @@ TEST_F(BackupRun, ThrottledRequestsAreRepeated)
     sandbox.Control("/_control/inject?kind=throttle&count=1");
     EXPECT_EQ(Run(false, true, false), "Downloaded 32 of 32 backup files.") << log.Dump();
     EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+
+    // Throttling answered in JSON, to the JSON and CSV requests.
+    listener.messages.clear();
+    sandbox.Control("/_control/rate-limit?json=1");
+    sandbox.Control("/_control/inject?kind=throttle&count=2");
+    EXPECT_EQ(Run(false, true, true), "Downloaded 64 of 64 backup files.") << log.Dump();
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
 }
 
 // Every pause (the pages', a throttle wait, the attachment files') and every
