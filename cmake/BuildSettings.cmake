@@ -15,7 +15,9 @@ set(QV_CONSUMER_SECRET_B64 "UXVpbGx2YXVsdFNhbmRib3hEZW1vQ29uc3VtZXJTZWNyZXQwMDAw
 # consumer credentials; the defaults are the local sandbox's demo client.
 # QV_OAUTH2_REDIRECT is "page" (the maker's code page, which shows the code and
 # the company ID for the user to copy; production apps must use a public HTTPS
-# page) or "loopback" (http://127.0.0.1:<port>/callback, development keys only).
+# page) or "loopback" (http://localhost:<QV_OAUTH2_LOOPBACK_PORT>/callback,
+# development keys only: the service takes localhost without HTTPS there, no IP
+# address, and only the exact URI registered).
 set(QV_AUTH_PROTOCOL "oauth2" CACHE STRING "Protocol of new authorisations: oauth2 or oauth1")
 set_property(CACHE QV_AUTH_PROTOCOL PROPERTY STRINGS oauth2 oauth1)
 set(QV_OAUTH2_CLIENT_ID_B64 "QUJRdWlsbHZhdWx0U2FuZGJveERlbW9DbGllbnRJZDAwMDAwMDAwMDAwMDAwMDAwMDA" CACHE STRING "OAuth 2.0 client ID, URL-safe Base64 without padding")
@@ -23,6 +25,10 @@ set(QV_OAUTH2_CLIENT_SECRET_B64 "UXVpbGx2YXVsdFNhbmRib3hEZW1vQ2xpZW50U2VjcmV0MDA
 set(QV_OAUTH2_REDIRECT "page" CACHE STRING "OAuth 2.0 redirect style: page or loopback")
 set_property(CACHE QV_OAUTH2_REDIRECT PROPERTY STRINGS page loopback)
 set(QV_OAUTH2_REDIRECT_URI "" CACHE STRING "The registered code page (empty: <QV_MAKER_HOST>/soft/Quillvault/authorised.html)")
+set(QV_OAUTH2_LOOPBACK_PORT "0" CACHE STRING "Port of the registered loopback redirect URI (0: any free port, which only the local sandbox takes)")
+if(NOT QV_OAUTH2_LOOPBACK_PORT MATCHES "^[0-9]+$" OR QV_OAUTH2_LOOPBACK_PORT GREATER 65535)
+  message(FATAL_ERROR "QV_OAUTH2_LOOPBACK_PORT must be a port number from 0 to 65535")
+endif()
 set(QV_OAUTH2_AUTHORISE_URL "https://appcenter.intuit.com/connect/oauth2" CACHE STRING "OAuth 2.0 consent page")
 set(QV_OAUTH2_TOKEN_URL "https://oauth.platform.intuit.com/oauth2/v1/tokens/bearer" CACHE STRING "OAuth 2.0 token endpoint")
 set(QV_OAUTH2_REVOKE_URL "https://developer.api.intuit.com/v2/oauth2/tokens/revoke" CACHE STRING "OAuth 2.0 revocation endpoint")

@@ -1,8 +1,10 @@
 """OAuth 2.0 authorisation-code grant on python3-oauthlib's server parts, with the service's rules.
 
 The demo client's redirect URIs: the maker's code page on the sandbox itself, matched exactly,
-and loopback `http://127.0.0.1:<any port>/callback` or `http://localhost:<any port>/callback`
-(any port for loopback, as RFC 8252 asks). Everything else is refused without a redirect.
+and loopback `http://localhost:<any port>/callback`: the service takes localhost without TLS
+for development keys and refuses IP addresses; it matches the one registered port, where the
+sandbox takes any so that tests may run side by side. Everything else is refused without a
+redirect.
 """
 
 import base64
@@ -160,8 +162,9 @@ def redirect_allowed(uri, own_origins):
         return False
     if parts.query or parts.fragment or parts.username or parts.password:
         return False
-    if parts.scheme == "http" and parts.hostname in ("127.0.0.1", "localhost") and port \
-            and parts.path == LOOPBACK_PATH and parts.netloc.lower() == "%s:%d" % (parts.hostname, port):
+    # As the service: localhost without TLS, never an IP address.
+    if parts.scheme == "http" and parts.hostname == "localhost" and port \
+            and parts.path == LOOPBACK_PATH and parts.netloc.lower() == "localhost:%d" % port:
         return True
     return any(uri == origin + CODE_PAGE for origin in own_origins)
 

@@ -17,7 +17,7 @@ CLIENT_ID = "ABQuillvaultSandboxDemoClientId0000000000000000000"
 CLIENT_SECRET = "QuillvaultSandboxDemoClientSecret00000000000"
 SCOPE = "com.intuit.quickbooks.accounting"
 OTHER_REALM = "123146096291790"
-LOOPBACK = "http://127.0.0.1:49152/callback"
+LOOPBACK = "http://localhost:49152/callback"
 
 
 class _NoRedirect(urllib.request.HTTPRedirectHandler):
@@ -168,9 +168,11 @@ class OAuth2Test(unittest.TestCase):
             ({"client_id": None}, 400),
             ({"client_id": "ABUnknownClient"}, 400),
             ({"redirect_uri": None}, 400),
-            ({"redirect_uri": "http://127.0.0.1:49152/other"}, 400),
-            ({"redirect_uri": "http://127.0.0.1/callback"}, 400),
-            ({"redirect_uri": "https://127.0.0.1:49152/callback"}, 400),
+            ({"redirect_uri": "http://localhost:49152/other"}, 400),
+            ({"redirect_uri": "http://localhost/callback"}, 400),
+            ({"redirect_uri": "https://localhost:49152/callback"}, 400),
+            ({"redirect_uri": "http://127.0.0.1:49152/callback"}, 400),
+            ({"redirect_uri": "http://[::1]:49152/callback"}, 400),
             ({"redirect_uri": "http://evil.example:49152/callback"}, 400),
             ({"redirect_uri": LOOPBACK + "?x=1"}, 400),
             ({"redirect_uri": "http://127.0.0.1:%s/soft/Quillvault/other.html" % sb.base.rsplit(":", 1)[1]}, 400),
@@ -192,7 +194,7 @@ class OAuth2Test(unittest.TestCase):
                     got = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(headers["Location"]).query))
                     self.assertTrue(headers["Location"].startswith(LOOPBACK + "?"))
                     self.assertEqual((got["error"], got["state"]), (expected, "s"))
-        for uri in ("http://localhost:8080/callback", "http://127.0.0.1:1/callback",
+        for uri in ("http://localhost:8080/callback", "http://localhost:1/callback",
                     sb.base + "/soft/Quillvault/authorised.html"):
             with self.subTest(uri):
                 status, headers, _ = http(sb.base + "/connect/oauth2?" + urllib.parse.urlencode(
@@ -205,7 +207,7 @@ class OAuth2Test(unittest.TestCase):
         wrong_secret = basic(secret="nope")
         cases = [
             ("unknown code", {"code": "AB11nope"}, {}, 400, "invalid_grant"),
-            ("other redirect_uri", {"code": live["code"], "redirect_uri": "http://127.0.0.1:1/callback"}, {},
+            ("other redirect_uri", {"code": live["code"], "redirect_uri": "http://localhost:1/callback"}, {},
              400, "invalid_grant"),
             ("wrong secret", {"code": live["code"]}, {"auth": wrong_secret}, 401, "invalid_client"),
             ("unknown client", {"code": live["code"]}, {"auth": basic("ABOther")}, 401, "invalid_client"),

@@ -120,6 +120,7 @@ Endpoints Endpoints::FromSettings()
     e.oauth2RedirectURL = redirect.empty() ? std::string(QV_MAKER_HOST) + callbackPath : redirect;
     e.newAuthorisations = ProtocolSetting();
     e.loopbackRedirect = LoopbackRedirectSetting();
+    e.loopbackPort = QV_OAUTH2_LOOPBACK_PORT;
     return e;
 }
 

@@ -28,9 +28,11 @@ struct Endpoints {
     std::string oauth2RedirectURL;
     // Protocol of new authorisations; a stored record keeps its own.
     AuthProtocol newAuthorisations = AuthProtocol::OAuth2;
-    // OAuth 2.0 redirect to a one-request listener on 127.0.0.1 instead of
-    // the code page.
+    // OAuth 2.0 redirect to a one-request listener on localhost instead of
+    // the code page, at this port (0: any, which only the local sandbox
+    // takes; the service matches the registered URI exactly).
     bool loopbackRedirect = false;
+    int loopbackPort = 0;
 
     // The build's defaults, or all under the override base URL when the
     // development variable is set.

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/OAuth.h"
@@ -63,7 +65,10 @@ std::string ReadHead(int connection)
 
 } // namespace
 
-LoopbackRedirect::LoopbackRedirect(std::string state) : expectedState(std::move(state)) {}
+LoopbackRedirect::LoopbackRedirect(std::string state, int wantedPort)
+    : expectedState(std::move(state)), port(wantedPort)
+{
+}
 
 LoopbackRedirect::~LoopbackRedirect()
 {
@@ -71,53 +76,114 @@ LoopbackRedirect::~LoopbackRedirect()
     WipeString(code);
 }
 
+namespace {
+
+int Bound(int family, int port)
+{
+    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int bound;
+    if (family == AF_INET6) {
+        const int only = 1;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<uint16_t>(port));
+        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } else {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    if (bound != 0 || listen(fd, 8) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+int PortOf(int fd)
+{
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
+} // namespace
+
+bool LoopbackRedirect::Listen(int at)
+{
+    listeners[0] = Bound(AF_INET, at);
+    if (listeners[0] < 0)
+        return false;
+    port = PortOf(listeners[0]);
+    listeners[1] = Bound(AF_INET6, port);
+    // A system without IPv6 on its loopback has no ::1 for anyone to take.
+    const bool noIPv6 = listeners[1] < 0 && (errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL);
+    if (port != 0 && (listeners[1] >= 0 || noIPv6))
+        return true;
+    Stop();
+    return false;
+}
+
 bool LoopbackRedirect::Start()
 {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0)
-        return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 8) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        Stop();
-        return false;
+    if (port != 0)
+        return Listen(port);
+    // Another program may hold ::1 at the port 127.0.0.1 gave: try others.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (Listen(0))
+            return true;
+        port = 0;
     }
-    port = ntohs(addr.sin_port);
-    return true;
+    return false;
 }
 
 std::string LoopbackRedirect::RedirectURI() const
 {
-    return "http://127.0.0.1:" + std::to_string(port) + "/callback";
+    return "http://localhost:" + std::to_string(port) + "/callback";
 }
 
 void LoopbackRedirect::Stop()
 {
-    if (listener >= 0)
-        close(listener);
-    listener = -1;
+    for (int& listener : listeners) {
+        if (listener >= 0)
+            close(listener);
+        listener = -1;
+    }
 }
 
 bool LoopbackRedirect::Poll(int milliseconds)
 {
     if (result != Result::Waiting)
         return true;
-    if (listener < 0) {
+    if (listeners[0] < 0) {
         result = Result::Failed;
         error = "not listening";
         return true;
     }
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, milliseconds) <= 0)
+    pollfd p[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
+    if (poll(p, listeners[1] >= 0 ? 2 : 1, milliseconds) <= 0)
         return false;
-    const int connection = accept(listener, nullptr, nullptr);
-    if (connection < 0)
-        return false;
-    Serve(connection);
-    close(connection);
+    for (const pollfd& ready : p) {
+        if (ready.fd < 0 || !(ready.revents & POLLIN))
+            continue;
+        const int connection = accept(ready.fd, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        Serve(connection);
+        close(connection);
+        if (result != Result::Waiting)
+            break;
+    }
     if (result != Result::Waiting)
         Stop();
     return result != Result::Waiting;

@@ -1,6 +1,7 @@
-// The OAuth 2.0 loopback redirect (RFC 8252): a listener on 127.0.0.1 at a
-// port the system picks, which takes the browser's one redirect, checks its
-// `state`, answers with a short page and stops listening.
+// The OAuth 2.0 loopback redirect (RFC 8252): a listener on this computer's
+// loopback addresses, named "localhost" in the redirect URI since the service
+// refuses IP addresses there, which takes the browser's one redirect, checks
+// its `state`, answers with a short page and stops listening.
 #pragma once
 
 #include <string>
@@ -11,15 +12,20 @@ class LoopbackRedirect {
 public:
     enum class Result { Waiting, Code, Denied, WrongState, Failed };
 
-    explicit LoopbackRedirect(std::string expectedState);
+    // `port` 0: one the system picks, for services that take any port.
+    LoopbackRedirect(std::string expectedState, int port);
     ~LoopbackRedirect();
     LoopbackRedirect(const LoopbackRedirect&) = delete;
     LoopbackRedirect& operator=(const LoopbackRedirect&) = delete;
 
-    // Starts listening; false when no socket could be had.
+    // Starts listening on 127.0.0.1 and, where the system has it, on ::1 at
+    // the same port, so that no other program can take the redirect on the
+    // address the browser picks for "localhost". False when that port could
+    // not be had.
     bool Start();
-    // http://127.0.0.1:PORT/callback
+    // http://localhost:PORT/callback
     std::string RedirectURI() const;
+    int GetPort() const { return port; }
 
     // Waits up to `milliseconds` for the redirect. Returns false while still
     // waiting; true once a result is there (see GetResult). Requests for
@@ -38,8 +44,11 @@ private:
     // Reads one request from `connection`, answers it and closes it.
     void Serve(int connection);
 
+    // Both listeners at `port`, or false with none open.
+    bool Listen(int port);
+
     std::string expectedState;
-    int listener = -1;
+    int listeners[2] = {-1, -1}; // IPv4, IPv6
     int port = 0;
     Result result = Result::Waiting;
     std::string code;

@@ -58,11 +58,16 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
 {
     QBOnline& c = client;
     const std::string state = NewState();
-    LoopbackRedirect loopback(state);
+    LoopbackRedirect loopback(state, c.endpoints.loopbackPort);
     const bool viaLoopback = c.endpoints.loopbackRedirect;
     if (viaLoopback) {
         if (!loopback.Start()) {
-            wxLogError("Cannot listen on 127.0.0.1 for the browser's answer.");
+            if (c.endpoints.loopbackPort != 0)
+                wxLogError("Cannot listen on localhost port %d for the browser's answer: another program may be "
+                           "using it.",
+                           c.endpoints.loopbackPort);
+            else
+                wxLogError("Cannot listen on localhost for the browser's answer.");
             return false;
         }
         redirectURI = loopback.RedirectURI();

@@ -146,7 +146,7 @@ const char* const kAuthorise = "Usage: quillvault-cli authorise [--loopback] [pa
                                "\n"
                                "Options:\n"
                                "  --loopback   OAuth 2.0 with development keys: the browser hands the\n"
-                               "               authorisation back to a listener on 127.0.0.1 by itself, so\n"
+                               "               authorisation back to a listener on localhost by itself, so\n"
                                "               nothing is copied (Ctrl+C cancels the wait)\n";
 
 const char* const kExtend = "Usage: quillvault-cli extend [--company NAME] [password options]\n"

@@ -42,7 +42,7 @@ public:
     int ConnectStored(const wxString& name);
 
     // Runs the authorisation flow for a new (or renewed) company; with
-    // `loopback` an OAuth 2.0 consent comes back to a listener on 127.0.0.1
+    // `loopback` an OAuth 2.0 consent comes back to a listener on localhost
     // instead of being copied from the code page.
     int AuthoriseNew(bool loopback = false);
 

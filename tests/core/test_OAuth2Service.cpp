@@ -292,7 +292,7 @@ TEST_F(OAuth2Client, LoopbackRedirectNeedsNoCopyingAndRefusesAForeignState)
     EXPECT_TRUE(browserPage.Contains("You can close this window")) << browserPage;
     EXPECT_EQ(user.Count(Kind::Codes), 0);
     const std::string consent(user.Last(Kind::Browser).text.utf8_str());
-    EXPECT_EQ(QueryValue(consent, "redirect_uri").rfind("http://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(QueryValue(consent, "redirect_uri").rfind("http://localhost:", 0), 0u);
     EXPECT_EQ(client.GetCompanyName(), defaultName);
     EXPECT_EQ(Stored().companyId, defaultRealm);
 

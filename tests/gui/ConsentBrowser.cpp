@@ -284,8 +284,8 @@ bool ConsentBrowser::AuthoriseToLoopback(const std::string& url, const std::stri
     std::string redirect;
     if (!Consent(url, companyName, realm, redirect, error))
         return false;
-    if (redirect.compare(0, 17, "http://127.0.0.1:") != 0) {
-        error = "the service redirected to " + redirect + ", not to this computer's loopback address";
+    if (redirect.compare(0, 17, "http://localhost:") != 0) {
+        error = "the service redirected to " + redirect + ", not to this computer";
         return false;
     }
     // The program's own listener answers the browser with a short page.

@@ -52,7 +52,7 @@ public:
     static bool Authorise(const std::string& url, const std::string& companyName, const std::string& realm,
                           AuthorisationCodes& codes, std::string& error);
     // The same with a loopback redirect: the service sends the browser to
-    // the program's listener on 127.0.0.1, which takes the codes itself.
+    // the program's listener on localhost, which takes the codes itself.
     static bool AuthoriseToLoopback(const std::string& url, const std::string& companyName, const std::string& realm,
                                     std::string& error);
 

@@ -1,0 +1,133 @@
+// The loopback listener on its own: the address it names, the addresses it
+// answers on, and ports it cannot have.
+#include <string>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "QBCommon/LoopbackRedirect.h"
+
+namespace {
+
+// A socket bound (not listening) on the loopback address of `family`, at
+// `port` (0: any); -1 when the system has no such address.
+int HoldPort(int family, int port)
+{
+    const int fd = socket(family, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    int bound;
+    if (family == AF_INET6) {
+        const int only = 1;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<uint16_t>(port));
+        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } else {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    if (bound != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int PortOf(int fd)
+{
+    sockaddr_in6 addr{};
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    return ntohs(addr.sin6_port); // the same place in both families
+}
+
+// Sends the browser's redirect to the loopback address of `family` and returns the status
+// line of the answer, once the listener has served it.
+std::string Redirect(LoopbackRedirect& loopback, int family, const std::string& target)
+{
+    const int fd = socket(family, SOCK_STREAM, 0);
+    int connected;
+    if (family == AF_INET6) {
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<uint16_t>(loopback.GetPort()));
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } else {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(loopback.GetPort()));
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    std::string answer;
+    if (connected == 0) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        loopback.Poll(5000);
+        char buffer[512];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0)
+            answer.assign(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+bool HasIPv6Loopback()
+{
+    const int fd = HoldPort(AF_INET6, 0);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+} // namespace
+
+TEST(LoopbackRedirect, NamesLocalhostAndTakesTheRedirectOnEitherLoopbackAddress)
+{
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !HasIPv6Loopback())
+            continue;
+        SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
+        LoopbackRedirect loopback("s1", 0);
+        ASSERT_TRUE(loopback.Start());
+        EXPECT_EQ(loopback.RedirectURI(), "http://localhost:" + std::to_string(loopback.GetPort()) + "/callback");
+        EXPECT_EQ(Redirect(loopback, family, "/callback?state=s1&code=c1&realmId=42"), "HTTP/1.1 200 OK");
+        EXPECT_EQ(loopback.GetResult(), LoopbackRedirect::Result::Code);
+        EXPECT_EQ(loopback.Code(), "c1");
+        EXPECT_EQ(loopback.RealmId(), "42");
+    }
+}
+
+// A port another program holds on either address is not shared with it: the
+// browser may pick that address for "localhost" and hand it the code.
+TEST(LoopbackRedirect, FixedPortHeldOnEitherAddressCannotBeHad)
+{
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !HasIPv6Loopback())
+            continue;
+        SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
+        const int held = HoldPort(family, 0);
+        ASSERT_GE(held, 0);
+        const int port = PortOf(held);
+        LoopbackRedirect loopback("s1", port);
+        EXPECT_FALSE(loopback.Start());
+        close(held);
+
+        // Free again: the same port is had.
+        LoopbackRedirect again("s1", port);
+        EXPECT_TRUE(again.Start());
+        EXPECT_EQ(again.GetPort(), port);
+    }
+}
