@@ -3,15 +3,18 @@
 #include <cmath>
 
 #include <wx/datetime.h>
+#include <wx/dir.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "Common/AppPaths.h"
 #include "Common/ReturnFreedMemory.h"
+#include "backup/RunReservation.h"
 #include "QBCommon/CompanyName.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/BackupQuery.h"
+#include "backup/OutputFile.h"
 
 const char* const kEntityNames[32] = {
     "CompanyInfo",  "Customer",      "Vendor",        "Employee",     "Invoice",         "Purchase",
@@ -27,6 +30,19 @@ const int kFirstPosition = 1;
 const int kPagePauseMs = 100;
 const int kThrottlePauseMs = 1500;
 const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
+
+// The temporary files that killed runs left in the folder and in their
+// attachment folders; verify would report them for ever otherwise.
+void RemoveLeftoversOfKilledRuns(const wxString& folder)
+{
+    RemoveStaleTemporaryFiles(folder);
+    wxLogNull quiet;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*-Attachments-*", wxDIR_DIRS); more;
+         more = dir.GetNext(&name))
+        RemoveStaleTemporaryFiles(wxFileName(folder, name).GetFullPath());
+}
 } // namespace
 
 WorkerThread::WorkerThread(BackupListener* frame) : wxThread(wxTHREAD_DETACHED), frame(frame) {}
@@ -96,14 +112,17 @@ void WorkerThread::DoBackups()
     totalFiles = ((saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0)) * 32;
     message = wxString(kEntityNames[0]) + "...";
 
-    const wxString stamp = wxDateTime::Now().Format("-%Y-%m-%d-%H%M%S");
     wxFileName output;
     output.AssignDir(outputFolder);
     EnsureFolder(outputFolder); // a failure shows up as a failed copy
+    RemoveLeftoversOfKilledRuns(outputFolder);
 
     companyName = client->GetCompanyName();
     // The name comes from the service: it must not be able to change the path.
     const wxString namePart = SafeFileNamePart(companyName);
+    RunReservation reservation;
+    reservation.Reserve(outputFolder, namePart, wxDateTime::Now());
+    const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
     if (saveXML)

@@ -126,6 +126,11 @@ protected:
         worker->structuredJSON = structured;
         const wxString result = worker->RunHere();
         delete worker;
+        // The run gave its name back: no marker stays behind.
+        wxArrayString markers;
+        if (wxDirExists(output.Path() + "/backup"))
+            wxDir::GetAllFiles(output.Path() + "/backup", &markers, "*.reserved", wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_TRUE(markers.empty()) << markers[0];
         return result;
     }
 

@@ -1,0 +1,81 @@
+#include "backup/RunReservation.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "backup/Manifest.h"
+
+#ifdef __WINDOWS__
+#include <wx/msw/wrapwin.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A run that finds this many later seconds taken is writing beside others
+// in a loop; it keeps the last one tried.
+const int kSecondsTried = 3600;
+
+enum class Made { Yes, Exists, Impossible };
+
+Made CreateExclusively(const wxString& path)
+{
+#ifdef __WINDOWS__
+    HANDLE h = ::CreateFileW(path.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_EXISTS ? Made::Exists : Made::Impossible;
+    ::CloseHandle(h);
+    return Made::Yes;
+#else
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? Made::Exists : Made::Impossible;
+    ::close(fd);
+    return Made::Yes;
+#endif
+}
+
+} // namespace
+
+RunReservation::~RunReservation()
+{
+    if (!markerPath.empty()) {
+        wxLogNull quiet;
+        wxRemoveFile(markerPath);
+    }
+}
+
+wxString RunReservation::MarkerName(const wxString& namePart, const wxString& stamp)
+{
+    return "." + namePart + "-Run-" + stamp + ".reserved";
+}
+
+void RunReservation::Reserve(const wxString& folder, const wxString& namePart, const wxDateTime& start)
+{
+    wxDateTime when = start;
+    for (int tried = 0; tried < kSecondsTried; ++tried, when += wxTimeSpan::Second()) {
+        const wxString bare = when.Format("%Y-%m-%d-%H%M%S");
+        stamp = "-" + bare;
+        const wxString marker = wxFileName(folder, MarkerName(namePart, bare)).GetFullPath();
+        const Made made = CreateExclusively(marker);
+        if (made == Made::Impossible)
+            return;
+        if (made == Made::Exists)
+            continue;
+        // A marker of ours now; the run it names may still have written
+        // before markers were made, or have ended and taken its marker away.
+        if (wxFileExists(wxFileName(folder, ManifestFileName(namePart, bare)).GetFullPath()) ||
+            wxDirExists(wxFileName(folder, AttachmentFolderName(namePart, bare)).GetFullPath())) {
+            wxLogNull quiet;
+            wxRemoveFile(marker);
+            continue;
+        }
+        markerPath = marker;
+        return;
+    }
+}
