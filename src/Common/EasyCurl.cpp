@@ -139,7 +139,8 @@ private:
 struct EasyCurlProgress {
     static int Check(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        return static_cast<EasyCurl*>(self)->CancelWanted() ? 1 : 0;
+        EasyCurl* curl = static_cast<EasyCurl*>(self);
+        return !curl->finishOnceSent && curl->CancelWanted() ? 1 : 0;
     }
 };
 

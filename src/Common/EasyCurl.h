@@ -84,6 +84,11 @@ public:
     void ResetCancel() { cancelFlag = false; }
     // Whether the last transfer ended because it was cancelled.
     bool WasCancelled() const { return lastCancelled; }
+    // While set, a cancel still keeps a request from being sent, but one
+    // already sent runs to its end (within the limits): for requests whose
+    // answer is the only copy of what the service now holds, such as a
+    // renewed token.
+    void SetFinishOnceSent(bool finish) { finishOnceSent = finish; }
     // errno of the last file request whose file could not be opened or
     // written, else 0.
     int GetFileError() const { return fileError; }
@@ -106,6 +111,7 @@ private:
     std::atomic<TransferRunner*> runner{nullptr};
     std::atomic<bool> cancelFlag{false};
     bool lastCancelled = false;
+    std::atomic<bool> finishOnceSent{false};
     bool lastStalled = false;
     int fileError = 0;
     int lastCode = 0;

@@ -201,14 +201,42 @@ bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::st
 
 bool OAuth2Authorisation::RecoverFromRefusal()
 {
-    return !lost && Refresh();
+    // The access token was just refused: a stored one is no better proof.
+    return !lost && Refresh(false);
 }
 
-bool OAuth2Authorisation::Refresh()
+bool OAuth2Authorisation::AdoptStoredRecord()
 {
     QBOnline& c = client;
+    if (!c.lockFile || !c.lockFile->IsLoaded() || !c.lockFile->Reload())
+        return false;
+    OAuth2Record stored;
+    if (c.lockFile->LoadOAuth2Authentication(c.companyName, stored) != QBLockFile::RecordKind::OAuth2 ||
+        stored.companyId != record.companyId || stored.refreshToken == record.refreshToken || !stored.Usable())
+        return false;
+    record = stored;
+    return true;
+}
+
+bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
+{
+    QBOnline& c = client;
+    // Every renewal is stored before it is used, so a stored record with
+    // another refresh token is newer than this one: another run or an
+    // "extend" renewed it, or the company was authorised again. The service
+    // retires replaced refresh tokens, so this one may no longer work.
+    if (AdoptStoredRecord() && storedAccessWillDo && record.accessExpires.IsValid() &&
+        record.accessExpires >= wxDateTime::Now() + wxTimeSpan::Seconds(refreshMarginSeconds))
+        return true;
     OAuth2Tokens tokens(c.transfer, c.endpoints);
     TokenGrant grant;
+    // Once sent, the renewal must come back: the service has retired the
+    // old refresh token by then, and its answer holds the only new one.
+    struct FinishOnceSent {
+        EasyCurl& transfer;
+        explicit FinishOnceSent(EasyCurl& t) : transfer(t) { transfer.SetFinishOnceSent(true); }
+        ~FinishOnceSent() { transfer.SetFinishOnceSent(false); }
+    } finish(c.transfer);
     const TokenOutcome outcome = tokens.Refresh(record.refreshToken, grant);
     if (outcome == TokenOutcome::InvalidGrant) {
         lost = true;

@@ -30,7 +30,13 @@ public:
 private:
     // Trades the refresh token for new tokens, stores them and only then
     // uses them. False, after saying why, when that fails.
-    bool Refresh();
+    // Renews the access token, from the newest stored grant. With
+    // `storedAccessWillDo`, a newer stored access token with time left is
+    // taken instead of renewing.
+    bool Refresh(bool storedAccessWillDo = true);
+    // Takes the company's stored record when it holds a newer grant than
+    // this one; false when it does not.
+    bool AdoptStoredRecord();
     // Asks for the code: by the user copying it, or through the loopback.
     bool ReceiveCode(std::string& redirectURI, wxString& companyId, std::string& code);
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -370,6 +371,74 @@ TEST_F(OAuth2Client, BackupAcrossAnAccessTokenExpiryRefreshesStoresTheRotatedTok
         EXPECT_EQ(response.find(s), std::string::npos);
 }
 
+// Another run, or "extend", renews the company's access while this run holds
+// the earlier refresh token, which the service then retires.
+TEST_F(OAuth2Client, RenewalStoredByAnotherRunIsUsedInsteadOfTheReplacedToken)
+{
+    Authorise();
+    const OAuth2Record before = Stored();
+    {
+        QBLockFile otherFile;
+        ASSERT_TRUE(otherFile.Load(key));
+        wxString password = "correct horse";
+        ASSERT_TRUE(otherFile.CheckPassword(password));
+        ScriptedInteraction otherUser;
+        otherUser.choices.push_back(0);
+        QBOnline other;
+        other.SetEndpoints(endpoints);
+        other.SetUserInteraction(&otherUser);
+        otherFile.SetUserInteraction(&otherUser);
+        LogCapture quiet;
+        ASSERT_TRUE(other.Connect(&otherFile, key, secret)) << quiet.Dump();
+        ASSERT_TRUE(other.ReAuthorise()) << quiet.Dump();
+    }
+    ASSERT_TRUE(lockFile.Reload());
+    const OAuth2Record renewed = Stored();
+    ASSERT_TRUE(renewed.refreshToken != before.refreshToken);
+
+    // This run's access token runs out, so it must renew.
+    ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+    sandbox.Control("/_control/requests?clear=1");
+    LogCapture log;
+    EXPECT_TRUE(client.GetQueryToFile("select * from Customer", false)) << log.Dump();
+    EXPECT_FALSE(client.AuthorisationLost());
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    EXPECT_TRUE(Stored().refreshToken != renewed.refreshToken); // renewed from the stored grant, stored again
+}
+
+// A cancel (Ctrl+C, the Cancel button) while a renewal is on its way must not
+// lose the service's answer: the service has replaced the refresh token by
+// then, and the answer holds the only new one.
+TEST_F(OAuth2Client, CancelWhileARenewalIsSentStillStoresItsAnswer)
+{
+    Authorise();
+    const OAuth2Record before = Stored();
+    sandbox.Control("/_control/inject?kind=slow&ms=1500&count=1&scope=all");
+    EasyCurl& transfer = client.GetTransfer();
+    std::thread canceller([&transfer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        transfer.Cancel();
+    });
+    LogCapture log;
+    const bool renewed = client.ReAuthorise();
+    canceller.join();
+    transfer.ResetCancel();
+    EXPECT_TRUE(renewed) << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    const OAuth2Record after = Stored();
+    EXPECT_TRUE(after.refreshToken != before.refreshToken);
+    EasyCurl check;
+    OAuth2Tokens tokens(check, endpoints);
+    TokenGrant grant;
+    EXPECT_EQ(tokens.Refresh(after.refreshToken, grant), TokenOutcome::Granted);
+
+    // A cancel before the renewal is sent still keeps it from being sent.
+    transfer.Cancel();
+    EXPECT_FALSE(client.ReAuthorise());
+    transfer.ResetCancel();
+}
+
 TEST_F(OAuth2Client, AccessTokenNearItsEndIsRefreshedBeforeTheRequest)
 {
     Authorise();
@@ -471,7 +540,9 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
     EXPECT_EQ(FormatUTC(read.accessExpires), "2026-03-01T10:20:30Z");
     EXPECT_EQ(FormatUTC(read.authorised), "2025-12-31T23:59:59Z");
     // Every character of the company ID is written, a NUL too.
-    record.companyId = wxString::FromUTF8("12\0" "34", 5);
+    record.companyId = wxString::FromUTF8("12\0"
+                                          "34",
+                                          5);
     FormatOAuth2Record(record, text);
     ASSERT_TRUE(ParseOAuth2Record(text, read));
     EXPECT_EQ(read.companyId, record.companyId);
