@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
 
 namespace {
 
 const char* const kOutcomeTexts[] = {"complete", "incomplete", "damaged"};
+const size_t kStampLength = 17; // "2016-11-06-142530"
 
 bool AllDigits(const wxString& text)
 {
@@ -39,6 +43,73 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     return false;
 }
 
+// A temporary file of the run: it was cut off, or it would have been listed.
+bool IsTemporaryFileOfRun(const wxString& name, const wxString& manifestName, const RunManifest& run)
+{
+    wxString finalName;
+    unsigned long pid = 0;
+    return ParseTemporaryName(name, finalName, pid) && (finalName == manifestName || IsPageFileOfRun(finalName, run));
+}
+
+bool IsStamp(const wxString& text)
+{
+    if (text.length() != kStampLength)
+        return false;
+    for (size_t i = 0; i < kStampLength; ++i) {
+        const wxUniChar c = text[i];
+        const bool hyphen = i == 4 || i == 7 || i == 10;
+        if (hyphen ? c != '-' : (c < '0' || c > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The manifest name of the run that `base`, "<name part>-<kind>-<stamp>" with
+// one of `kinds`, belongs to; empty for any other name.
+wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
+{
+    if (base.length() <= kStampLength || !IsStamp(base.Right(kStampLength)))
+        return wxString();
+    const wxString head = base.Left(base.length() - kStampLength);
+    for (const wxString& kind : kinds) {
+        wxString namePart;
+        if (head.EndsWith("-" + kind + "-", &namePart) && !namePart.empty())
+            return ManifestFileName(namePart, base.Right(kStampLength));
+    }
+    return wxString();
+}
+
+// The manifest name of the run that wrote the file `name`: a page file,
+// "<name part>-<entity>-<stamp>[-<page>].<xml|json|csv>", or the manifest
+// itself. Empty for any other name.
+wxString RunOfFile(const wxString& name)
+{
+    static const std::vector<wxString> entities(std::begin(kEntityNames), std::end(kEntityNames));
+    const wxString extension = name.AfterLast('.');
+    const wxString base = name.BeforeLast('.');
+    if (extension == "json" && !RunNamed(base, {"Manifest"}).empty())
+        return RunNamed(base, {"Manifest"});
+    if (extension != "xml" && extension != "json" && extension != "csv")
+        return wxString();
+    const wxString run = RunNamed(base, entities);
+    const wxString page = base.AfterLast('-');
+    if (run.empty() && page.length() < base.length() && AllDigits(page))
+        return RunNamed(base.BeforeLast('-'), entities);
+    return run;
+}
+
+// The names in `folder` of the kind `flags` selects.
+std::vector<wxString> NamesIn(const wxString& folder, int flags, const wxString& pattern = wxEmptyString)
+{
+    std::vector<wxString> names;
+    wxLogNull quiet;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, pattern, flags); more; more = dir.GetNext(&name))
+        names.push_back(name);
+    return names;
+}
+
 // Present, with the size and SHA-256 the manifest gives; a problem line
 // otherwise.
 void CheckFile(const wxString& path, const wxString& name, std::uint64_t expectedSize,
@@ -62,14 +133,10 @@ void CheckFile(const wxString& path, const wxString& name, std::uint64_t expecte
 
 // The files in `folder` that `listed` does not hold, sorted by name.
 std::vector<wxString> Unlisted(const wxString& folder, const std::set<wxString>& listed,
-                               const std::function<bool(const wxString&)>& ofRun)
+                               const std::function<bool(const wxString&)>& ofRun, int flags = wxDIR_FILES)
 {
     std::vector<wxString> extra;
-    wxLogNull quiet;
-    wxDir dir(folder);
-    wxString name;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
-         more = dir.GetNext(&name)) {
+    for (const wxString& name : NamesIn(folder, flags)) {
         if (!listed.count(name) && ofRun(name))
             extra.push_back(name);
     }
@@ -115,8 +182,12 @@ RunCheck VerifyRun(const wxString& manifestPath)
         listed.insert(file.name);
         CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
     }
-    for (const wxString& name :
-         Unlisted(folder, listed, [&](const wxString& name) { return IsPageFileOfRun(name, run); }))
+    // Hidden files too: the run's temporary files are.
+    const wxString manifestName = wxFileName(manifestPath).GetFullName();
+    const auto ofRun = [&](const wxString& name) {
+        return IsPageFileOfRun(name, run) || IsTemporaryFileOfRun(name, manifestName, run);
+    };
+    for (const wxString& name : Unlisted(folder, listed, ofRun, wxDIR_FILES | wxDIR_HIDDEN))
         check.problems.push_back("not in the manifest: " + name);
 
     // The reader let through only names in the run's own attachment folder.
@@ -140,4 +211,45 @@ RunCheck VerifyRun(const wxString& manifestPath)
     else
         check.outcome = RunOutcome::Incomplete;
     return check;
+}
+
+std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder)
+{
+    std::set<wxString> withManifest;
+    for (const wxString& path : FindManifests(folder))
+        withManifest.insert(wxFileName(path).GetFullName());
+    std::map<wxString, RunWithoutManifest> runs;
+    // One file of the run `run`, as `shown`.
+    const auto note = [&](const wxString& run, const wxString& shown, bool temporary) {
+        if (run.empty() || withManifest.count(run))
+            return;
+        RunWithoutManifest& found = runs[run];
+        found.manifestName = run;
+        ++found.files;
+        if (temporary)
+            found.temporaryFiles.push_back(shown);
+    };
+    wxString finalName;
+    unsigned long pid = 0;
+    for (const wxString& name : NamesIn(folder, wxDIR_FILES | wxDIR_HIDDEN)) {
+        const bool temporary = ParseTemporaryName(name, finalName, pid);
+        note(RunOfFile(temporary ? finalName : name), name, temporary);
+    }
+    // Whatever lies in a run's attachment folder came from the run, as
+    // VerifyRun takes it, and its temporary files are hidden.
+    for (const wxString& subfolder : NamesIn(folder, wxDIR_DIRS, "*-Attachments-*")) {
+        const wxString run = RunNamed(subfolder, {"Attachments"});
+        for (const wxString& name : NamesIn(wxFileName(folder, subfolder).GetFullPath(), wxDIR_FILES | wxDIR_HIDDEN)) {
+            const bool temporary = ParseTemporaryName(name, finalName, pid);
+            if (temporary || !name.StartsWith("."))
+                note(run, subfolder + "/" + name, temporary);
+        }
+    }
+
+    std::vector<RunWithoutManifest> result;
+    for (auto& [name, run] : runs) {
+        std::sort(run.temporaryFiles.begin(), run.temporaryFiles.end());
+        result.push_back(std::move(run));
+    }
+    return result;
 }

@@ -25,4 +25,18 @@ RunCheck VerifyRun(const wxString& manifestPath);
 // The manifests in `folder`, sorted by name.
 std::vector<wxString> FindManifests(const wxString& folder);
 
+// A run whose files are in a folder without its manifest: a run cut short
+// (killed, or still being written), since a run writes its manifest last.
+struct RunWithoutManifest {
+    wxString manifestName; // the manifest the run would have written
+    int files = 0;         // page, attachment and temporary files it left
+    // "NAME" or "<attachment folder>/NAME", sorted: cut-off files that no
+    // run will finish.
+    std::vector<wxString> temporaryFiles;
+};
+
+// The runs in `folder` that left backup files but no manifest, sorted by
+// manifest name. Files that are not named as a run's files are no concern.
+std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder);
+
 const char* RunOutcomeText(RunOutcome outcome);

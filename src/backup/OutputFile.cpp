@@ -1,13 +1,17 @@
 #include "backup/OutputFile.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
+#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 #include "Common/FileReplace.h"
@@ -56,6 +60,22 @@ void ClearPending(int& slot)
     slot = -1;
 }
 
+const char* const kTemporaryEnd = ".part";
+
+bool ParseNumber(const wxString& text, unsigned long& value)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos && text.ToULong(&value);
+}
+
+// Whether the process `pid` may still run. Unsure counts as running: only
+// a file of a process known to be gone may be removed.
+bool ProcessMayRun(unsigned long pid)
+{
+    if (pid == 0 || pid > INT_MAX)
+        return true;
+    return wxProcess::Exists(static_cast<int>(pid));
+}
+
 } // namespace
 
 OutputFile::OutputFile(const wxString& path) : finalPath(path) {}
@@ -77,7 +97,7 @@ bool OutputFile::Create()
     // the finished files only.
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const wxString candidate = name.GetPathWithSep() + "." + name.GetFullName() +
-                                   wxString::Format(".%lu-%d.part", wxGetProcessId(), ++counter);
+                                   wxString::Format(".%lu-%d", wxGetProcessId(), ++counter) + kTemporaryEnd;
         wxLogNull quiet;
         wxFile file;
         // A new file only (never one that exists), with the usual permissions.
@@ -115,4 +135,35 @@ void RemovePendingOutputFiles()
         ::remove(slot.path);
 #endif
     }
+}
+
+bool ParseTemporaryName(const wxString& name, wxString& finalName, unsigned long& pid)
+{
+    wxString hidden, rest;
+    if (!name.StartsWith(".", &hidden) || !hidden.EndsWith(kTemporaryEnd, &rest))
+        return false;
+    const wxString suffix = rest.AfterLast('.'); // "<process ID>-<n>"
+    unsigned long n = 0;
+    if (suffix.length() == rest.length() || !ParseNumber(suffix.BeforeFirst('-'), pid) ||
+        !ParseNumber(suffix.AfterFirst('-'), n))
+        return false;
+    finalName = rest.BeforeLast('.');
+    return !finalName.empty();
+}
+
+void RemoveStaleTemporaryFiles(const wxString& folder)
+{
+    wxLogNull quiet;
+    wxDir dir(folder);
+    std::vector<wxString> stale;
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*" + wxString(kTemporaryEnd), wxDIR_FILES | wxDIR_HIDDEN);
+         more; more = dir.GetNext(&name)) {
+        wxString finalName;
+        unsigned long pid = 0;
+        if (ParseTemporaryName(name, finalName, pid) && !ProcessMayRun(pid))
+            stale.push_back(wxFileName(folder, name).GetFullPath());
+    }
+    for (const wxString& path : stale)
+        wxRemoveFile(path);
 }

@@ -31,3 +31,13 @@ private:
 // Removes the temporary files being written, if there are any. Only calls
 // that are safe in a signal handler: for a program that ends from one.
 void RemovePendingOutputFiles();
+
+// Whether `name` is a temporary file's name as OutputFile makes it,
+// ".<final name>.<process ID>-<n>.part"; gives the final name and the ID.
+bool ParseTemporaryName(const wxString& name, wxString& finalName, unsigned long& pid);
+
+// Removes the temporary files in `folder` (not below it) whose process has
+// ended: a program that was killed leaves them, and none will ever finish
+// them. A file of a process that still runs may be written right now and is
+// kept.
+void RemoveStaleTemporaryFiles(const wxString& folder);

@@ -25,6 +25,16 @@ wxString Describe(const RunCheck& check)
     return text + ")";
 }
 
+// A run that was killed (or is still writing) has no manifest to check its
+// files against: it is no complete backup.
+void Report(const RunWithoutManifest& run, Console& console)
+{
+    console.Data(wxString::Format("incomplete: %s is missing (the run was cut short and left %d %s)", run.manifestName,
+                                  run.files, run.files == 1 ? "file" : "files"));
+    for (const wxString& name : run.temporaryFiles)
+        console.Data("  temporary file left over: " + name);
+}
+
 } // namespace
 
 int RunVerify(const CommandArgs& args)
@@ -41,9 +51,11 @@ int RunVerify(const CommandArgs& args)
 
     const wxString target = parsed.positional.empty() ? ConfiguredOutputFolder() : parsed.positional[0];
     std::vector<wxString> manifests;
+    std::vector<RunWithoutManifest> cutShort;
     if (wxFileName::DirExists(target)) {
         manifests = FindManifests(target);
-        if (manifests.empty())
+        cutShort = FindRunsWithoutManifest(target);
+        if (manifests.empty() && cutShort.empty())
             return UsageError("verify", "no backup manifest in " + target);
     } else if (wxFileName::FileExists(target)) {
         manifests.push_back(target);
@@ -64,8 +76,13 @@ int RunVerify(const CommandArgs& args)
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
     }
-    if (manifests.size() > 1 && !quiet)
-        console.Data(wxString::Format("%d of %d runs complete.", complete, static_cast<int>(manifests.size())));
+    for (const RunWithoutManifest& run : cutShort) {
+        worst = std::max(worst, RunOutcome::Incomplete);
+        Report(run, console);
+    }
+    const int runs = static_cast<int>(manifests.size() + cutShort.size());
+    if (runs > 1 && !quiet)
+        console.Data(wxString::Format("%d of %d runs complete.", complete, runs));
 
     switch (worst) {
     case RunOutcome::Complete:

@@ -1,7 +1,11 @@
 // The manifest a backup run leaves beside its files, and the offline check of
 // a run against it: whole runs against the local sandbox.
 #include <atomic>
+#include <cstdio>
 #include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -14,6 +18,7 @@
 #include "backup/BackupListener.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/ManifestVerify.h"
+#include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
@@ -270,10 +275,14 @@ TEST_F(ManifestRun, VerifyFindsEachKindOfDamage)
              WriteFileBytes(folder + "/" + manifestName, bytes);
          },
          "the manifest is damaged"},
+        {"a cut-off temporary file of the run",
+         [&](const wxString& folder) { WriteFileBytes(folder + "/." + invoice + ".4242-7.part", "<Intu"); },
+         "not in the manifest: ."},
     };
     // Files of another run and other companies are no concern of this run.
     const std::vector<wxString> harmless = {m.namePart + "-Invoice-2001-01-01-000000-1.xml",
-                                            "Other-Invoice-" + m.stamp + "-1.xml", m.namePart + "-notes.txt"};
+                                            "Other-Invoice-" + m.stamp + "-1.xml", m.namePart + "-notes.txt",
+                                            ".Other-Invoice-" + m.stamp + "-1.xml.4242-7.part", ".directory"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir copy;
@@ -375,6 +384,175 @@ TEST(ManifestPages, ReportedTotalWhereThePageStatesOne)
             EXPECT_EQ(total, c.total) << c.page;
         }
     }
+}
+
+// The ID of a process that has ended: a child that exits at once.
+unsigned long EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return static_cast<unsigned long>(child);
+}
+
+// A run's temporary name for `finalName`, as OutputFile makes it.
+wxString TemporaryName(const wxString& finalName, unsigned long pid)
+{
+    return wxString::Format(".%s.%lu-5.part", finalName, pid);
+}
+
+// A run that finished: two page files and its manifest.
+void WriteCompleteRun(const wxString& folder, const wxString& stamp)
+{
+    RunManifest m;
+    m.companyName = "Acme Ltd";
+    m.namePart = "Acme_Ltd";
+    m.stamp = stamp;
+    m.status = RunStatus::Complete;
+    m.formats = {"xml"};
+    for (const char* entity : {"CompanyInfo", "Invoice"}) {
+        ManifestFile file;
+        file.name = m.namePart + "-" + entity + "-" + stamp + ".xml";
+        file.entity = entity;
+        file.format = "xml";
+        WriteFileBytes(folder + "/" + file.name, std::string("<IntuitResponse/>") + entity);
+        HashFile(folder + "/" + file.name, file.size, file.sha256);
+        m.files.push_back(file);
+    }
+    m.filesExpected = 2;
+    WriteManifest(m, folder + "/" + ManifestFileName(m.namePart, m.stamp));
+}
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+};
+
+// quillvault-cli with `args`, its standard output and error together.
+CliResult RunCliCommand(const std::string& args)
+{
+    CliResult result;
+    const std::string command = std::string(QV_BINARY_DIR) + "/src/quillvault-cli " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.out.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A backup run killed in the middle writes no manifest: the page files it put
+// in place, its cut-off temporary files and its attachment folder belong to
+// no manifest, and the folder is no complete backup.
+TEST(RunsWithoutManifest, AKilledRunIsReportedAndOtherFilesAreNot)
+{
+    TempDir dir;
+    const wxString done = "2026-12-15-040010";
+    const wxString killed = "2026-12-16-040012";
+    const wxString killedInManifest = "2026-12-17-040015";
+    const unsigned long pid = EndedProcessId();
+    WriteCompleteRun(dir.Path(), done);
+
+    const wxString attachments = AttachmentFolderName("Acme_Ltd", killed);
+    const wxString cutOffPage = TemporaryName("Acme_Ltd-Invoice-" + killed + "-1.xml", pid);
+    const wxString cutOffAttachment = attachments + "/" + TemporaryName("18-contract.pdf", pid);
+    ASSERT_TRUE(wxFileName::Mkdir(dir.File(attachments)));
+    ASSERT_TRUE(wxFileName::Mkdir(dir.File("Photos")));
+    const std::vector<wxString> killedFiles = {
+        "Acme_Ltd-CompanyInfo-" + killed + ".xml", "Acme_Ltd-Customer-" + killed + "-1.xml",
+        "Acme_Ltd-Customer-" + killed + "-2.xml",  cutOffPage,
+        attachments + "/17-receipt.pdf",           cutOffAttachment};
+    const wxString cutOffManifest = TemporaryName(ManifestFileName("Acme_Ltd", killedInManifest), pid);
+    // A user's own files, named like backup files in part only.
+    const std::vector<wxString> userFiles = {"notes.txt",
+                                             "Acme_Ltd-notes-" + killed + ".txt",
+                                             "Acme_Ltd-Invoice-" + killed + "-1.xml.bak",
+                                             "Acme_Ltd-Receipts-" + killed + "-1.xml",
+                                             "Acme_Ltd-Invoice-2026-12-16-04001-1.xml",
+                                             "Invoice-" + killed + "-1.xml",
+                                             TemporaryName("notes.txt", pid),
+                                             ".directory",
+                                             attachments + "/.directory",
+                                             "Photos/" + TemporaryName("Acme_Ltd-Invoice-" + killed + "-1.xml", pid)};
+    for (const wxString& name : killedFiles)
+        ASSERT_TRUE(WriteFileBytes(dir.File(name), "x")) << name;
+    ASSERT_TRUE(WriteFileBytes(dir.File(cutOffManifest), "{"));
+    for (const wxString& name : userFiles)
+        ASSERT_TRUE(WriteFileBytes(dir.File(name), "x")) << name;
+
+    const std::vector<RunWithoutManifest> runs = FindRunsWithoutManifest(dir.Path());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].manifestName, "Acme_Ltd-Manifest-" + killed + ".json");
+    EXPECT_EQ(runs[0].files, 6);
+    EXPECT_EQ(runs[0].temporaryFiles, (std::vector<wxString>{cutOffPage, cutOffAttachment}));
+    EXPECT_EQ(runs[1].manifestName, "Acme_Ltd-Manifest-" + killedInManifest + ".json");
+    EXPECT_EQ(runs[1].files, 1);
+    EXPECT_EQ(runs[1].temporaryFiles, std::vector<wxString>{cutOffManifest});
+    // The finished run is as it was.
+    EXPECT_EQ(VerifyRun(dir.File(ManifestFileName("Acme_Ltd", done))).outcome, RunOutcome::Complete);
+
+    if (access((std::string(QV_BINARY_DIR) + "/src/quillvault-cli").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "quillvault-cli is not built in this build folder";
+    const std::string killedLine = "incomplete: Acme_Ltd-Manifest-" + std::string(killed.utf8_str()) +
+                                   ".json is missing (the run was cut short and left 6 files)\n"
+                                   "  temporary file left over: " +
+                                   std::string(cutOffPage.utf8_str()) +
+                                   "\n"
+                                   "  temporary file left over: " +
+                                   std::string(cutOffAttachment.utf8_str()) + "\n";
+    const std::string manifestLine = "incomplete: Acme_Ltd-Manifest-" + std::string(killedInManifest.utf8_str()) +
+                                     ".json is missing (the run was cut short and left 1 file)\n"
+                                     "  temporary file left over: " +
+                                     std::string(cutOffManifest.utf8_str()) + "\n";
+    const CliResult all = RunCliCommand("verify '" + std::string(dir.Path().utf8_str()) + "'");
+    EXPECT_EQ(all.status, 10) << all.out;
+    EXPECT_EQ(all.out, "complete: Acme_Ltd-Manifest-" + std::string(done.utf8_str()) +
+                           ".json (\"Acme Ltd\", 2 of 2 files)\n" + killedLine + manifestLine +
+                           "1 of 3 runs complete.\n");
+    const CliResult quiet = RunCliCommand("verify --quiet '" + std::string(dir.Path().utf8_str()) + "'");
+    EXPECT_EQ(quiet.status, 10) << quiet.out;
+    EXPECT_EQ(quiet.out, killedLine + manifestLine);
+}
+
+// A run starts by removing the temporary files of processes that have ended,
+// in the folder and in the runs' attachment folders, and nothing else.
+TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
+{
+    TempDir out;
+    const unsigned long ended = EndedProcessId();
+    const wxString page = "Acme_Ltd-Invoice-2026-12-16-040012-1.xml";
+    const wxString attachments = AttachmentFolderName("Acme_Ltd", "2026-12-16-040012");
+    ASSERT_TRUE(wxFileName::Mkdir(out.File(attachments)));
+    ASSERT_TRUE(wxFileName::Mkdir(out.File("Photos")));
+    struct Case {
+        wxString name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {TemporaryName(page, ended), true},
+        {attachments + "/" + TemporaryName("18-contract.pdf", ended), true},
+        // Another run of this program may be writing it right now.
+        {TemporaryName(page, static_cast<unsigned long>(getpid())), false},
+        // A process that runs, perhaps of another user.
+        {TemporaryName(page, 1), false},
+        {TemporaryName(page, 0), false},
+        {"Photos/" + TemporaryName(page, ended), false},
+        {wxString::Format("%s.%lu-5.part", page, ended), false},
+        {wxString::Format(".%s.%lu.part", page, ended), false},
+        {wxString::Format(".%s.%lu-x.part", page, ended), false},
+        {wxString::Format(".%lu-5.part", ended), false},
+        {"notes.txt", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteFileBytes(out.File(c.name), "x")) << c.name;
+
+    ASSERT_FALSE(Run(out.Path(), true, false).empty()) << log.Dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(wxFileName::FileExists(out.File(c.name)), !c.removed) << c.name;
 }
 
 } // namespace
