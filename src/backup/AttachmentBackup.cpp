@@ -61,10 +61,11 @@ void AttachmentBackup::Progress()
 
 bool AttachmentBackup::WithRetry(const std::function<bool()>& request)
 {
+    const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const bool result = Timed(hooks.timings, RunTimings::Part::Request, request);
-        if (client.IsThrottled())
-            hooks.throttleWait(saved, expected);
+        if (client.IsThrottled() && !hooks.throttleWait(saved, expected, std::chrono::steady_clock::now() - since))
+            return false;
         if (result || !client.IsThrottled() || hooks.stopRequested())
             return result;
     }

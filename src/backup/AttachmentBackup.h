@@ -5,6 +5,8 @@
 // against the size its record announces.
 #pragma once
 
+#include <chrono>
+
 #include <functional>
 #include <string>
 
@@ -23,8 +25,9 @@ public:
         std::function<bool()> stopRequested;
         // The progress text and the files done of those known so far.
         std::function<void(const wxString& message, int done, int expected)> progress;
-        // The service throttles: wait before the request is repeated.
-        std::function<void(int done, int expected)> throttleWait;
+        // The service throttles: wait before the request is repeated; false
+        // once the request has been throttled for too long.
+        std::function<bool(int done, int expected, std::chrono::steady_clock::duration throttledFor)> throttleWait;
         // A file was saved under `path`.
         std::function<void(const wxString& path, const AttachmentFile& file)> saved;
         // Where the step's pauses and requests are accounted; none when null.

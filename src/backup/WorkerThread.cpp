@@ -92,12 +92,20 @@ void WorkerThread::SendProgress(int saved)
     frame->QueueWorkerEvent(percent);
 }
 
-void WorkerThread::ThrottleWait(int saved)
+bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor)
 {
+    if (throttledFor >= std::chrono::seconds(throttleLimitSeconds)) {
+        const int minutes = (throttleLimitSeconds + 59) / 60;
+        wxLogError("QuickBooks Online has refused the requests as too many for %s; the backup stops here. Please "
+                   "try again later.",
+                   minutes == 1 ? wxString("a minute") : wxString::Format("%d minutes", minutes));
+        return false;
+    }
     message = kThrottledText;
     SendProgress(saved);
     RunTimings::Scope pause(timings, RunTimings::Part::Pause);
     wxMilliSleep(kThrottlePauseMs);
+    return true;
 }
 
 void WorkerThread::PagePause()
@@ -145,11 +153,11 @@ void WorkerThread::DoBackups()
 
     // Retries a request while the service throttles, unless a stop is requested.
     auto requestWithRetry = [this](auto request, int savedSoFar) {
-        bool result;
+        const auto since = std::chrono::steady_clock::now();
         for (;;) {
-            result = timings.Measure(RunTimings::Part::Request, request);
-            if (client->IsThrottled())
-                ThrottleWait(savedSoFar);
+            const bool result = timings.Measure(RunTimings::Part::Request, request);
+            if (client->IsThrottled() && !ThrottleWait(savedSoFar, std::chrono::steady_clock::now() - since))
+                return false;
             if (result || !client->IsThrottled() || StopRequested())
                 return result;
         }

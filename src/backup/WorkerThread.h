@@ -2,6 +2,8 @@
 // of 31 entity types, each copied into the output folder as XML, JSON or CSV.
 #pragma once
 
+#include <chrono>
+
 #include <wx/filename.h>
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -34,6 +36,10 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // How long one request may stay throttled before the run gives up: the
+    // service's limits are per minute, so far longer means it will not let
+    // this run through today.
+    int throttleLimitSeconds = 600;
 
     bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
     bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
@@ -53,7 +59,9 @@ protected:
 private:
     void DoBackups();
     void SendProgress(int saved);
-    void ThrottleWait(int saved);
+    // Waits before a throttled request is repeated; false, with the reason
+    // logged, once it has been throttled for longer than the run allows.
+    bool ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor);
     // The pause before each page, which keeps the run within the service's
     // request rate.
     void PagePause();

@@ -13,10 +13,10 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
         message = text;
         SendProgress(saved);
     };
-    hooks.throttleWait = [this, saved](int done, int expected) {
+    hooks.throttleWait = [this, saved](int done, int expected, std::chrono::steady_clock::duration throttledFor) {
         attachmentsSaved = done;
         attachmentsExpected = expected;
-        ThrottleWait(saved);
+        return ThrottleWait(saved, throttledFor);
     };
     hooks.saved = [this](const wxString& path, const AttachmentFile&) {
         RunTimings::Scope work(timings, RunTimings::Part::LocalWork);

@@ -113,6 +113,8 @@ protected:
         log.Clear();
     }
 
+    int throttleLimitSeconds = 600;
+
     // Runs a backup on this thread and returns its final message.
     wxString Run(bool xml, bool json, bool csv, bool structured = true)
     {
@@ -124,6 +126,7 @@ protected:
         worker->saveCSV = csv;
         worker->structuredXML = structured;
         worker->structuredJSON = structured;
+        worker->throttleLimitSeconds = throttleLimitSeconds;
         const wxString result = worker->RunHere();
         delete worker;
         // The run gave its name back: no marker stays behind.
@@ -294,6 +297,19 @@ TEST_F(BackupRun, CancelDuringThrottleWaitSendsNoFurtherRequest)
     EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
     EXPECT_EQ(DataRequests(), 1);
     EXPECT_TRUE(Files().empty());
+}
+
+// A service that never lets the run through ends it, with the reason, instead
+// of holding it (and the profile's lock) for ever.
+TEST_F(BackupRun, ThrottlingThatNeverLiftsEndsTheRun)
+{
+    throttleLimitSeconds = 3;
+    sandbox.Control("/_control/inject?kind=throttle&seconds=120");
+    EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
+    EXPECT_EQ(log.Errors(), std::vector<wxString>{"QuickBooks Online has refused the requests as too many for a "
+                                                  "minute; the backup stops here. Please try again later."})
+        << log.Dump();
+    EXPECT_LE(DataRequests(), 4);
 }
 
 TEST_F(BackupRun, CancelEndsTheRequestInFlight)
