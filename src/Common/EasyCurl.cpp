@@ -175,8 +175,7 @@ void EasyCurl::SetLimits(const TransferLimits& newLimits)
     if (handle == nullptr)
         return;
     curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    // Below one byte a second for the whole span: nothing is coming.
-    curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.slowestBytesPerSecond);
     curl->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
 }
 
@@ -367,8 +366,9 @@ wxString EasyCurl::GetErrorText(int code) const
         if (code == CURLE_ABORTED_BY_CALLBACK && lastCancelled)
             return "Cancelled while waiting for the server.";
         if (code == CURLE_OPERATION_TIMEDOUT && lastStalled)
-            return wxString::Format("The server stopped answering: nothing arrived for %ld seconds.",
-                                    limits.stallSeconds);
+            return wxString::Format("The server stopped answering: less than %ld bytes a second arrived for %ld "
+                                    "seconds.",
+                                    limits.slowestBytesPerSecond, limits.stallSeconds);
         if (code == CURLE_OPERATION_TIMEDOUT)
             return wxString::Format("No connection to the server within %ld seconds.", limits.connectSeconds);
     }

@@ -21,7 +21,11 @@ wxString BodyText(const std::string& bytes);
 // How long a transfer may wait before it gives up, in seconds.
 struct TransferLimits {
     long connectSeconds = 20; // to reach the server (name, TCP and TLS)
-    long stallSeconds = 60;   // without a single byte arriving, once connected
+    long stallSeconds = 60;   // below the slowest speed, once connected
+    // Bytes a second: a server that sends less for the whole stall span is
+    // stalling, whether it sends nothing or trickles a few bytes to keep the
+    // connection open.
+    long slowestBytesPerSecond = 100;
 };
 
 // Runs the transfers of the thread that installed it, for a thread that must

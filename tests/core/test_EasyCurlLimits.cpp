@@ -130,7 +130,8 @@ TEST(EasyCurlLimits, ServerThatNeverAnswersEndsAtTheStallLimit)
     curl.SetLimits({5, 2});
     const int result = curl.GetURLToFile(silent.URL(), dir.File("response.txt"), "application/json");
     EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_EQ(curl.GetErrorText(result), "The server stopped answering: nothing arrived for 2 seconds.");
+    EXPECT_EQ(curl.GetErrorText(result),
+              "The server stopped answering: less than 100 bytes a second arrived for 2 seconds.");
     EXPECT_FALSE(curl.WasCancelled());
 
     wxString text;
@@ -211,6 +212,30 @@ TEST(EasyCurlLimits, CancelReachesRequestInFlight)
     }
 }
 
+// A server that keeps a connection open with a few bytes now and then holds
+// a run as surely as one that sends nothing.
+TEST(EasyCurlLimits, BodyThatKeepsTricklingEndsAtTheStallLimit)
+{
+    // A text that compression does not shrink: the answer is sent compressed.
+    std::string versions;
+    for (unsigned seed = 1; versions.size() < 4000;) {
+        seed = seed * 1103515245u + 12345u;
+        versions += "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 16) % 36];
+    }
+    Sandbox sandbox({"--rate-limit", "0", "--versions", versions});
+    ASSERT_TRUE(sandbox.Started());
+    // 16 bytes every 250 ms, up to half the body: 2000 bytes in about 31 s.
+    ASSERT_FALSE(sandbox.Control("/_control/inject?kind=trickle&count=1&ms=250&scope=all").empty());
+    TempDir dir;
+    EasyCurl curl;
+    curl.SetLimits({5, 2});
+    const wxString file = dir.File("response.txt");
+    const int result = curl.GetURLToFile(wxString(sandbox.BaseURL() + "/soft/versions.txt"), file, "");
+    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    // Ended while the bytes still came, long before the half was sent.
+    EXPECT_LT(ReadFileBytes(file).size(), 1000u);
+}
+
 TEST(EasyCurlLimits, BodyThatTricklesAndStopsEndsAtTheStallLimit)
 {
     Sandbox sandbox({"--rate-limit", "0"});
@@ -222,7 +247,8 @@ TEST(EasyCurlLimits, BodyThatTricklesAndStopsEndsAtTheStallLimit)
     const wxString file = dir.File("response.txt");
     const int result = curl.GetURLToFile(wxString(sandbox.BaseURL() + "/soft/versions.txt"), file, "");
     EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_EQ(curl.GetErrorText(result), "The server stopped answering: nothing arrived for 2 seconds.");
+    EXPECT_EQ(curl.GetErrorText(result),
+              "The server stopped answering: less than 100 bytes a second arrived for 2 seconds.");
 }
 
 // HTTPS to a local service is trusted only through the CA file named by the
