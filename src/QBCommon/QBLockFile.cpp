@@ -487,6 +487,21 @@ bool QBLockFile::PutRecord(const wxString& name, const wxString& companyId, cons
     return SaveFile();
 }
 
+wxString QBLockFile::StoredCompanyId(wxString name) const
+{
+    name.Trim(true).Trim(false);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != name)
+            continue;
+        std::string passphrase;
+        MakePassphrase(passphrase);
+        const wxString id = RecordCompanyId(records[i], passphrase);
+        WipeString(passphrase);
+        return id;
+    }
+    return wxString();
+}
+
 wxString QBLockFile::RecordCompanyId(const wxString& line, const std::string& passphrase)
 {
     const auto from = AfterFirstField(line.begin(), line.end());

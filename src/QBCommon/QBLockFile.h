@@ -51,6 +51,9 @@ public:
     // (check Usable() for its expiry). Unreadable: missing, another password
     // or consumer key, damaged.
     RecordKind LoadOAuth2Authentication(wxString name, OAuth2Record& record);
+    // The company ID of the record stored for `name`, either protocol; empty
+    // when there is none or it does not decrypt.
+    wxString StoredCompanyId(wxString name) const;
 
     // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
     // was chosen (its name in `name`).
@@ -94,8 +97,7 @@ private:
     // the file: under the file's lock, applied to the file as it is now.
     bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
     // Header, record lines and names of the file's bytes (which are wiped).
-    void ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords,
-                       wxArrayString& toNames) const;
+    void ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames) const;
     void AdoptContents(const wxString& newHeader, const wxArrayString& newRecords, const wxArrayString& newNames);
     // Logs why when the lock cannot be had.
     bool LockForChange(FileLock& lock) const;

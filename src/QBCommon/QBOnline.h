@@ -100,6 +100,9 @@ private:
     void ResetSigning();
     // Stores the new authorisation dated today; on failure the connection ends.
     bool StoreAuthorisation();
+    // False (logged) when the new authorisation would replace another
+    // company's record of the same name and the user does not want that.
+    bool MayReplaceStoredCompany();
     // The realm ID as one percent-encoded path segment of a data URL.
     std::string RealmForURL() const;
     // Overwrites the response file with spaces, then empties it.

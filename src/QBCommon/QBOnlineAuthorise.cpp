@@ -5,9 +5,11 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/UserInteraction.h"
 #include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/CompanyAuthorisation.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/QBLockFile.h"
 
 #ifndef wxLogStatus
@@ -54,6 +56,27 @@ bool QBOnline::ReAuthorise()
     return authorisation->Renew();
 }
 
+bool QBOnline::MayReplaceStoredCompany()
+{
+    // Records are kept by company name, and storing one replaces the record
+    // of that name: another company's, when two companies have one name.
+    lockFile->Reload();
+    const wxString name = CompanyNameAsStored(companyName);
+    const wxString storedId = lockFile->StoredCompanyId(name);
+    if (storedId.empty() || storedId == realmID)
+        return true;
+    const wxString text = wxString::Format("Another company is stored under the name \"%s\" (company ID %s).\n"
+                                           "Its authorisation would be replaced by the new one (company ID %s), and "
+                                           "Quillvault could no longer back it up.\n\nReplace it?\n",
+                                           name, storedId, realmID);
+    if (interaction && interaction->AskYesNo("Company Name Already Stored", text))
+        return true;
+    wxLogError("The authorisation of company ID %s was not stored: another company (ID %s) is stored under the "
+               "same name, \"%s\". Rename one of them in QuickBooks Online, then authorise again.",
+               realmID, storedId, name);
+    return false;
+}
+
 bool QBOnline::StoreAuthorisation()
 {
     if (!lockFile || !lockFile->IsLoaded()) {
@@ -64,6 +87,15 @@ bool QBOnline::StoreAuthorisation()
     }
 
     authorisationDate = wxDateTime::Now();
+    if (!MayReplaceStoredCompany()) {
+        // Nobody will hold the new grant: it is cancelled at once, if the
+        // service can be reached.
+        if (authorisation)
+            authorisation->Revoke();
+        connected = false;
+        Disconnect();
+        return false;
+    }
     if (authorisation && authorisation->Store(*lockFile, companyName))
         return true;
 

@@ -106,15 +106,16 @@ protected:
         client.SetEndpoints(endpoints);
     }
 
-    // The user consents on the code page and types in what it shows.
-    void ScriptPageConsent()
+    // The user consents on the code page, for `realm` (empty: the default
+    // company), and types in what it shows.
+    void ScriptPageConsent(const std::string& realm = std::string())
     {
         user.confirmations.push_back(true);
-        user.enterCodes = [this](wxString& companyId, wxString& code) {
+        user.enterCodes = [this, realm](wxString& companyId, wxString& code) {
             const std::string url(user.Last(Kind::Browser).text.utf8_str());
             const std::string answer = sandbox.Control(
                 "/_control/consent-oauth2?redirect_uri=" + OAuth::URLEncode(QueryValue(url, "redirect_uri")) +
-                "&state=" + OAuth::URLEncode(QueryValue(url, "state")));
+                "&state=" + OAuth::URLEncode(QueryValue(url, "state")) + (realm.empty() ? "" : "&realm=" + realm));
             companyId = wxString::FromUTF8(JsonText(answer, "realmId"));
             code = wxString::FromUTF8(JsonText(answer, "code"));
             lastCode = JsonText(answer, "code");
@@ -405,6 +406,34 @@ TEST_F(OAuth2Client, RenewalStoredByAnotherRunIsUsedInsteadOfTheReplacedToken)
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     ASSERT_TRUE(lockFile.Reload());
     EXPECT_TRUE(Stored().refreshToken != renewed.refreshToken); // renewed from the stored grant, stored again
+}
+
+// Records are kept by company name: a second company of the same name would
+// silently take the first one's place.
+TEST_F(OAuth2Client, CompanyOfAStoredCompanysNameReplacesItOnlyWhenTheUserSaysSo)
+{
+    const std::string secondRealm = "123146096291790";
+    Authorise();
+    sandbox.Control("/_control/rename?realm=" + secondRealm + "&name=" + OAuth::URLEncode(defaultName.utf8_string()));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "kept");
+        client.Disconnect();
+        user.Clear();
+        user.choices.push_back(1); // --NEW--
+        ScriptPageConsent(secondRealm);
+        user.yesNo.push_back(replace);
+        LogCapture log;
+        EXPECT_EQ(Connect(), replace) << log.Dump();
+        EXPECT_EQ(user.Count(Kind::YesNo), 1);
+        ASSERT_TRUE(lockFile.Reload());
+        EXPECT_EQ(lockFile.GetNames().size(), 1u);
+        EXPECT_EQ(lockFile.StoredCompanyId(defaultName), wxString(replace ? secondRealm : defaultRealm));
+        if (!replace) {
+            EXPECT_TRUE(log.Errors().back().StartsWith("The authorisation of company ID 123146096291790 was not "
+                                                       "stored"))
+                << log.Dump();
+        }
+    }
 }
 
 // A cancel (Ctrl+C, the Cancel button) while a renewal is on its way must not
