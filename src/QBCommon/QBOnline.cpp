@@ -29,6 +29,14 @@
 
 namespace {
 
+// "https://host" of a URL, for messages.
+wxString HostOf(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t path = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
+    return wxString::FromUTF8(url.substr(0, path));
+}
+
 // A throttle at connect is waited out for at most this many pauses.
 const int connectThrottleTries = 40;
 const int throttlePauseMs = 1500;
@@ -176,7 +184,14 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
                 wxLogStatus("Authentication failed - need to re-Authorise!");
                 connected = GetAuthorised();
             } else {
-                if (fault != ConnectFault::Network) {
+                if (fault == ConnectFault::NotAllowed) {
+                    wxLogStatus("QuickBooks Online refused access to the company.");
+                    wxLogError("QuickBooks Online does not let Quillvault reach company ID %s "
+                               "(ApplicationAuthorizationFailed). The company may belong to the service's other "
+                               "environment (sandbox or production) than the one this program reaches (%s), or the "
+                               "app's access to it may have ended. Nothing was changed.",
+                               realmID, HostOf(endpoints.dataBaseURL));
+                } else if (fault != ConnectFault::Network) {
                     // Nothing says the authorisation is gone: it stays as it is.
                     const long status = transfer.GetResponseCode();
                     wxLogStatus("QuickBooks Online is not answering properly.");
@@ -246,6 +261,13 @@ QBOnline::ConnectFault QBOnline::ClassifyConnectFault(const wxString& received) 
     if (status == 429 || head.find("ThrottleExceeded") != std::string::npos ||
         head.find("code=\"3001\"") != std::string::npos || head.find("\"code\":\"3001\"") != std::string::npos)
         return ConnectFault::Throttled;
+    // The token is good, but not for this company at this host: the company
+    // lives in the service's other environment, or the app may no longer
+    // reach it. Authorising again here does not change that.
+    if (status == 403 &&
+        (head.find("ApplicationAuthorizationFailed") != std::string::npos ||
+         head.find("code=\"3100\"") != std::string::npos || head.find("\"code\":\"3100\"") != std::string::npos))
+        return ConnectFault::NotAllowed;
     return ConnectFault::NotAnswering;
 }
 

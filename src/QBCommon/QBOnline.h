@@ -88,7 +88,7 @@ private:
     friend class OAuth2Authorisation;
 
     // Why the company information was not had at connect.
-    enum class ConnectFault { Network, Authentication, Throttled, NotAnswering };
+    enum class ConnectFault { Network, Authentication, Throttled, NotAllowed, NotAnswering };
     ConnectFault ClassifyConnectFault(const wxString& received) const;
     // Connects with the stored record of `companyName`; false on an
     // unusable record (then a new authorisation is wanted).

@@ -519,6 +519,29 @@ TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
     }
 }
 
+// A token that is good, but not for the company at this host (the company is
+// in the service's other environment): authorising again would not help.
+TEST_F(OAuth2Client, CompanyTheTokenDoesNotReachIsReportedAndNothingChanges)
+{
+    Authorise();
+    client.Disconnect();
+    OAuth2Record record = Stored();
+    record.companyId = "123146096291790";
+    wxString name = defaultName;
+    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
+    user.Clear();
+    user.choices.push_back(0);
+    LogCapture log;
+    EXPECT_FALSE(Connect());
+    EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+    ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Errors()[0].StartsWith("QuickBooks Online does not let Quillvault reach company ID "
+                                           "123146096291790 (ApplicationAuthorizationFailed)."))
+        << log.Dump();
+    EXPECT_TRUE(log.Errors()[0].Contains(wxString::FromUTF8(sandbox.BaseURL()) + ")")) << log.Dump();
+    EXPECT_TRUE(Stored().refreshToken == record.refreshToken);
+}
+
 TEST_F(OAuth2Client, AHiccupAtConnectChangesNothingAndAThrottleIsWaitedOut)
 {
     Authorise();
