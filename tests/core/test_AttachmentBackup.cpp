@@ -104,7 +104,12 @@ std::string Text(simdjson::dom::element value, const char* name)
 
 class Listener : public BackupListener {
 public:
-    void SetMessage(wxString) override {}
+    void SetMessage(wxString text) override
+    {
+        if (onMessage)
+            onMessage(text);
+    }
+    std::function<void(const wxString&)> onMessage;
     bool IsCancelled() override { return cancel; }
     void QueueWorkerEvent(int value) override
     {
@@ -135,13 +140,14 @@ protected:
         log.Clear();
     }
 
-    wxString Run(bool withAttachments = true)
+    wxString Run(bool withAttachments = true, int throttleLimitSeconds = 600)
     {
         WorkerThread worker(&listener);
         worker.client = &connection.client;
         worker.outputFolder = Folder();
         worker.saveXML = true;
         worker.saveAttachments = withAttachments;
+        worker.throttleLimitSeconds = throttleLimitSeconds;
         return worker.RunHere();
     }
 
@@ -295,6 +301,27 @@ TEST_F(AttachmentRun, AMissingFileIsReportedAndTheRunGoesOn)
     const RunCheck check = VerifyRun(path);
     EXPECT_EQ(check.outcome, RunOutcome::Incomplete);
     EXPECT_TRUE(check.problems.empty()) << check.problems[0];
+}
+
+// The attachment step gives up on throttling that never lifts, as the pages do.
+TEST_F(AttachmentRun, ThrottlingThatNeverLiftsEndsTheStep)
+{
+    bool injected = false;
+    listener.onMessage = [&](const wxString& text) {
+        if (!injected && text == "Attachment files...") {
+            injected = true;
+            sandbox.Control("/_control/inject?kind=throttle&seconds=120");
+        }
+    };
+    const wxString result = Run(true, 3);
+    EXPECT_TRUE(injected);
+    EXPECT_TRUE(result.StartsWith("Downloaded 32 of 32 backup files.")) << result;
+    const std::vector<wxString> errors = log.Errors();
+    const wxString expected = "QuickBooks Online has refused the requests as too many for a minute; the backup stops "
+                              "here. Please try again later.";
+    EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end()) << log.Dump();
+    wxString path;
+    EXPECT_NE(Manifest(path).status, RunStatus::Complete);
 }
 
 TEST_F(AttachmentRun, TheManifestListsEveryFileAndVerifyFindsAChangedByte)
