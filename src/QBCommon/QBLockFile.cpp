@@ -490,16 +490,14 @@ bool QBLockFile::PutRecord(const wxString& name, const wxString& companyId, cons
 wxString QBLockFile::StoredCompanyId(wxString name) const
 {
     name.Trim(true).Trim(false);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != name)
-            continue;
-        std::string passphrase;
-        MakePassphrase(passphrase);
-        const wxString id = RecordCompanyId(records[i], passphrase);
-        WipeString(passphrase);
-        return id;
-    }
-    return wxString();
+    const int index = names.Index(name, true);
+    if (index == wxNOT_FOUND)
+        return wxString();
+    std::string passphrase;
+    MakePassphrase(passphrase);
+    const wxString id = RecordCompanyId(records[index], passphrase);
+    WipeString(passphrase);
+    return id;
 }
 
 wxString QBLockFile::RecordCompanyId(const wxString& line, const std::string& passphrase)

@@ -20,6 +20,12 @@ namespace {
 // in a loop; it keeps the last one tried.
 const int kSecondsTried = 3600;
 
+// The marker's name for a stamp given without its hyphen.
+wxString MarkerName(const wxString& namePart, const wxString& stamp)
+{
+    return "." + namePart + "-Run-" + stamp + ".reserved";
+}
+
 enum class Made { Yes, Exists, Impossible };
 
 Made CreateExclusively(const wxString& path)
@@ -48,11 +54,6 @@ RunReservation::~RunReservation()
         wxLogNull quiet;
         wxRemoveFile(markerPath);
     }
-}
-
-wxString RunReservation::MarkerName(const wxString& namePart, const wxString& stamp)
-{
-    return "." + namePart + "-Run-" + stamp + ".reserved";
 }
 
 void RunReservation::Reserve(const wxString& folder, const wxString& namePart, const wxDateTime& start)

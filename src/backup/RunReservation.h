@@ -26,9 +26,6 @@ public:
     // "-2016-11-06-142530", as the file names carry it.
     const wxString& Stamp() const { return stamp; }
 
-    // The marker's name for a stamp given without its hyphen.
-    static wxString MarkerName(const wxString& namePart, const wxString& stamp);
-
 private:
     wxString stamp;
     wxString markerPath;
