@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Common/CurlLibrary.h"
 #include "Common/FileOverwrite.h"
@@ -223,6 +225,32 @@ int EasyCurl::Perform()
     lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
     lastCode = result;
     return result;
+}
+
+bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
+{
+    lastCancelled = false;
+    const auto poll = [this, &ready, seconds] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            if (CancelWanted())
+                return 0;
+            if (ready())
+                return 1;
+            if (std::chrono::steady_clock::now() >= end)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    int result = 0;
+    if (threadRunner) {
+        runner = threadRunner;
+        result = threadRunner->Run(poll);
+        runner = nullptr;
+    } else {
+        result = poll();
+    }
+    return result == 1;
 }
 
 EasyCurl::~EasyCurl()

@@ -93,6 +93,11 @@ public:
     // answer is the only copy of what the service now holds, such as a
     // renewed token.
     void SetFinishOnceSent(bool finish) { finishOnceSent = finish; }
+    // Waits as a transfer does, with the window kept served and the cancel
+    // honoured, until `ready` returns true: it is called at once and then
+    // every tenth of a second, for at most `seconds`. False when the time ran
+    // out or the wait was cancelled (WasCancelled() tells which).
+    bool WaitUntil(const std::function<bool()>& ready, long seconds);
     // errno of the last file request whose file could not be opened or
     // written, else 0.
     int GetFileError() const { return fileError; }

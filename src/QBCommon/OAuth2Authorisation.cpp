@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "BuildSettings.h"
+#include "Common/FileLock.h"
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/LoopbackRedirect.h"
@@ -24,6 +25,8 @@ const char* const scope = "com.intuit.quickbooks.accounting";
 const char* const minorVersion = "minorversion=75";
 // An access token with less time than this left is renewed before a request.
 const int refreshMarginSeconds = 5 * 60;
+// Longer than a renewal may take within the transfer limits.
+const long renewalTurnSeconds = 120;
 // How long the loopback waits for the browser before it gives up.
 const int loopbackWaitSeconds = 10 * 60;
 
@@ -186,11 +189,8 @@ bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::st
 {
     if (record.accessToken.empty())
         return false;
-    if (!record.accessExpires.IsValid() ||
-        record.accessExpires < wxDateTime::Now() + wxTimeSpan::Seconds(refreshMarginSeconds)) {
-        if (!Refresh())
-            return false;
-    }
+    if (!AccessHasTimeLeft() && !Refresh())
+        return false;
     fullURL = url + "?" + (query.empty() ? std::string() : query + "&") + minorVersion;
     WipeString(authorization);
     authorization.reserve(7 + record.accessToken.size());
@@ -218,15 +218,35 @@ bool OAuth2Authorisation::AdoptStoredRecord()
     return true;
 }
 
+bool OAuth2Authorisation::AccessHasTimeLeft() const
+{
+    return record.accessExpires.IsValid() &&
+           record.accessExpires >= wxDateTime::Now() + wxTimeSpan::Seconds(refreshMarginSeconds);
+}
+
 bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
 {
     QBOnline& c = client;
+    // Processes sharing the credential file renew one at a time: one that
+    // waited finds the other's renewal stored below and uses it, instead of
+    // sending the refresh token the service has just retired. A holder that
+    // keeps the turn longer than any renewal takes is not waited for.
+    FileLock turn;
+    if (c.lockFile && c.lockFile->IsLoaded()) {
+        const wxString path = c.lockFile->GetRenewalLockPath();
+        if (turn.Acquire(path, false) == FileLock::Busy) {
+            wxLogStatus("Waiting for another run to finish renewing the authorisation...");
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path, false) != FileLock::Busy; },
+                                 renewalTurnSeconds);
+            if (c.transfer.WasCancelled())
+                return false;
+        }
+    }
     // Every renewal is stored before it is used, so a stored record with
     // another refresh token is newer than this one: another run or an
     // "extend" renewed it, or the company was authorised again. The service
     // retires replaced refresh tokens, so this one may no longer work.
-    if (AdoptStoredRecord() && storedAccessWillDo && record.accessExpires.IsValid() &&
-        record.accessExpires >= wxDateTime::Now() + wxTimeSpan::Seconds(refreshMarginSeconds))
+    if (AdoptStoredRecord() && storedAccessWillDo && AccessHasTimeLeft())
         return true;
     OAuth2Tokens tokens(c.transfer, c.endpoints);
     TokenGrant grant;
@@ -237,7 +257,14 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         explicit FinishOnceSent(EasyCurl& t) : transfer(t) { transfer.SetFinishOnceSent(true); }
         ~FinishOnceSent() { transfer.SetFinishOnceSent(false); }
     } finish(c.transfer);
-    const TokenOutcome outcome = tokens.Refresh(record.refreshToken, grant);
+    TokenOutcome outcome = tokens.Refresh(record.refreshToken, grant);
+    // Refused because a renewal elsewhere, without the turn, replaced the
+    // token meanwhile: the grant it stored is the live one.
+    if (outcome == TokenOutcome::InvalidGrant && AdoptStoredRecord()) {
+        if (storedAccessWillDo && AccessHasTimeLeft())
+            return true;
+        outcome = tokens.Refresh(record.refreshToken, grant);
+    }
     if (outcome == TokenOutcome::InvalidGrant) {
         lost = true;
         wxLogStatus("Authentication expired - need to re-Authorise!");

@@ -28,12 +28,13 @@ public:
     wxDateTime AccessEnds() const override { return record.refreshExpires; }
 
 private:
-    // Trades the refresh token for new tokens, stores them and only then
-    // uses them. False, after saying why, when that fails.
-    // Renews the access token, from the newest stored grant. With
+    // Trades the newest stored refresh token for new tokens, stores them and
+    // only then uses them. False, after saying why, when that fails. With
     // `storedAccessWillDo`, a newer stored access token with time left is
     // taken instead of renewing.
     bool Refresh(bool storedAccessWillDo = true);
+    // Whether the access token has enough time left to be sent.
+    bool AccessHasTimeLeft() const;
     // Takes the company's stored record when it holds a newer grant than
     // this one; false when it does not.
     bool AdoptStoredRecord();

@@ -32,6 +32,7 @@ const char fileName[] = "setup.dat";
 // Held while the credential file is read and replaced, so that changes made
 // by several processes at once are applied one after the other.
 const char lockFileName[] = "setup.lock";
+const char renewalLockFileName[] = "renewal.lock";
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
 // How an OAuth 2.0 record's plaintext starts; the company ID follows.
@@ -318,6 +319,11 @@ void QBLockFile::AdoptContents(const wxString& newHeader, const wxArrayString& n
 wxString QBLockFile::GetLockPath() const
 {
     return directory + wxFILE_SEP_PATH + lockFileName;
+}
+
+wxString QBLockFile::GetRenewalLockPath() const
+{
+    return directory + wxFILE_SEP_PATH + renewalLockFileName;
 }
 
 bool QBLockFile::LockForChange(FileLock& lock) const

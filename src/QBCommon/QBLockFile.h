@@ -66,6 +66,9 @@ public:
     wxString GetFilePath() const;
     // Locked while a change of the file is made.
     wxString GetLockPath() const;
+    // Locked while a company's authorisation is renewed, service request
+    // included, so that processes sharing the file renew one at a time.
+    wxString GetRenewalLockPath() const;
     static wxString HashPassword(const wxString& text);
 
 private:

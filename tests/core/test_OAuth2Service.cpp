@@ -408,6 +408,57 @@ TEST_F(OAuth2Client, RenewalStoredByAnotherRunIsUsedInsteadOfTheReplacedToken)
     EXPECT_TRUE(Stored().refreshToken != renewed.refreshToken); // renewed from the stored grant, stored again
 }
 
+// Two runs of one company start when the stored access token is near its
+// end. Both hold the same refresh token, and the service retires it at the
+// first renewal: the second run must wait for that renewal and go on from it.
+TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
+{
+    Authorise();
+    OAuth2Record record = Stored();
+    record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
+    wxString name = defaultName;
+    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
+    client.Disconnect();
+    user.choices.push_back(0);
+
+    QBLockFile otherFile;
+    ASSERT_TRUE(otherFile.Load(key));
+    wxString password = "correct horse";
+    ASSERT_TRUE(otherFile.CheckPassword(password));
+    ScriptedInteraction otherUser;
+    otherUser.choices.push_back(0);
+    QBOnline other;
+    other.SetEndpoints(endpoints);
+    other.SetUserInteraction(&otherUser);
+    otherFile.SetUserInteraction(&otherUser);
+
+    // The first renewal is slow, so that the second run asks while it is on
+    // its way.
+    sandbox.Control("/_control/requests?clear=1");
+    sandbox.Control("/_control/inject?kind=slow&ms=1000&count=1&scope=all");
+    LogCapture log;
+    bool firstDone = false;
+    std::thread first([&] { firstDone = Connect(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool secondDone = other.Connect(&otherFile, key, secret);
+    first.join();
+    EXPECT_TRUE(firstDone);
+    EXPECT_TRUE(secondDone) << log.Dump();
+    size_t renewals = 0;
+    for (const Logged& request : Requests())
+        if (request.path == tokenPath) {
+            ++renewals;
+            EXPECT_EQ(request.status, 200);
+        }
+    EXPECT_EQ(renewals, 1u); // the second run took the first one's renewal
+    // The grant stored last still works.
+    ASSERT_TRUE(lockFile.Reload());
+    EasyCurl check;
+    OAuth2Tokens tokens(check, endpoints);
+    TokenGrant grant;
+    EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::Granted);
+}
+
 // Records are kept by company name: a second company of the same name would
 // silently take the first one's place.
 TEST_F(OAuth2Client, CompanyOfAStoredCompanysNameReplacesItOnlyWhenTheUserSaysSo)
