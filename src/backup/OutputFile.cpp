@@ -67,16 +67,14 @@ bool ParseNumber(const wxString& text, unsigned long& value)
     return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos && text.ToULong(&value);
 }
 
-// Whether the process `pid` may still run. Unsure counts as running: only
-// a file of a process known to be gone may be removed.
+} // namespace
+
 bool ProcessMayRun(unsigned long pid)
 {
     if (pid == 0 || pid > INT_MAX)
         return true;
     return wxProcess::Exists(static_cast<int>(pid));
 }
-
-} // namespace
 
 OutputFile::OutputFile(const wxString& path) : finalPath(path) {}
 

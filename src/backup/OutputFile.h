@@ -36,6 +36,10 @@ void RemovePendingOutputFiles();
 // ".<final name>.<process ID>-<n>.part"; gives the final name and the ID.
 bool ParseTemporaryName(const wxString& name, wxString& finalName, unsigned long& pid);
 
+// Whether the process `pid` may still run. Unsure counts as running: only
+// a file of a process known to be gone may be removed.
+bool ProcessMayRun(unsigned long pid);
+
 // Removes the temporary files in `folder` (not below it) whose process has
 // ended: a program that was killed leaves them, and none will ever finish
 // them. A file of a process that still runs may be written right now and is

@@ -1,10 +1,16 @@
 #include "backup/RunReservation.h"
 
+#include <string>
+#include <vector>
+
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "Common/FileBytes.h"
 #include "backup/Manifest.h"
+#include "backup/OutputFile.h"
 
 #ifdef __WINDOWS__
 #include <wx/msw/wrapwin.h>
@@ -28,6 +34,8 @@ wxString MarkerName(const wxString& namePart, const wxString& stamp)
 
 enum class Made { Yes, Exists, Impossible };
 
+// The marker holds its process's ID, for the removal of markers of killed
+// runs; one without it is never taken for stale.
 Made CreateExclusively(const wxString& path)
 {
 #ifdef __WINDOWS__
@@ -35,18 +43,43 @@ Made CreateExclusively(const wxString& path)
                              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_EXISTS ? Made::Exists : Made::Impossible;
+    const std::string pid = std::to_string(::GetCurrentProcessId());
+    DWORD written = 0;
+    ::WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
     ::CloseHandle(h);
     return Made::Yes;
 #else
     const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? Made::Exists : Made::Impossible;
+    const std::string pid = std::to_string(::getpid());
+    const bool written = ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+    (void)written;
     ::close(fd);
     return Made::Yes;
 #endif
 }
 
 } // namespace
+
+void RunReservation::RemoveMarkersOfEndedRuns(const wxString& folder)
+{
+    wxLogNull quiet;
+    wxDir dir(folder);
+    std::vector<wxString> stale;
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, ".*-Run-*.reserved", wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name)) {
+        const wxString path = wxFileName(folder, name).GetFullPath();
+        std::string text;
+        unsigned long pid = 0;
+        if (ReadFileBytes(path, text) && !text.empty() && text.size() < 24 && wxString(text).ToULong(&pid) &&
+            !ProcessMayRun(pid))
+            stale.push_back(path);
+    }
+    for (const wxString& path : stale)
+        wxRemoveFile(path);
+}
 
 RunReservation::~RunReservation()
 {

@@ -3,9 +3,9 @@
 // the same second, of one company from two profiles or of two companies whose
 // names give the same name part, would otherwise write the same names and
 // replace each other's files while both report success. A run takes its
-// stamp by creating a hidden marker file exclusively; a stamp whose marker,
-// manifest or attachment folder exists is taken, and the next second's is
-// tried.
+// stamp by creating a hidden marker file exclusively, which names its
+// process; a stamp whose marker, manifest or attachment folder exists is
+// taken, and the next second's is tried.
 #pragma once
 
 #include <wx/datetime.h>
@@ -25,6 +25,10 @@ public:
     void Reserve(const wxString& folder, const wxString& namePart, const wxDateTime& start);
     // "-2016-11-06-142530", as the file names carry it.
     const wxString& Stamp() const { return stamp; }
+
+    // Removes the markers in `folder` whose run's process has ended: a run
+    // that was killed could not give its stamp back.
+    static void RemoveMarkersOfEndedRuns(const wxString& folder);
 
 private:
     wxString stamp;

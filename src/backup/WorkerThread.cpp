@@ -32,10 +32,12 @@ const int kThrottlePauseMs = 1500;
 const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
 
 // The temporary files that killed runs left in the folder and in their
-// attachment folders; verify would report them for ever otherwise.
+// attachment folders, which verify would report for ever otherwise, and
+// their stamps' markers.
 void RemoveLeftoversOfKilledRuns(const wxString& folder)
 {
     RemoveStaleTemporaryFiles(folder);
+    RunReservation::RemoveMarkersOfEndedRuns(folder);
     wxLogNull quiet;
     wxDir dir(folder);
     wxString name;

@@ -518,8 +518,9 @@ TEST(RunsWithoutManifest, AKilledRunIsReportedAndOtherFilesAreNot)
     EXPECT_EQ(quiet.out, killedLine + manifestLine);
 }
 
-// A run starts by removing the temporary files of processes that have ended,
-// in the folder and in the runs' attachment folders, and nothing else.
+// A run starts by removing the temporary files and run markers of processes
+// that have ended, in the folder and in the runs' attachment folders, and
+// nothing else.
 TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
 {
     TempDir out;
@@ -528,9 +529,13 @@ TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
     const wxString attachments = AttachmentFolderName("Acme_Ltd", "2026-12-16-040012");
     ASSERT_TRUE(wxFileName::Mkdir(out.File(attachments)));
     ASSERT_TRUE(wxFileName::Mkdir(out.File("Photos")));
+    const std::string endedText = std::to_string(ended);
+    const std::string runningText = std::to_string(getpid());
+    const wxString marker = ".Acme_Ltd-Run-2026-12-16-040013.reserved";
     struct Case {
         wxString name;
         bool removed;
+        std::string text = "x";
     };
     const Case cases[] = {
         {TemporaryName(page, ended), true},
@@ -546,9 +551,15 @@ TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
         {wxString::Format(".%s.%lu-x.part", page, ended), false},
         {wxString::Format(".%lu-5.part", ended), false},
         {"notes.txt", false},
+        {marker, true, endedText},
+        {".Harbourview-Run-2026-12-16-040013.reserved", false, runningText},
+        // Being made right now, or of an earlier version.
+        {".Harbourview-Run-2026-12-16-040014.reserved", false, ""},
+        {"Photos/" + marker, false, endedText},
+        {"Acme_Ltd-Run-2026-12-16-040015.reserved", false, endedText},
     };
     for (const Case& c : cases)
-        ASSERT_TRUE(WriteFileBytes(out.File(c.name), "x")) << c.name;
+        ASSERT_TRUE(WriteFileBytes(out.File(c.name), c.text)) << c.name;
 
     ASSERT_FALSE(Run(out.Path(), true, false).empty()) << log.Dump();
     for (const Case& c : cases)

@@ -1,12 +1,16 @@
 // Run names in a shared output folder: a run never takes the stamp of a run
 // that is writing or has written there.
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "Common/FileBytes.h"
 #include "backup/Manifest.h"
 #include "backup/RunReservation.h"
 #include "support/TempDir.h"
@@ -30,6 +34,10 @@ TEST(RunReservation, StampsOfRunningAndFinishedRunsAreNotTakenAgain)
     auto first = std::make_unique<RunReservation>();
     first->Reserve(dir.Path(), "Acme_Ltd", kStart);
     EXPECT_EQ(first->Stamp(), "-2026-12-16-040012");
+    // The marker names its process, so that a killed run's can be cleared.
+    std::string owner;
+    ASSERT_TRUE(ReadFileBytes(dir.File(".Acme_Ltd-Run-2026-12-16-040012.reserved"), owner));
+    EXPECT_EQ(owner, std::to_string(getpid()));
 
     // Another run of the same name part in the same second, while the first
     // one writes.
