@@ -1,10 +1,13 @@
 #include "cli/CliPassword.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,10 @@
 namespace {
 
 const size_t kMaxSourceBytes = 64 * 1024;
+// How long a password command may take: time for a person to answer a
+// secret store's prompt, but a command that waits for nobody must not hold
+// a scheduled run, and the profile it is for, for ever.
+const int kCommandSeconds = 5 * 60;
 
 // The first line, without its line end and the blanks around it (a password
 // holds no spaces, so a stray one from an editor is no part of it).
@@ -77,12 +84,42 @@ int FromFile(const wxString& path, std::string& secret)
     return kExitOk;
 }
 
+bool HasControllingTerminal()
+{
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// Asks the command to end, and ends it if it does not within a second; with
+// `ownGroup`, what it started goes with it.
+void StopCommand(pid_t pid, bool ownGroup, int& status)
+{
+    const pid_t target = ownGroup ? -pid : pid;
+    kill(target, SIGTERM);
+    for (int waited = 0; waited < 20; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        usleep(50 * 1000);
+    }
+    kill(target, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 int FromCommand(const wxString& command, std::string& secret)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return Fail("The password command could not be started.");
     const wxScopedCharBuffer commandBytes = command.utf8_str();
+    // At a terminal the command stays in the terminal's process group, so
+    // that it can prompt there and Ctrl+C reaches all of it. Without one (a
+    // schedule, a service) nothing else would stop what the command started
+    // when it is stopped: it gets a group of its own.
+    const bool ownGroup = !HasControllingTerminal();
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeFds[0]);
@@ -92,21 +129,39 @@ int FromCommand(const wxString& command, std::string& secret)
     if (pid == 0) {
         // The user wrote this command on their own command line: it runs with
         // their shell rules, standard input and error untouched.
+        if (ownGroup)
+            setpgid(0, 0);
         dup2(pipeFds[1], STDOUT_FILENO);
         execl("/bin/sh", "sh", "-c", commandBytes.data(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (ownGroup)
+        setpgid(pid, pid); // whichever of the two runs first
     close(pipeFds[1]);
 
+    // Read to the end so the command is never stopped by a full pipe, but
+    // no longer than the run is wanted, nor than the command may take.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCommandSeconds);
+    bool stopped = false;
+    bool timedOut = false;
     std::string output;
     char buffer[4096];
     for (;;) {
+        timedOut = std::chrono::steady_clock::now() >= deadline;
+        stopped = timedOut || CancelRequested();
+        if (stopped)
+            break;
+        struct pollfd ready = {pipeFds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0)
+            continue;
         const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        // Read to the end so the command is never stopped by a full pipe.
         if (output.size() < kMaxSourceBytes)
             output.append(buffer, static_cast<size_t>(n));
     }
@@ -114,7 +169,11 @@ int FromCommand(const wxString& command, std::string& secret)
     close(pipeFds[0]);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (stopped) {
+        StopCommand(pid, ownGroup, status);
+    } else {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     secret = FirstLine(output);
     WipeString(output);
@@ -122,6 +181,11 @@ int FromCommand(const wxString& command, std::string& secret)
         WipeString(secret);
         Console::Get().Err("Cancelled.");
         return kExitCancelled;
+    }
+    if (timedOut) {
+        WipeString(secret);
+        return Fail(wxString::Format("The password command did not finish within %d minutes, so it was stopped.",
+                                     kCommandSeconds / 60));
     }
     if (WIFSIGNALED(status)) {
         WipeString(secret);
