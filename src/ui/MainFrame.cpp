@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -47,12 +48,26 @@ const int kMinFrameWidth = 500;
 // What a text field's frame and inner padding take of its width.
 const int kFieldPadding = 20;
 
+// Extend's help string for an OAuth 2.0 access, whose 100 days count from each use.
+const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access this Company for another 100 days.";
+
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
 
 void MakeBold(wxButton* button)
 {
     button->SetFont(button->GetFont().Bold());
+}
+
+// How wide the status bar's text must be to show every menu entry's help
+// string (and Extend's other one) whole.
+int WidestMenuHelp(wxMenuBar* bar, wxWindow* statusBar)
+{
+    int widest = statusBar->GetTextExtent(kExtendHelpOAuth2).x;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+            widest = std::max(widest, statusBar->GetTextExtent(item->GetHelp()).x);
+    return widest;
 }
 
 wxString DecodeSetting(const char* base64url)
@@ -269,7 +284,7 @@ void MainFrame::CreateControls()
     folderRow->Add(folderField, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* folderButtons = new wxBoxSizer(wxHORIZONTAL);
     optionsBox->Add(folderButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    auto* change = new wxButton(optionsParent, ids.changeFolder, "C&hange...");
+    auto* change = new wxButton(optionsParent, ids.changeFolder, "&Change...");
     change->SetToolTip("Select the folder where downloaded files will be saved.");
     folderButtons->Add(change, 0, wxALL, 5);
     auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
@@ -301,6 +316,17 @@ void MainFrame::CreateControls()
     // The sizer's hints account for the menu and status bars.
     frameSizer->SetMinSize(wxSize(kMinFrameWidth, -1));
     frameSizer->SetSizeHints(this);
+    // A menu entry's help string shows in the status bar, which cuts it
+    // short with "..."; at GTK's font sizes some need more than the smallest
+    // width, so the window starts wide enough for them, within the screen.
+    wxStatusBar* statusBar = GetStatusBar();
+    const int helpWidth = WidestMenuHelp(GetMenuBar(), statusBar) + 2 * statusBar->GetBorderX() + FromDIP(12);
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screenWidth =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().width;
+    const int startWidth = std::min(helpWidth, screenWidth * 9 / 10);
+    if (startWidth > GetSize().x)
+        SetSize(wxSize(startWidth, GetSize().y));
     Centre(wxBOTH);
 }
 
@@ -616,8 +642,7 @@ void MainFrame::OnUpdateAccessMenu(wxUpdateUIEvent& event)
         // The 180 days are OAuth 1.0a's; an OAuth 2.0 access is renewed for as
         // long as its refresh token then lives.
         if (wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(ids.extend) : nullptr)
-            item->SetHelp(oauth2 ? "Renew Quillvault Authorisation to access this Company now; access then runs "
-                                   "until 100 days after its last use."
+            item->SetHelp(oauth2 ? kExtendHelpOAuth2
                                  : "Extend Quillvault Authorisation to access this Company for another 180 days.");
     } else {
         event.Skip();

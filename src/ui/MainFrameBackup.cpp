@@ -207,5 +207,8 @@ void MainFrame::OnMessage(wxCommandEvent&)
         wxLog::FlushActive();
         ShowBackupResult(this, applicationName + " Information", text, outputFolder, IsCancelled(),
                          wxFileName(manifest).GetFullName());
+        // The progress box disabled the window, which dropped the keyboard
+        // focus: it goes back to BACKUP NOW, where a keyboard user left it.
+        FocusButton(wxID_OK);
     }
 }

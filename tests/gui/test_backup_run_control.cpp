@@ -96,12 +96,19 @@ protected:
         return count;
     }
 
-    // BACKUP NOW, then the event loop until the run has ended and every
-    // expected box has come.
-    void RunBackup(const std::function<void(wxProgressDialog*)>& whileRunning = {})
+    // BACKUP NOW (by default its command, else `press`, which should press
+    // it), then the event loop until the run has ended and every expected box
+    // has come.
+    void RunBackup(const std::function<void(wxProgressDialog*)>& whileRunning = {},
+                   const std::function<void()>& press = {})
     {
         MainFrame* window = frame->get();
-        SendCommand(window, wxID_OK, wxEVT_BUTTON);
+        if (press) {
+            press();
+            WaitUntil([window] { return window->GetProgressDialog() != nullptr; }, 5);
+        } else {
+            SendCommand(window, wxID_OK, wxEVT_BUTTON);
+        }
         wxProgressDialog* progress = window->GetProgressDialog();
         ASSERT_NE(progress, nullptr);
         EXPECT_FALSE(window->IsEnabled()) << "the progress dialog leaves the main window usable";
@@ -153,6 +160,28 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
     EXPECT_TRUE((*frame)->IsEnabled());
     (*frame)->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE((*frame)->FindWindow(wxID_OK)->IsEnabled());
+}
+
+TEST_F(BackupRunControl, AfterARunTheKeyboardIsOnBackupNowAgain)
+{
+    ASSERT_TRUE(Connect());
+    const auto expectResult = [this] {
+        dialogs.MessageBoxWhere(
+            "Quillvault Information", [](const wxString& text) { return text.StartsWith("Downloaded "); },
+            "a run's result", wxID_CANCEL);
+    };
+    const auto cancel = [](wxProgressDialog* progress) { ClickButton(progress, wxID_CANCEL); };
+    MainFrame* window = frame->get();
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+
+    // Space on BACKUP NOW, as a keyboard user starts a run.
+    expectResult();
+    RunBackup(cancel, [window] { PressRealKey(window->FindWindow(wxID_OK), WXK_SPACE); });
+    // Space again, typed into the window without choosing a control first:
+    // the progress box took the focus away, and it must have come back.
+    expectResult();
+    RunBackup(cancel, [window] { TypeRealText(window, " "); });
+    EXPECT_EQ(dialogs.History().size(), 2u);
 }
 
 TEST_F(BackupRunControl, RunTheWorkerRefusesSaysInvalidRequest)

@@ -1,6 +1,7 @@
 // The main window: its controls, labels and menus, which commands are enabled
 // in each connection state, DISCONNECT, and closing it.
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -46,6 +47,29 @@ std::vector<wxTextCtrl*> TextFields(wxWindow* window)
             fields.push_back(text);
     }
     return fields;
+}
+
+// Adds the letter that Alt+letter goes to in `label` ("&&" is a plain "&").
+void AddMnemonic(const wxString& label, std::map<wxUniChar, std::vector<wxString>>& letters)
+{
+    for (size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&')
+            continue;
+        if (label[i + 1] != '&') {
+            letters[wxToupper(label[i + 1])].push_back(label);
+            return;
+        }
+        ++i;
+    }
+}
+
+void ControlMnemonics(wxWindow* window, std::map<wxUniChar, std::vector<wxString>>& letters)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* control = wxDynamicCast(child, wxControl))
+            AddMnemonic(control->GetLabel(), letters);
+        ControlMnemonics(child, letters);
+    }
 }
 
 } // namespace
@@ -183,6 +207,65 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
     // The first entry of each radio group is checked at start.
     EXPECT_TRUE(bar->IsChecked(ids.structuredXML));
     EXPECT_TRUE(bar->IsChecked(ids.structuredJSON));
+}
+
+TEST(ShellWindow, EachAltLetterOfTheWindowLeadsToOnePlace)
+{
+    // A letter shared by a menu and a button opens the menu, or only moves
+    // the focus between the two: the button's key then never presses it.
+    TestMainFrame frame;
+    std::map<wxUniChar, std::vector<wxString>> letters;
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+        AddMnemonic(bar->GetMenuLabel(m), letters);
+    ControlMnemonics(frame.get(), letters);
+    size_t found = 0;
+    for (const auto& entry : letters)
+        found += entry.second.size();
+    EXPECT_GE(found, 4u) << "the menus' and the folder buttons' letters were not found";
+    for (const auto& [letter, labels] : letters) {
+        wxString all;
+        for (const wxString& label : labels)
+            all += " \"" + label + "\"";
+        EXPECT_EQ(labels.size(), 1u) << "Alt+" << wxString(letter) << " is taken by" << all;
+    }
+}
+
+TEST(ShellWindow, EveryMenuHelpStringFitsTheStatusBarWhole)
+{
+    // Extend's help string depends on the protocol of the connection.
+    const struct {
+        const char* protocol;
+        bool connected;
+    } states[] = {{"oauth1", false}, {"oauth2", true}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.protocol);
+        setenv(QV_AUTH_PROTOCOL_VARIABLE, state.protocol, 1);
+        TestMainFrame frame;
+        unsetenv(QV_AUTH_PROTOCOL_VARIABLE);
+        frame->SetConnectionStateForTests(state.connected, false);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        PumpEvents();
+        wxStatusBar* status = frame->GetStatusBar();
+        const wxMenuBar* bar = frame->GetMenuBar();
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                // About keeps the toolkit's stock help string, which the window never shows.
+                if (item->GetHelp().empty() || item->GetId() == wxID_ABOUT)
+                    continue;
+                SCOPED_TRACE(item->GetHelp());
+                // The bar only learns whether text fits when it paints it: a
+                // text too long for any window first shows that it does.
+                status->SetStatusText(wxString('x', 400));
+                ASSERT_TRUE(WaitUntil([status] { return status->GetField(0).IsEllipsized(); }, 5));
+                wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, item->GetId());
+                frame->GetEventHandler()->ProcessEvent(highlight);
+                EXPECT_EQ(status->GetStatusText(), item->GetHelp());
+                EXPECT_TRUE(WaitUntil([status] { return !status->GetField(0).IsEllipsized(); }, 2))
+                    << "cut short in a status bar " << status->GetSize().x << " pixels wide";
+            }
+        }
+    }
 }
 
 TEST(ShellWindow, CommandsAreEnabledByConnectionState)
