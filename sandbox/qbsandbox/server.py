@@ -89,7 +89,8 @@ class App:
             self.storage.touch = self.touch
         self.entities = canonical_names()
         self.versions = args.versions if args.versions is not None else DEFAULT_VERSIONS
-        self.limiter = wire.RateLimiter(args.rate_limit)
+        self.limiter = wire.RateLimiter(args.rate_limit, args.rate_limit_per_second)
+        self.concurrency = wire.ConcurrencyLimiter(args.concurrent_limit)
         self.throttle_json = args.throttle_json
         self.chunked = not args.no_chunked
         self.tls = False
@@ -201,17 +202,28 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                           "time": datetime.datetime.fromtimestamp(now, datetime.timezone.utc).isoformat(),
                           "epoch": now, "status": None}
             app.add_log(self.entry)
+        slot = None
         try:
             if control:
                 self.control(self.req_path[len("/_control/"):])
                 return
+            realm = self._REALM_PATH.match(self.req_path)
+            if realm:
+                # Every data request in progress holds a slot of its company, injected ones too
+                # (a stalled request is one the service is still working on); one refused here
+                # takes no injection and is not counted in the rate windows.
+                slot = app.concurrency.acquire(realm.group(1))
+                if slot is None:
+                    return self.send_fault(responses.throttle_fault(), force_xml=not app.throttle_json)
             inj = app.take_injection(self.req_path.startswith("/v3/"))
             if inj is not None and self.inject(inj):
                 return
-            realm = self._REALM_PATH.match(self.req_path)
             if realm and not app.limiter.allow(realm.group(1)):
                 return self.send_fault(responses.throttle_fault(), force_xml=not app.throttle_json)
             self.route()
+        except (ConnectionError, socket.timeout):
+            # The client went away while being answered: routine, nothing to report.
+            self.close_connection = True
         except Exception:  # noqa: BLE001 - the sandbox must keep serving
             # A fault in the sandbox itself: the client gets the service's
             # system fault, the sandbox's stderr the details.
@@ -221,6 +233,11 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 self.send_fault(responses.system_fault())
             else:
                 self.close_connection = True
+        finally:
+            # However the request ended (answered, injected, refused, a client gone, an
+            # exception, even one from the fault answer above), its slot goes back.
+            if slot is not None:
+                slot.release()
 
     _REALM_PATH = re.compile(r"/v3/company/([^/]+)/")
 
@@ -312,7 +329,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 return
             self.wfile.write(data[i:i + 16])
             self.wfile.flush()
-            time.sleep(self.trickle_ms / 1000.0)
+            # The pause ends early when the client gives up, so the request ends then too.
+            if wire.hold(self.connection, self.trickle_ms / 1000.0, lambda: self.app.stopping):
+                return
         wire.hold(self.connection, max(0.0, deadline - time.time()), lambda: self.app.stopping)
 
     def send_fault(self, fault, force_xml=False, headers=None):
@@ -794,16 +813,25 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         return out
 
     def control_rate_limit(self, app, params):
-        if "per_minute" in params:
-            n = _int(params["per_minute"], -1)
-            if n < 0:
-                raise ValueError("per_minute must be a whole number >= 0 (0: no limit)")
-            app.limiter.per_minute = n
+        limits = (("per_minute", app.limiter, "per_minute"), ("per_second", app.limiter, "per_second"),
+                  ("concurrent", app.concurrency, "limit"))
+        values = {}
+        for name, _, _ in limits:
+            if name in params:
+                values[name] = _int(params[name], -1)
+                if values[name] < 0:
+                    raise ValueError("%s must be a whole number >= 0 (0: no limit)" % name)
+        for name, owner, attr in limits:
+            if name in values:
+                setattr(owner, attr, values[name])
         if "json" in params:
             app.throttle_json = params["json"] in ("1", "true", "yes")
         if params.get("reset") in ("1", "true", "yes"):
             app.limiter.reset()
-        return {"per_minute": app.limiter.per_minute, "json": app.throttle_json}
+            app.concurrency.reset()
+        return {"per_minute": app.limiter.per_minute, "per_second": app.limiter.per_second,
+                "concurrent": app.concurrency.limit, "in_flight": app.concurrency.in_flight(),
+                "json": app.throttle_json}
 
     def control_companies(self, app, params):
         return [{"realmId": c.realm, "name": c.name} for c in app.companies.values()]
@@ -837,6 +865,10 @@ def parse_args(argv):
                     help="how long a replaced OAuth 2.0 refresh token still works (default 60)")
     ap.add_argument("--rate-limit", type=int, default=wire.DEFAULT_RATE_LIMIT, metavar="N",
                     help="data requests a minute per company before HTTP 429 (default 500, 0: no limit)")
+    ap.add_argument("--rate-limit-per-second", type=int, default=wire.DEFAULT_PER_SECOND, metavar="N",
+                    help="data requests a second per company before HTTP 429 (default 10, 0: no limit)")
+    ap.add_argument("--concurrent-limit", type=int, default=wire.DEFAULT_CONCURRENT, metavar="N",
+                    help="data requests in progress at once per company before HTTP 429 (default 10, 0: no limit)")
     ap.add_argument("--throttle-json", action="store_true",
                     help="answer throttling in JSON when JSON was asked for (default: XML always)")
     ap.add_argument("--no-chunked", action="store_true",
@@ -861,6 +893,9 @@ def parse_args(argv):
         ap.error("--tls needs --tls-ca-file")
     if (args.tls_ca_file or args.tls_wrong_host) and not args.tls:
         ap.error("--tls-ca-file and --tls-wrong-host go with --tls")
+    for name in ("rate_limit", "rate_limit_per_second", "concurrent_limit"):
+        if getattr(args, name) < 0:
+            ap.error("--%s must be 0 (no limit) or more" % name.replace("_", "-"))
     if args.large_attachment < 64:
         ap.error("--large-attachment must be at least 64 bytes")
     if args.no_attachment_files and (args.storage_port or args.storage_port_file):

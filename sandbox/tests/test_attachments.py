@@ -77,8 +77,9 @@ class AttachmentsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.storage_port_file = os.path.join(cls.tmp.name, "storage-port")
+        # The tests fire data requests faster than the service's 10 a second on purpose.
         cls.sb = Sandbox(cls.tmp.name, "--profile", "tiny", "--size", "Attachable=9", "--large-attachment",
-                         str(LARGE), "--storage-port-file", cls.storage_port_file)
+                         str(LARGE), "--storage-port-file", cls.storage_port_file, "--rate-limit-per-second", "0")
         cls.token = OAuth2Client(cls.sb).authorise()["access_token"]
         cls.files = {a["Id"]: a for a in cls.sb.control("attachments") if a["FileName"]}
 

@@ -99,7 +99,8 @@ class SandboxTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
-        cls.sb = Sandbox(cls.tmp.name, "--profile", "tiny")
+        # The tests fire data requests faster than the service's 10 a second on purpose.
+        cls.sb = Sandbox(cls.tmp.name, "--profile", "tiny", "--rate-limit-per-second", "0")
 
     @classmethod
     def tearDownClass(cls):
