@@ -11,6 +11,7 @@
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupQuery.h"
 #include "backup/OutputFile.h"
+#include "backup/RequestPacer.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool AttachmentBackup::WithRetry(const std::function<bool()>& request)
 {
     const auto since = std::chrono::steady_clock::now();
     for (;;) {
+        Timed(hooks.timings, RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client.GetRealmID()); });
         const bool result = Timed(hooks.timings, RunTimings::Part::Request, request);
         if (client.IsThrottled() && !hooks.throttleWait(saved, expected, std::chrono::steady_clock::now() - since))
             return false;

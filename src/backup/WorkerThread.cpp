@@ -9,12 +9,13 @@
 
 #include "Common/AppPaths.h"
 #include "Common/ReturnFreedMemory.h"
-#include "backup/RunReservation.h"
 #include "QBCommon/CompanyName.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/BackupQuery.h"
 #include "backup/OutputFile.h"
+#include "backup/RequestPacer.h"
+#include "backup/RunReservation.h"
 
 const char* const kEntityNames[32] = {
     "CompanyInfo",  "Customer",      "Vendor",        "Employee",     "Invoice",         "Purchase",
@@ -157,6 +158,7 @@ void WorkerThread::DoBackups()
     auto requestWithRetry = [this](auto request, int savedSoFar) {
         const auto since = std::chrono::steady_clock::now();
         for (;;) {
+            timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
             const bool result = timings.Measure(RunTimings::Part::Request, request);
             if (client->IsThrottled() && !ThrottleWait(savedSoFar, std::chrono::steady_clock::now() - since))
                 return false;

@@ -209,6 +209,9 @@ TEST_F(BackupRun, AllThreeFormsTogether)
 {
     EXPECT_EQ(Run(true, true, true, false), "Downloaded 96 of 96 backup files.") << log.Dump();
     EXPECT_EQ(Files().size(), 96u);
+    // Two requests a page, where the service takes ten a second to one
+    // company: the run keeps below that instead of being throttled.
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 0u);
 }
 
 TEST_F(BackupRun, PagesFollowFullPagesOnly)
@@ -233,6 +236,8 @@ TEST_F(BackupRun, PagesFollowFullPagesOnly)
         wxDir::GetAllFiles(fresh.Path(), &invoices, "*-Invoice-*", wxDIR_FILES);
         EXPECT_EQ(static_cast<int>(invoices.size()), c.pages);
     }
+    // Each run starts right after the one before.
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 0u);
 }
 
 TEST_F(BackupRun, ThrottledRequestsAreRepeated)
