@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "backup/Manifest.h"
 #include "backup/RunTimings.h"
 
 class BackupListener {
@@ -19,6 +20,8 @@ public:
     // Worker thread, before the last event: the run's manifest (empty when
     // the run wrote no file).
     virtual void SetManifestPath(const wxString& path) { (void)path; }
+    // Worker thread, before the last event: how the run ended.
+    virtual void SetRunStatus(RunStatus status) { (void)status; }
     // Worker thread, before the last event: where the run's time went.
     virtual void SetRunTimes(const RunTimings::Figures& figures) { (void)figures; }
 };

@@ -316,6 +316,8 @@ void WorkerThread::FinishManifest(bool ok, int saved)
     else if (saved != totalFiles)
         status = RunStatus::Incomplete;
     manifestPath = timings.Measure(RunTimings::Part::LocalWork, [&] { return manifest.Finish(status, totalFiles); });
-    if (frame)
+    if (frame) {
         frame->SetManifestPath(manifestPath);
+        frame->SetRunStatus(status);
+    }
 }

@@ -9,22 +9,24 @@
 
 const char* const kRefusedRunText = "Invalid request?";
 
-wxString BackupResultText(const wxString& result, const wxString& folder, bool cancelled, const wxString& manifest)
+wxString BackupResultText(const wxString& result, const wxString& folder, RunStatus status, const wxString& manifest)
 {
     if (result == kRefusedRunText)
         return result;
     wxString text = result;
-    if (cancelled)
+    if (status == RunStatus::Cancelled)
         text += "\nThe backup was cancelled; the files saved so far are kept.";
+    else if (status != RunStatus::Complete)
+        text += "\nThe backup is incomplete (the errors shown before say why); the files saved so far are kept.";
     if (!manifest.empty())
         text += "\n\nManifest:\n" + manifest;
     return text + "\n\nSaved in:\n" + folder;
 }
 
 void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& result, const wxString& folder,
-                      bool cancelled, const wxString& manifest)
+                      RunStatus status, const wxString& manifest)
 {
-    const wxString text = MessageForBox(BackupResultText(result, folder, cancelled, manifest), parent);
+    const wxString text = MessageForBox(BackupResultText(result, folder, status, manifest), parent);
     if (result == kRefusedRunText) {
         ProgramMessageBox box(parent, text, title, wxOK | wxICON_INFORMATION);
         box.SetIcon(ProgramIcon());
@@ -33,7 +35,9 @@ void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& r
     }
     // OK carries "Open Folder" and Cancel carries "OK", so that Enter and
     // Escape both just close the box, as in the program's error box.
-    ProgramMessageBox box(parent, text, title, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_INFORMATION);
+    const bool unfinished = status == RunStatus::Incomplete || status == RunStatus::Failed;
+    ProgramMessageBox box(parent, text, title,
+                          wxOK | wxCANCEL | wxCANCEL_DEFAULT | (unfinished ? wxICON_WARNING : wxICON_INFORMATION));
     box.SetIcon(ProgramIcon());
     box.SetOKCancelLabels("&Open Folder", wxID_OK);
     if (box.ShowModal() == wxID_OK)

@@ -50,6 +50,7 @@ public:
     bool IsCancelled() override;
     void QueueWorkerEvent(int value) override;
     void SetManifestPath(const wxString& path) override;
+    void SetRunStatus(RunStatus status) override;
     void SetRunTimes(const RunTimings::Figures& figures) override;
 
     // Read by tests and dialogs.
@@ -142,6 +143,7 @@ private:
     wxString message;
     // The last run's manifest, guarded by messageLock like the message.
     wxString manifestPath;
+    RunStatus runStatus = RunStatus::Complete;
     bool cancelRequested = false;
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;

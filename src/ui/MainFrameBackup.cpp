@@ -82,6 +82,12 @@ void MainFrame::SetManifestPath(const wxString& path)
     manifestPath = path;
 }
 
+void MainFrame::SetRunStatus(RunStatus status)
+{
+    wxCriticalSectionLocker lock(messageLock);
+    runStatus = status;
+}
+
 void MainFrame::SetRunTimes(const RunTimings::Figures& figures)
 {
     // For whoever looks into a slow run; the user is shown the result only.
@@ -195,18 +201,21 @@ void MainFrame::OnMessage(wxCommandEvent&)
         return;
     wxString text;
     wxString manifest;
+    RunStatus status;
     {
         wxCriticalSectionLocker lock(messageLock);
         text = message;
         message.clear();
         manifest = manifestPath;
         manifestPath.clear();
+        status = runStatus;
+        runStatus = RunStatus::Complete;
     }
     if (!text.empty()) {
         // The run's error entries come first, then its result.
         wxLog::FlushActive();
-        ShowBackupResult(this, applicationName + " Information", text, outputFolder, IsCancelled(),
-                         wxFileName(manifest).GetFullName());
+        ShowBackupResult(this, applicationName + " Information", text, outputFolder,
+                         IsCancelled() ? RunStatus::Cancelled : status, wxFileName(manifest).GetFullName());
         // The progress box disabled the window, which dropped the keyboard
         // focus: it goes back to BACKUP NOW, where a keyboard user left it.
         FocusButton(wxID_OK);

@@ -101,17 +101,22 @@ TEST(OutputFolder, ResultBoxKeepsTheResultFirstAndNamesTheFolder)
 {
     const struct {
         const char* result;
-        bool cancelled;
+        RunStatus status;
         const char* text;
     } table[] = {
-        {"Downloaded 35 of 35 backup files.", false, "Downloaded 35 of 35 backup files.\n\nSaved in:\n/home/u/Q"},
-        {"Downloaded 3 of 35 backup files.", true,
+        {"Downloaded 35 of 35 backup files.", RunStatus::Complete,
+         "Downloaded 35 of 35 backup files.\n\nSaved in:\n/home/u/Q"},
+        {"Downloaded 3 of 35 backup files.", RunStatus::Cancelled,
          "Downloaded 3 of 35 backup files.\nThe backup was cancelled; the files saved so far are kept.\n\n"
          "Saved in:\n/home/u/Q"},
-        {"Invalid request?", false, "Invalid request?"},
+        // A run that failed must not read like a finished one at a glance.
+        {"Downloaded 14 of 35 backup files.", RunStatus::Failed,
+         "Downloaded 14 of 35 backup files.\nThe backup is incomplete (the errors shown before say why); the "
+         "files saved so far are kept.\n\nSaved in:\n/home/u/Q"},
+        {"Invalid request?", RunStatus::Failed, "Invalid request?"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.result);
-        EXPECT_EQ(BackupResultText(row.result, "/home/u/Q", row.cancelled), row.text);
+        EXPECT_EQ(BackupResultText(row.result, "/home/u/Q", row.status), row.text);
     }
 }
