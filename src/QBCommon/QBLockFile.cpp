@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -33,6 +35,7 @@ const char fileName[] = "setup.dat";
 // by several processes at once are applied one after the other.
 const char lockFileName[] = "setup.lock";
 const char renewalLockFileName[] = "renewal.lock";
+const int changeLockWaitSeconds = 10;
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
 // How an OAuth 2.0 record's plaintext starts; the company ID follows.
@@ -329,8 +332,20 @@ wxString QBLockFile::GetRenewalLockPath() const
 bool QBLockFile::LockForChange(FileLock& lock) const
 {
     wxString reason = "the folder cannot be created";
-    if (EnsureFolder(directory) && lock.Acquire(GetLockPath(), true, &reason) == FileLock::Locked)
-        return true;
+    if (EnsureFolder(directory)) {
+        // Others hold the lock only while they read and replace the file, a
+        // matter of milliseconds; one that holds it far longer has stopped,
+        // and waiting for it would hang this program too.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(changeLockWaitSeconds);
+        FileLock::Result result;
+        while ((result = lock.Acquire(GetLockPath(), false, &reason)) == FileLock::Busy &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (result == FileLock::Locked)
+            return true;
+        if (result == FileLock::Busy)
+            reason = wxString::Format("Another program has held it for more than %d seconds.", changeLockWaitSeconds);
+    }
     wxLogError("Error - Failed to lock file:\n%s\n%s", GetLockPath(), reason);
     return false;
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <wx/filename.h>
 
+#include "Common/FileLock.h"
 #include "Common/UserInteraction.h"
 #include "test_QBLockFileFixture.h"
 
@@ -113,6 +114,25 @@ TEST_F(CredentialFileChanges, ChoosingACompanySeesWhatAnotherProgramStored)
     // The checked password is kept: the window stores without asking again.
     EXPECT_TRUE(Store(window, "Three", Sample(3)));
     EXPECT_THAT(NamesInFile(), testing::UnorderedElementsAre("One", "Two", "Three"));
+}
+
+// A program that stopped while it held the file's lock (a debugger, a
+// suspended job) must not stop every other one for good.
+TEST_F(CredentialFileChanges, ALockHeldForGoodFailsTheChangeInsteadOfHanging)
+{
+    QBLockFile loaded;
+    Open(loaded);
+    ASSERT_TRUE(Store(loaded, "One", Sample(1)));
+    const std::string before = FileBytes();
+    FileLock stopped;
+    ASSERT_EQ(stopped.Acquire(loaded.GetLockPath(), false), FileLock::Locked);
+    log.Clear();
+    EXPECT_FALSE(Store(loaded, "Two", Sample(2)));
+    EXPECT_EQ(log.Errors(), std::vector<wxString>{"Error - Failed to lock file:\n" + loaded.GetLockPath() +
+                                                  "\nAnother program has held it for more than 10 seconds."});
+    EXPECT_EQ(FileBytes(), before);
+    stopped.Release();
+    EXPECT_TRUE(Store(loaded, "Two", Sample(2)));
 }
 
 TEST_F(CredentialFileChanges, AnAcceptedNewNameRenamesTheCompanysRecord)
