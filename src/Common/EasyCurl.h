@@ -21,7 +21,10 @@ wxString BodyText(const std::string& bytes);
 // How long a transfer may wait before it gives up, in seconds.
 struct TransferLimits {
     long connectSeconds = 20; // to reach the server (name, TCP and TLS)
-    long stallSeconds = 60;   // below the slowest speed, once connected
+    // Below the slowest speed, once connected. The time before the answer
+    // begins counts too, and the service works on a request for up to 120
+    // seconds before it gives up on it.
+    long stallSeconds = 130;
     // Bytes a second: a server that sends less for the whole stall span is
     // stalling, whether it sends nothing or trickles a few bytes to keep the
     // connection open.

@@ -160,11 +160,11 @@ TEST(EasyCurlLimits, DefaultsBoundEveryTransfer)
     EXPECT_GT(curl.GetLimits().connectSeconds, 0);
     EXPECT_LE(curl.GetLimits().connectSeconds, 30);
     EXPECT_GT(curl.GetLimits().stallSeconds, 0);
-    EXPECT_LE(curl.GetLimits().stallSeconds, 120);
+    EXPECT_LE(curl.GetLimits().stallSeconds, 180);
 }
 
 // Each way of cancelling reaches a request that waits for an answer long
-// before the stall limit of 60 seconds, and the handle works again after it.
+// before the stall limit, and the handle works again after it.
 TEST(EasyCurlLimits, CancelReachesRequestInFlight)
 {
     SilentPort silent(8);
