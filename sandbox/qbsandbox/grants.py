@@ -203,10 +203,15 @@ class GrantStore:
             self.grants[grant_id]["state"] = "revoked"
 
     def revoke(self, token, client_id):
-        """Revoke the grant of a refresh or access token; False when the token is not the client's."""
+        """Revoke the grant of a refresh or access token; False when the token is not the client's,
+        or is a refresh token replaced longer ago than the grace period: no token any more, so it
+        revokes nothing (and the grant stays live)."""
         with self.lock:
             rec = self._lookup(token, "refresh") or self._lookup(token, "access")
             if rec is None or self.grants.get(rec["grant"], {}).get("client") != client_id:
+                return False
+            if rec["kind"] == "refresh" and rec.get("replaced") is not None and \
+                    time.time() - rec["replaced"] > self.refresh_grace:
                 return False
             self._revoke_grant(rec["grant"])
             self._save()

@@ -305,6 +305,10 @@ bool OAuth2Authorisation::Renew()
 
 bool OAuth2Authorisation::Revoke()
 {
+    // Another run may have renewed the grant since this one connected: the
+    // service no longer knows the replaced token, and revoking it would
+    // leave the grant connected.
+    AdoptStoredRecord();
     OAuth2Tokens tokens(client.transfer, client.endpoints);
     if (tokens.Revoke(record.refreshToken) == TokenOutcome::Granted)
         return true;

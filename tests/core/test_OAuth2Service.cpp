@@ -459,6 +459,36 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::Granted);
 }
 
+// De-authorising from a run that connected before another run renewed the
+// grant: the service no longer knows the token this run holds, so the
+// cancellation must use the renewed one, or the company stays connected.
+TEST_F(OAuth2Client, DeauthoriseAfterARenewalElsewhereEndsTheLiveGrant)
+{
+    Authorise();
+    {
+        QBLockFile otherFile;
+        ASSERT_TRUE(otherFile.Load(key));
+        wxString password = "correct horse";
+        ASSERT_TRUE(otherFile.CheckPassword(password));
+        ScriptedInteraction otherUser;
+        otherUser.choices.push_back(0);
+        QBOnline other;
+        other.SetEndpoints(endpoints);
+        other.SetUserInteraction(&otherUser);
+        otherFile.SetUserInteraction(&otherUser);
+        LogCapture quiet;
+        ASSERT_TRUE(other.Connect(&otherFile, key, secret)) << quiet.Dump();
+        ASSERT_TRUE(other.ReAuthorise()) << quiet.Dump();
+    }
+    LogCapture log;
+    EXPECT_TRUE(client.DeAuthorise()) << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    EasyCurl check;
+    OAuth2Tokens tokens(check, endpoints);
+    TokenGrant grant;
+    EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::InvalidGrant);
+}
+
 // Records are kept by company name: a second company of the same name would
 // silently take the first one's place.
 TEST_F(OAuth2Client, CompanyOfAStoredCompanysNameReplacesItOnlyWhenTheUserSaysSo)
