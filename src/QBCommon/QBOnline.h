@@ -49,9 +49,11 @@ public:
     bool GetDownloadURL(const wxString& id, std::string& url);
     bool DoRequestURLFile(const std::string& url, const std::string& signedQuery, bool json);
     // A request whose URL is complete, with an Authorization header value
-    // (empty for none); `shownURL` is what a network error reports.
+    // (empty for none); `shownURL` is what a network error reports. With
+    // `quietOnPassingFault`, a broken connection is left for the caller to
+    // report or try again; `outcome` receives the transfer's result.
     bool DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
-                          const std::string& shownURL);
+                          const std::string& shownURL, bool quietOnPassingFault = false, int* outcome = nullptr);
     bool CheckFormat(bool query, bool report, bool json);
     void DecodeXMLErrorMessage();
     // A fault in JSON: throttling sets the flag, anything else is logged.
@@ -95,7 +97,9 @@ private:
     bool UseStoredAuthorisation();
     // Fetches a data URL (`query` percent-encoded, may be empty) authorised
     // as the company's protocol asks; a refused authorisation is renewed and
-    // the request repeated once where the protocol allows.
+    // the request repeated once where the protocol allows, and a request
+    // that met a passing fault (a server error, a broken connection) is sent
+    // once more after a pause.
     bool RequestData(const std::string& url, const std::string& query, bool json);
     void ResetSigning();
     // Stores the new authorisation dated today; on failure the connection ends.

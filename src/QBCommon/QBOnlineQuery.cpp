@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "Common/CurlLibrary.h"
 #include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "Common/SecretMask.h"
@@ -34,21 +35,61 @@ bool QBOnline::GetQueryToFile(const wxString& query, bool json)
     return CheckFormat(true, true, json);
 }
 
+namespace {
+
+const long resubmitPauseSeconds = 2;
+
+// The service asks for a request that met its own failure (HTTP 500 and the
+// like) to be sent once more; a connection that broke before the answer was
+// whole is as likely to be a passing fault. A time limit that ran out is not
+// one: the request would wait as long again.
+bool PassingFault(int result, long status)
+{
+    switch (result) {
+    case 0:
+        return status >= 500 && status <= 599;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json)
 {
-    for (int attempt = 0;; ++attempt) {
+    bool renewed = false;
+    bool resubmitted = false;
+    for (;;) {
         std::string fullURL;
         std::string authorization;
         if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization))
             return false;
-        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL);
+        int result = 0;
+        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL, !resubmitted, &result);
         WipeString(authorization);
+        const long status = sent ? transfer.GetResponseCode() : 0;
+        if (!resubmitted && !transfer.WasCancelled() && PassingFault(result, status)) {
+            resubmitted = true;
+            wxLogStatus("QuickBooks Online did not answer properly; asking again...");
+            transfer.WaitUntil([] { return false; }, resubmitPauseSeconds);
+            if (!transfer.WasCancelled())
+                continue;
+            wxLogStatus("Cancelled");
+            return false;
+        }
         if (!sent)
             return false;
         // An access token that ran out in the middle of a run is renewed and
         // the request repeated, once.
-        if (attempt > 0 || transfer.GetResponseCode() != 401 || !authorisation->RecoverFromRefusal())
+        if (renewed || status != 401 || !authorisation->RecoverFromRefusal())
             return true;
+        renewed = true;
     }
 }
 
@@ -58,16 +99,20 @@ bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signe
 }
 
 bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
-                                const std::string& shownURL)
+                                const std::string& shownURL, bool quietOnPassingFault, int* outcome)
 {
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
     const int result = transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath,
                                              json ? "application/json" : "", authorization);
+    if (outcome)
+        *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {
         wxLogStatus("Cancelled"); // the user's wish, not a failure
         return false;
     }
+    if (result != 0 && quietOnPassingFault && PassingFault(result, 0))
+        return false;
     if (result != 0) {
         wxLogStatus("Network Error!");
         wxString text = "Network Error: ";

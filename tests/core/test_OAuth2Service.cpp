@@ -628,9 +628,14 @@ TEST_F(OAuth2Client, AHiccupAtConnectChangesNothingAndAThrottleIsWaitedOut)
     Authorise();
     client.Disconnect();
     const OAuth2Record before = Stored();
-    for (const char* kind : {"fault", "html", "empty", "malformed", "502"}) {
+    // A server error is asked again once, so it must come twice.
+    const struct {
+        const char* kind;
+        int count;
+    } hiccups[] = {{"fault", 2}, {"html", 2}, {"empty", 1}, {"malformed", 1}, {"502", 2}};
+    for (const auto& [kind, count] : hiccups) {
         SCOPED_TRACE(kind);
-        sandbox.Control(std::string("/_control/inject?count=1&kind=") + kind);
+        sandbox.Control("/_control/inject?count=" + std::to_string(count) + "&kind=" + kind);
         user.Clear();
         user.choices.push_back(0);
         LogCapture log;

@@ -458,8 +458,9 @@ TEST_F(ServiceClient, QuerySendsOnlyTheEncodedQueryAndRecognisesThrottlingAndFau
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     sandbox.Control("/_control/rate-limit?json=0");
 
-    // A service fault comes with its decoded error, in JSON as in XML.
-    sandbox.Control("/_control/inject?kind=fault&count=2");
+    // A service fault comes with its decoded error, in JSON as in XML (each
+    // request is asked again once).
+    sandbox.Control("/_control/inject?kind=fault&count=4");
     EXPECT_FALSE(client.GetQueryToFile("select * from Customer", true));
     EXPECT_FALSE(client.IsThrottled());
     ASSERT_EQ(log.Errors().size(), 2u) << log.Dump();
@@ -481,6 +482,35 @@ TEST_F(ServiceClient, QuerySendsOnlyTheEncodedQueryAndRecognisesThrottlingAndFau
     EXPECT_FALSE(client.GetQueryToFile("select * from Customer", false));
     EXPECT_EQ(log.Errors(), std::vector<wxString>{"Not connected to QuickBooks Online!"});
     EXPECT_TRUE(Requests().empty());
+}
+
+// The service asks for a request that met its own failure to be sent once
+// more, and a broken connection is as likely to pass; only a second failure
+// in a row is reported.
+TEST_F(ServiceClient, APassingFaultIsAskedAgainOnce)
+{
+    Authorise();
+    for (const std::string kind : {"fault", "502", "reset", "break"}) {
+        SCOPED_TRACE(kind);
+        Requests();
+        sandbox.Control("/_control/inject?kind=" + kind + "&count=1");
+        LogCapture log;
+        EXPECT_TRUE(client.GetQueryToFile("select * from Customer", false)) << log.Dump();
+        EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].status, 200);
+    }
+    for (const std::string kind : {"fault", "break"}) {
+        SCOPED_TRACE(kind);
+        sandbox.Control("/_control/inject?kind=" + kind + "&count=2");
+        LogCapture log;
+        EXPECT_FALSE(client.GetQueryToFile("select * from Customer", false));
+        ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+        EXPECT_TRUE(log.Errors()[0].StartsWith(kind == "fault" ? "Intuit Fault:SystemFault" : "Network Error: "))
+            << log.Dump();
+        EXPECT_EQ(Requests().size(), 2u);
+    }
 }
 
 TEST_F(ServiceClient, RenewalRefusedInsideTheWindowKeepsTheOldTokenAndSucceedsInIt)
@@ -644,7 +674,7 @@ TEST_F(ServiceClient, CompanyInfoErrorNamesTheHttpStatus)
     Authorise();
     for (const std::string kind : {"html", "502"}) {
         SCOPED_TRACE(kind);
-        sandbox.Control("/_control/inject?kind=" + kind + "&count=1");
+        sandbox.Control("/_control/inject?kind=" + kind + "&count=2");
         LogCapture log;
         wxString name;
         EXPECT_FALSE(client.GetCompanyInfo(name, true, false));

@@ -383,10 +383,11 @@ TEST_F(BackupRun, NameWithBlanksTabsAndBreaksIsBackedUp)
 
 TEST_F(BackupRun, FailedFirstRequestEndsTheRun)
 {
-    sandbox.Control("/_control/inject?kind=fault&count=1");
+    // Asked again once, as the service wants after its own failure.
+    sandbox.Control("/_control/inject?kind=fault&count=2");
     EXPECT_EQ(Run(true, false, false), "Downloaded 0 of 32 backup files.");
     EXPECT_FALSE(log.Errors().empty());
-    EXPECT_EQ(DataRequests(), 1);
+    EXPECT_EQ(DataRequests(), 2);
     EXPECT_TRUE(Files().empty());
 }
 

@@ -890,9 +890,10 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
         return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
     };
 
-    // The first company's sixth data request fails: its fourth query.
+    // The first company's sixth data request fails, and so does its
+    // resubmission: its fourth query.
     sandbox->Control("/_control/inject?kind=slow&ms=1&count=5");
-    sandbox->Control("/_control/inject?kind=fault&count=1");
+    sandbox->Control("/_control/inject?kind=fault&count=2");
     const wxString out = both.Folder("out");
     const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");

@@ -198,7 +198,7 @@ TEST_F(BackupRunControl, RunTheWorkerRefusesSaysInvalidRequest)
 TEST_F(BackupRunControl, ErrorsOfTheRunAreShownBeforeItsResult)
 {
     ASSERT_TRUE(Connect());
-    sandbox.Control("/_control/inject?kind=fault&count=1&code=10000");
+    sandbox.Control("/_control/inject?kind=fault&count=2&code=10000"); // asked again once
     const wxString folder = (*frame)->GetOutputFolder();
     // The fault brings several error entries: they share the log's own dialog.
     // The user reads them for a moment before closing the box.
