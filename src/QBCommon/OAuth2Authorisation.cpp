@@ -26,7 +26,7 @@ const char* const minorVersion = "minorversion=75";
 // An access token with less time than this left is renewed before a request.
 const int refreshMarginSeconds = 5 * 60;
 // Longer than a renewal may take within the transfer limits.
-const long renewalTurnSeconds = 120;
+const long renewalTurnSeconds = 180;
 // How long the loopback waits for the browser before it gives up.
 const int loopbackWaitSeconds = 10 * 60;
 
