@@ -27,6 +27,13 @@ bool QBOnline::GetAuthorised()
     if (!GetCompanyInfo(companyName, true, false)) {
         wxLogStatus("Authentication failed!");
         wxLogError("Authentication failed!");
+        // The new grant is stored nowhere, so no one could use or cancel it
+        // later, yet the company would list the connection: it is cancelled
+        // now, quietly, when the service is there to hear it.
+        if (transfer.GetResponseCode() != 0) {
+            wxLogNull quiet;
+            authorisation->Revoke();
+        }
         connected = false;
         Disconnect();
         return false;

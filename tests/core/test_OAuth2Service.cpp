@@ -459,6 +459,28 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::Granted);
 }
 
+// A company ID typed wrong: the new grant fails its check and is not
+// stored, so it is cancelled too; the company would otherwise list a
+// connection that no one holds.
+TEST_F(OAuth2Client, AGrantThatFailsItsCheckIsCancelled)
+{
+    ScriptPageConsent();
+    const auto consented = user.enterCodes;
+    user.enterCodes = [consented](wxString& companyId, wxString& code) {
+        const bool entered = consented(companyId, code);
+        companyId = "123146096291790";
+        return entered;
+    };
+    LogCapture log;
+    EXPECT_FALSE(Connect());
+    EXPECT_EQ(log.Errors().back(), "Authentication failed!") << log.Dump();
+    EXPECT_TRUE(lockFile.GetNames().empty());
+    bool revoked = false;
+    for (const Logged& request : Requests())
+        revoked |= request.path == "/v2/oauth2/tokens/revoke" && request.status == 200;
+    EXPECT_TRUE(revoked);
+}
+
 // De-authorising from a run that connected before another run renewed the
 // grant: the service no longer knows the token this run holds, so the
 // cancellation must use the renewed one, or the company stays connected.
