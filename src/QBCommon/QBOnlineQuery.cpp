@@ -76,7 +76,9 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
         const long status = sent ? transfer.GetResponseCode() : 0;
         if (!resubmitted && !transfer.WasCancelled() && PassingFault(result, status)) {
             resubmitted = true;
-            wxLogStatus("QuickBooks Online did not answer properly; asking again...");
+            // A detail for whoever looks into a slow run: a run's status
+            // entries reach the window only after the run.
+            wxLogVerbose("QuickBooks Online did not answer properly; asking again.");
             transfer.WaitUntil([] { return false; }, resubmitPauseSeconds);
             if (!transfer.WasCancelled())
                 continue;
