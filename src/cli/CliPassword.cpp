@@ -168,13 +168,20 @@ int FromCommand(const wxString& command, std::string& secret)
     std::memset(buffer, ' ', sizeof(buffer));
     close(pipeFds[0]);
 
+    // A command may close its output and go on running: its end is waited
+    // for under the same bounds.
     int status = 0;
-    if (stopped) {
-        StopCommand(pid, ownGroup, status);
-    } else {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    while (!stopped) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            break;
+        timedOut = std::chrono::steady_clock::now() >= deadline;
+        stopped = timedOut || CancelRequested();
+        if (!stopped)
+            usleep(20 * 1000);
     }
+    if (stopped)
+        StopCommand(pid, ownGroup, status);
     secret = FirstLine(output);
     WipeString(output);
     if (CancelRequested()) {

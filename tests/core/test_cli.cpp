@@ -720,16 +720,20 @@ TEST_F(CliSandbox, FirstSigtermEndsAStalledRequestQuickly)
 // screen no one looks at, say) does not keep SIGTERM from ending the run.
 TEST_F(CliSandbox, SigtermEndsAPasswordCommandThatWaits)
 {
-    CliProcess process({"companies", "--password-command", "sleep 30"}, Env());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto signalled = std::chrono::steady_clock::now();
-    process.Signal(SIGTERM);
-    const RunResult result = process.Finish();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - signalled).count();
-    EXPECT_EQ(result.status, 6) << result.out << result.err;
-    EXPECT_LT(seconds, 10) << result.err;
-    EXPECT_EQ(result.err, "Cancelled.\n");
+    // Waiting with its output open, or after it has closed it.
+    for (const char* command : {"sleep 30", "exec >&-; sleep 30"}) {
+        SCOPED_TRACE(command);
+        CliProcess process({"companies", "--password-command", command}, Env());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto signalled = std::chrono::steady_clock::now();
+        process.Signal(SIGTERM);
+        const RunResult result = process.Finish();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_EQ(result.status, 6) << result.out << result.err;
+        EXPECT_LT(seconds, 10) << result.err;
+        EXPECT_EQ(result.err, "Cancelled.\n");
+    }
 }
 
 TEST_F(CliSandbox, PasswordSources)
