@@ -148,6 +148,34 @@ protected:
 
     bool Connect() { return client.Connect(&lockFile, key, secret); }
 
+    // Another program on the same profile: its own credential file object
+    // and client, which pick the first stored company when they connect.
+    struct OtherProgram {
+        QBLockFile file;
+        ScriptedInteraction user;
+        QBOnline client;
+    };
+    void OpenOtherProgram(OtherProgram& other)
+    {
+        ASSERT_TRUE(other.file.Load(key));
+        wxString password = "correct horse";
+        ASSERT_TRUE(other.file.CheckPassword(password));
+        other.user.choices.push_back(0);
+        other.client.SetEndpoints(endpoints);
+        other.client.SetUserInteraction(&other.user);
+        other.file.SetUserInteraction(&other.user);
+    }
+    // The other program connects and renews the company's grant, as an
+    // "extend" or another run's refresh does.
+    void RenewElsewhere()
+    {
+        OtherProgram other;
+        OpenOtherProgram(other);
+        LogCapture quiet;
+        ASSERT_TRUE(other.client.Connect(&other.file, key, secret)) << quiet.Dump();
+        ASSERT_TRUE(other.client.ReAuthorise()) << quiet.Dump();
+    }
+
     void Authorise()
     {
         LogCapture quiet;
@@ -378,21 +406,7 @@ TEST_F(OAuth2Client, RenewalStoredByAnotherRunIsUsedInsteadOfTheReplacedToken)
 {
     Authorise();
     const OAuth2Record before = Stored();
-    {
-        QBLockFile otherFile;
-        ASSERT_TRUE(otherFile.Load(key));
-        wxString password = "correct horse";
-        ASSERT_TRUE(otherFile.CheckPassword(password));
-        ScriptedInteraction otherUser;
-        otherUser.choices.push_back(0);
-        QBOnline other;
-        other.SetEndpoints(endpoints);
-        other.SetUserInteraction(&otherUser);
-        otherFile.SetUserInteraction(&otherUser);
-        LogCapture quiet;
-        ASSERT_TRUE(other.Connect(&otherFile, key, secret)) << quiet.Dump();
-        ASSERT_TRUE(other.ReAuthorise()) << quiet.Dump();
-    }
+    RenewElsewhere();
     ASSERT_TRUE(lockFile.Reload());
     const OAuth2Record renewed = Stored();
     ASSERT_TRUE(renewed.refreshToken != before.refreshToken);
@@ -421,16 +435,8 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     client.Disconnect();
     user.choices.push_back(0);
 
-    QBLockFile otherFile;
-    ASSERT_TRUE(otherFile.Load(key));
-    wxString password = "correct horse";
-    ASSERT_TRUE(otherFile.CheckPassword(password));
-    ScriptedInteraction otherUser;
-    otherUser.choices.push_back(0);
-    QBOnline other;
-    other.SetEndpoints(endpoints);
-    other.SetUserInteraction(&otherUser);
-    otherFile.SetUserInteraction(&otherUser);
+    OtherProgram other;
+    OpenOtherProgram(other);
 
     // The first renewal is slow, so that the second run asks while it is on
     // its way.
@@ -440,7 +446,7 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     bool firstDone = false;
     std::thread first([&] { firstDone = Connect(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const bool secondDone = other.Connect(&otherFile, key, secret);
+    const bool secondDone = other.client.Connect(&other.file, key, secret);
     first.join();
     EXPECT_TRUE(firstDone);
     EXPECT_TRUE(secondDone) << log.Dump();
@@ -487,21 +493,7 @@ TEST_F(OAuth2Client, AGrantThatFailsItsCheckIsCancelled)
 TEST_F(OAuth2Client, DeauthoriseAfterARenewalElsewhereEndsTheLiveGrant)
 {
     Authorise();
-    {
-        QBLockFile otherFile;
-        ASSERT_TRUE(otherFile.Load(key));
-        wxString password = "correct horse";
-        ASSERT_TRUE(otherFile.CheckPassword(password));
-        ScriptedInteraction otherUser;
-        otherUser.choices.push_back(0);
-        QBOnline other;
-        other.SetEndpoints(endpoints);
-        other.SetUserInteraction(&otherUser);
-        otherFile.SetUserInteraction(&otherUser);
-        LogCapture quiet;
-        ASSERT_TRUE(other.Connect(&otherFile, key, secret)) << quiet.Dump();
-        ASSERT_TRUE(other.ReAuthorise()) << quiet.Dump();
-    }
+    RenewElsewhere();
     LogCapture log;
     EXPECT_TRUE(client.DeAuthorise()) << log.Dump();
     ASSERT_TRUE(lockFile.Reload());
