@@ -148,6 +148,19 @@ protected:
 
     bool Connect() { return client.Connect(&lockFile, key, secret); }
 
+    // An hour later: the stored access token has less than 5 minutes left.
+    // The client is disconnected, to connect to the stored company again.
+    OAuth2Record StoreAccessNearItsEnd()
+    {
+        OAuth2Record record = Stored();
+        record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
+        wxString name = defaultName;
+        EXPECT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
+        client.Disconnect();
+        user.choices.push_back(0);
+        return record;
+    }
+
     // Another program on the same profile: its own credential file object
     // and client, which pick the first stored company when they connect.
     struct OtherProgram {
@@ -428,12 +441,7 @@ TEST_F(OAuth2Client, RenewalStoredByAnotherRunIsUsedInsteadOfTheReplacedToken)
 TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
 {
     Authorise();
-    OAuth2Record record = Stored();
-    record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
-    wxString name = defaultName;
-    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
-    client.Disconnect();
-    user.choices.push_back(0);
+    StoreAccessNearItsEnd();
 
     OtherProgram other;
     OpenOtherProgram(other);
@@ -566,13 +574,7 @@ TEST_F(OAuth2Client, CancelWhileARenewalIsSentStillStoresItsAnswer)
 TEST_F(OAuth2Client, AccessTokenNearItsEndIsRefreshedBeforeTheRequest)
 {
     Authorise();
-    // An hour later the stored access token has less than 5 minutes left.
-    OAuth2Record record = Stored();
-    record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
-    wxString name = defaultName;
-    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
-    client.Disconnect();
-    user.choices.push_back(0);
+    const OAuth2Record record = StoreAccessNearItsEnd();
     LogCapture log;
     ASSERT_TRUE(Connect()) << log.Dump();
     const auto requests = Requests();
