@@ -148,6 +148,16 @@ protected:
 
     bool Connect() { return client.Connect(&lockFile, key, secret); }
 
+    // What the service answers to a renewal with `refreshToken`, asked
+    // outside the client.
+    TokenOutcome RenewWith(const std::string& refreshToken)
+    {
+        EasyCurl check;
+        OAuth2Tokens tokens(check, endpoints);
+        TokenGrant grant;
+        return tokens.Refresh(refreshToken, grant);
+    }
+
     // An hour later: the stored access token has less than 5 minutes left.
     // The client is disconnected, to connect to the stored company again.
     OAuth2Record StoreAccessNearItsEnd()
@@ -398,10 +408,7 @@ TEST_F(OAuth2Client, BackupAcrossAnAccessTokenExpiryRefreshesStoresTheRotatedTok
     EXPECT_NE(after.refreshToken, before.refreshToken);
     EXPECT_NE(after.accessToken, before.accessToken);
     EXPECT_EQ(after.authorised, before.authorised);
-    EasyCurl transfer;
-    OAuth2Tokens tokens(transfer, endpoints);
-    TokenGrant grant;
-    EXPECT_EQ(tokens.Refresh(before.refreshToken, grant), TokenOutcome::InvalidGrant);
+    EXPECT_EQ(RenewWith(before.refreshToken), TokenOutcome::InvalidGrant);
 
     // No token or client secret anywhere but the credential file.
     const std::vector<std::string> secrets = {before.accessToken, before.refreshToken, after.accessToken,
@@ -467,10 +474,7 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     EXPECT_EQ(renewals, 1u); // the second run took the first one's renewal
     // The grant stored last still works.
     ASSERT_TRUE(lockFile.Reload());
-    EasyCurl check;
-    OAuth2Tokens tokens(check, endpoints);
-    TokenGrant grant;
-    EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::Granted);
+    EXPECT_EQ(RenewWith(Stored().refreshToken), TokenOutcome::Granted);
 }
 
 // A company ID typed wrong: the new grant fails its check and is not
@@ -505,10 +509,7 @@ TEST_F(OAuth2Client, DeauthoriseAfterARenewalElsewhereEndsTheLiveGrant)
     LogCapture log;
     EXPECT_TRUE(client.DeAuthorise()) << log.Dump();
     ASSERT_TRUE(lockFile.Reload());
-    EasyCurl check;
-    OAuth2Tokens tokens(check, endpoints);
-    TokenGrant grant;
-    EXPECT_EQ(tokens.Refresh(Stored().refreshToken, grant), TokenOutcome::InvalidGrant);
+    EXPECT_EQ(RenewWith(Stored().refreshToken), TokenOutcome::InvalidGrant);
 }
 
 // Records are kept by company name: a second company of the same name would
@@ -560,10 +561,7 @@ TEST_F(OAuth2Client, CancelWhileARenewalIsSentStillStoresItsAnswer)
     ASSERT_TRUE(lockFile.Reload());
     const OAuth2Record after = Stored();
     EXPECT_TRUE(after.refreshToken != before.refreshToken);
-    EasyCurl check;
-    OAuth2Tokens tokens(check, endpoints);
-    TokenGrant grant;
-    EXPECT_EQ(tokens.Refresh(after.refreshToken, grant), TokenOutcome::Granted);
+    EXPECT_EQ(RenewWith(after.refreshToken), TokenOutcome::Granted);
 
     // A cancel before the renewal is sent still keeps it from being sent.
     transfer.Cancel();
