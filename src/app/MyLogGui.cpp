@@ -16,7 +16,7 @@ void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLo
 
 void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
 {
-    const wxString shown = FitLongRuns(message, MessageLineChars());
+    const wxString shown = FitForBox(message, MessageLineChars());
     if (style & wxICON_ERROR) {
         // OK carries "Copy" and Cancel carries "OK", so that Enter and Escape
         // both just close the box and only an explicit click copies.

@@ -70,6 +70,34 @@ wxString FitLongRuns(const wxString& text, size_t lineChars, size_t maxLines)
     return out + FitRun(run, lineChars, maxLines);
 }
 
+wxString WrapLongLines(const wxString& text, size_t lineChars)
+{
+    lineChars = std::max<size_t>(lineChars, 2);
+    wxString out;
+    size_t lineStart = 0; // in `out`
+    for (wxUniChar c : text) {
+        out += c;
+        if (c == '\n') {
+            lineStart = out.length();
+            continue;
+        }
+        if (out.length() - lineStart <= lineChars)
+            continue;
+        const size_t blank = out.find_last_of(" ", out.length() - 1);
+        if (blank == wxString::npos || blank < lineStart)
+            continue;
+        out[blank] = '\n';
+        lineStart = blank + 1;
+    }
+    return out;
+}
+
+wxString FitForBox(const wxString& text, size_t lineChars)
+{
+    // Sentences may run wider than runs are broken: a short one stays whole.
+    return WrapLongLines(FitLongRuns(text, lineChars), lineChars * 3 / 2);
+}
+
 size_t MessageLineChars(wxWindow* window)
 {
     int displayIndex = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
@@ -90,5 +118,5 @@ size_t MessageLineChars(wxWindow* window)
 
 wxString MessageForBox(const wxString& text, wxWindow* window)
 {
-    return FitLongRuns(MaskSecrets(text), MessageLineChars(window));
+    return FitForBox(MaskSecrets(text), MessageLineChars(window));
 }
