@@ -25,6 +25,8 @@ const char* const scope = "com.intuit.quickbooks.accounting";
 const char* const minorVersion = "minorversion=75";
 // An access token with less time than this left is renewed before a request.
 const int refreshMarginSeconds = 5 * 60;
+// The service ends every grant this long after the consent.
+const int grantYears = 5;
 // Longer than a renewal may take within the transfer limits.
 const long renewalTurnSeconds = 180;
 // How long the loopback waits for the browser before it gives up.
@@ -53,6 +55,13 @@ void FillRecord(OAuth2Record& record, TokenGrant& grant)
     record.refreshToken.swap(grant.refreshToken);
     record.accessExpires = SecondsAhead(grant.expiresIn);
     record.refreshExpires = SecondsAhead(grant.refreshExpiresIn);
+    // No grant outlives five years from the consent, whatever a renewal's
+    // answer says of its own refresh token.
+    if (record.authorised.IsValid()) {
+        const wxDateTime last = record.authorised + wxDateSpan::Years(grantYears);
+        if (record.refreshExpires > last)
+            record.refreshExpires = last;
+    }
 }
 
 } // namespace

@@ -477,6 +477,28 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
     EXPECT_EQ(RenewWith(Stored().refreshToken), TokenOutcome::Granted);
 }
 
+// The service ends a grant five years after the consent, even where a
+// renewal's answer gives its refresh token the full 100 days.
+TEST_F(OAuth2Client, NoRenewalOutlivesFiveYearsFromTheConsent)
+{
+    Authorise();
+    OAuth2Record record = Stored();
+    record.authorised = wxDateTime::Now() - wxDateSpan::Years(5) + wxDateSpan::Days(10);
+    wxString name = defaultName;
+    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
+    client.Disconnect();
+    user.choices.push_back(0);
+    LogCapture log;
+    ASSERT_TRUE(Connect()) << log.Dump();
+    ASSERT_TRUE(client.ReAuthorise()) << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    const OAuth2Record renewed = Stored();
+    EXPECT_TRUE(renewed.refreshToken != record.refreshToken);
+    EXPECT_TRUE(renewed.authorised.IsEqualUpTo(record.authorised, wxTimeSpan::Seconds(1)));
+    EXPECT_LE(renewed.refreshExpires, record.authorised + wxDateSpan::Years(5) + wxTimeSpan::Seconds(1));
+    EXPECT_GT(renewed.refreshExpires, wxDateTime::Now() + wxDateSpan::Days(9));
+}
+
 // A company ID typed wrong: the new grant fails its check and is not
 // stored, so it is cancelled too; the company would otherwise list a
 // connection that no one holds.
