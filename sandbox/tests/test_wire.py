@@ -200,6 +200,9 @@ class WireTest(unittest.TestCase):
                   ("slow, client gone before the answer", "kind=slow&count=1&ms=800", client_gives_up)]
         for name, injection, request in cases:
             with self.subTest(name):
+                # The check before gives its slot back only after its answer has gone out:
+                # wait for that, or the next request is refused instead of taking its injection.
+                self.assertEqual(self.in_flight({}), {})
                 if injection:
                     sb.control("inject?" + injection)
                 request(query_path("select * from Customer"))
