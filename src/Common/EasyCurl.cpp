@@ -212,16 +212,9 @@ int EasyCurl::Perform()
     lastStalled = false;
     errorDetail[0] = '\0';
     CURLcode result = CURLE_ABORTED_BY_CALLBACK; // nothing is sent once cancelled
-    if (!CancelWanted()) {
-        if (threadRunner) {
-            runner = threadRunner;
-            result = static_cast<CURLcode>(
-                threadRunner->Run([this] { return static_cast<int>(curl->easyPerform(handle)); }));
-            runner = nullptr;
-        } else {
-            result = curl->easyPerform(handle);
-        }
-    }
+    if (!CancelWanted())
+        result =
+            static_cast<CURLcode>(RunOnThreadRunner([this] { return static_cast<int>(curl->easyPerform(handle)); }));
     lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
     lastCode = result;
     return result;
@@ -242,15 +235,17 @@ bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
-    int result = 0;
-    if (threadRunner) {
-        runner = threadRunner;
-        result = threadRunner->Run(poll);
-        runner = nullptr;
-    } else {
-        result = poll();
-    }
-    return result == 1;
+    return RunOnThreadRunner(poll) == 1;
+}
+
+int EasyCurl::RunOnThreadRunner(const std::function<int()>& work)
+{
+    if (!threadRunner)
+        return work();
+    runner = threadRunner;
+    const int result = threadRunner->Run(work);
+    runner = nullptr;
+    return result;
 }
 
 EasyCurl::~EasyCurl()

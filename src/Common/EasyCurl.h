@@ -116,6 +116,8 @@ private:
     // The transfer itself, with the limits and the cancel of every request.
     int Perform();
     bool CancelWanted();
+    // Runs `work` through this thread's runner, if it has one.
+    int RunOnThreadRunner(const std::function<int()>& work);
 
     TransferLimits limits;
     std::function<bool()> cancelCheck;

@@ -1,5 +1,7 @@
 #include "Common/FileLock.h"
 
+#include <thread>
+
 #include <wx/log.h>
 
 #ifdef __WINDOWS__
@@ -17,9 +19,18 @@ const size_t kMaxHolderText = 4096;
 
 } // namespace
 
+FileLock::Result FileLock::AcquireWithin(const wxString& path, std::chrono::milliseconds patience, wxString* reason)
+{
+    const auto end = std::chrono::steady_clock::now() + patience;
+    Result result;
+    while ((result = Acquire(path, reason)) == Busy && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return result;
+}
+
 #ifdef __WINDOWS__
 
-FileLock::Result FileLock::Acquire(const wxString& path, bool wait, wxString* reason)
+FileLock::Result FileLock::Acquire(const wxString& path, wxString* reason)
 {
     Release();
     HANDLE h = ::CreateFileW(path.wc_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -33,7 +44,7 @@ FileLock::Result FileLock::Acquire(const wxString& path, bool wait, wxString* re
     // still read the text (Windows locks bar reading a locked range).
     OVERLAPPED region = {};
     region.OffsetHigh = 1;
-    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
     if (!::LockFileEx(h, flags, 0, 1, 0, &region)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(h);
@@ -89,7 +100,7 @@ std::string FileLock::ReadText(const wxString& path)
 
 #else
 
-FileLock::Result FileLock::Acquire(const wxString& path, bool wait, wxString* reason)
+FileLock::Result FileLock::Acquire(const wxString& path, wxString* reason)
 {
     Release();
     const int opened = ::open(path.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -98,11 +109,7 @@ FileLock::Result FileLock::Acquire(const wxString& path, bool wait, wxString* re
             *reason = wxSysErrorMsgStr(errno);
         return Failed;
     }
-    int result;
-    do
-        result = ::flock(opened, LOCK_EX | (wait ? 0 : LOCK_NB));
-    while (result != 0 && errno == EINTR && wait);
-    if (result != 0) {
+    if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(opened);
         if (error == EWOULDBLOCK)

@@ -4,6 +4,7 @@
 // process alike.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <wx/string.h>
@@ -18,10 +19,12 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Opens `path`, creating it readable and writable by the owner only, and
-    // locks it exclusively. With `wait` the call blocks until the lock is
-    // free; without, a lock held elsewhere gives Busy at once. Failed leaves
-    // the system's reason in `reason`.
-    Result Acquire(const wxString& path, bool wait, wxString* reason = nullptr);
+    // locks it exclusively; a lock held elsewhere gives Busy at once. Failed
+    // leaves the system's reason in `reason`.
+    Result Acquire(const wxString& path, wxString* reason = nullptr);
+    // The same, trying again while the lock is busy, for at most `patience`.
+    // A holder may stop and keep it for good: no wait is without end.
+    Result AcquireWithin(const wxString& path, std::chrono::milliseconds patience, wxString* reason = nullptr);
     void Release();
     bool IsLocked() const;
 

@@ -44,7 +44,7 @@ bool ProfileLock::Acquire(const wxString& programName, wxString& message)
     wxString reason;
     FileLock::Result result = FileLock::Failed;
     if (EnsureFolder(folder))
-        result = lock.Acquire(path, false, &reason);
+        result = lock.Acquire(path, &reason);
     else
         reason = "the folder cannot be created";
     if (result == FileLock::Busy) {

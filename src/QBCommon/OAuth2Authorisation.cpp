@@ -243,9 +243,9 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
     FileLock turn;
     if (c.lockFile && c.lockFile->IsLoaded()) {
         const wxString path = c.lockFile->GetRenewalLockPath();
-        if (turn.Acquire(path, false) == FileLock::Busy) {
+        if (turn.Acquire(path) == FileLock::Busy) {
             wxLogStatus("Waiting for another run to finish renewing the authorisation...");
-            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path, false) != FileLock::Busy; },
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; },
                                  renewalTurnSeconds);
             if (c.transfer.WasCancelled())
                 return false;

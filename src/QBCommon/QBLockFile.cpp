@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -336,11 +335,8 @@ bool QBLockFile::LockForChange(FileLock& lock) const
         // Others hold the lock only while they read and replace the file, a
         // matter of milliseconds; one that holds it far longer has stopped,
         // and waiting for it would hang this program too.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(changeLockWaitSeconds);
-        FileLock::Result result;
-        while ((result = lock.Acquire(GetLockPath(), false, &reason)) == FileLock::Busy &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const FileLock::Result result =
+            lock.AcquireWithin(GetLockPath(), std::chrono::seconds(changeLockWaitSeconds), &reason);
         if (result == FileLock::Locked)
             return true;
         if (result == FileLock::Busy)

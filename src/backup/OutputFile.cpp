@@ -67,14 +67,16 @@ bool ParseNumber(const wxString& text, unsigned long& value)
     return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos && text.ToULong(&value);
 }
 
-} // namespace
-
+// Whether the process `pid` may still run. Unsure counts as running: only
+// a file of a process known to be gone may be removed.
 bool ProcessMayRun(unsigned long pid)
 {
     if (pid == 0 || pid > INT_MAX)
         return true;
     return wxProcess::Exists(static_cast<int>(pid));
 }
+
+} // namespace
 
 OutputFile::OutputFile(const wxString& path) : finalPath(path) {}
 
@@ -149,19 +151,28 @@ bool ParseTemporaryName(const wxString& name, wxString& finalName, unsigned long
     return !finalName.empty();
 }
 
-void RemoveStaleTemporaryFiles(const wxString& folder)
+void RemoveFilesOfEndedProcesses(const wxString& folder, const wxString& pattern,
+                                 const std::function<bool(const wxString& path, unsigned long& pid)>& ownerOf)
 {
     wxLogNull quiet;
     wxDir dir(folder);
     std::vector<wxString> stale;
     wxString name;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*" + wxString(kTemporaryEnd), wxDIR_FILES | wxDIR_HIDDEN);
-         more; more = dir.GetNext(&name)) {
-        wxString finalName;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name)) {
+        const wxString path = wxFileName(folder, name).GetFullPath();
         unsigned long pid = 0;
-        if (ParseTemporaryName(name, finalName, pid) && !ProcessMayRun(pid))
-            stale.push_back(wxFileName(folder, name).GetFullPath());
+        if (ownerOf(path, pid) && !ProcessMayRun(pid))
+            stale.push_back(path);
     }
     for (const wxString& path : stale)
         wxRemoveFile(path);
+}
+
+void RemoveStaleTemporaryFiles(const wxString& folder)
+{
+    RemoveFilesOfEndedProcesses(folder, "*" + wxString(kTemporaryEnd), [](const wxString& path, unsigned long& pid) {
+        wxString finalName;
+        return ParseTemporaryName(wxFileName(path).GetFullName(), finalName, pid);
+    });
 }

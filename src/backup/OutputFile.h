@@ -4,6 +4,8 @@
 // final name.
 #pragma once
 
+#include <functional>
+
 #include <wx/string.h>
 
 class OutputFile {
@@ -36,9 +38,11 @@ void RemovePendingOutputFiles();
 // ".<final name>.<process ID>-<n>.part"; gives the final name and the ID.
 bool ParseTemporaryName(const wxString& name, wxString& finalName, unsigned long& pid);
 
-// Whether the process `pid` may still run. Unsure counts as running: only
-// a file of a process known to be gone may be removed.
-bool ProcessMayRun(unsigned long pid);
+// Removes the files in `folder` (not below it, hidden ones too) that match
+// `pattern` and whose process, as `ownerOf` tells it from the file, has
+// ended; `ownerOf` returns false for a file whose process it cannot tell.
+void RemoveFilesOfEndedProcesses(const wxString& folder, const wxString& pattern,
+                                 const std::function<bool(const wxString& path, unsigned long& pid)>& ownerOf);
 
 // Removes the temporary files in `folder` (not below it) whose process has
 // ended: a program that was killed leaves them, and none will ever finish

@@ -1,9 +1,7 @@
 #include "backup/RunReservation.h"
 
 #include <string>
-#include <vector>
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -64,21 +62,10 @@ Made CreateExclusively(const wxString& path)
 
 void RunReservation::RemoveMarkersOfEndedRuns(const wxString& folder)
 {
-    wxLogNull quiet;
-    wxDir dir(folder);
-    std::vector<wxString> stale;
-    wxString name;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, ".*-Run-*.reserved", wxDIR_FILES | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name)) {
-        const wxString path = wxFileName(folder, name).GetFullPath();
+    RemoveFilesOfEndedProcesses(folder, ".*-Run-*.reserved", [](const wxString& path, unsigned long& pid) {
         std::string text;
-        unsigned long pid = 0;
-        if (ReadFileBytes(path, text) && !text.empty() && text.size() < 24 && wxString(text).ToULong(&pid) &&
-            !ProcessMayRun(pid))
-            stale.push_back(path);
-    }
-    for (const wxString& path : stale)
-        wxRemoveFile(path);
+        return ReadFileBytes(path, text) && !text.empty() && text.size() < 24 && wxString(text).ToULong(&pid);
+    });
 }
 
 RunReservation::~RunReservation()

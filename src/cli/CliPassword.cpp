@@ -144,13 +144,14 @@ int FromCommand(const wxString& command, std::string& secret)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCommandSeconds);
     bool stopped = false;
     bool timedOut = false;
-    std::string output;
-    char buffer[4096];
-    for (;;) {
+    const auto mustStop = [&] {
         timedOut = std::chrono::steady_clock::now() >= deadline;
         stopped = timedOut || CancelRequested();
-        if (stopped)
-            break;
+        return stopped;
+    };
+    std::string output;
+    char buffer[4096];
+    while (!mustStop()) {
         struct pollfd ready = {pipeFds[0], POLLIN, 0};
         const int polled = poll(&ready, 1, 100);
         if (polled < 0 && errno != EINTR)
@@ -175,9 +176,7 @@ int FromCommand(const wxString& command, std::string& secret)
         const pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid || (ended < 0 && errno != EINTR))
             break;
-        timedOut = std::chrono::steady_clock::now() >= deadline;
-        stopped = timedOut || CancelRequested();
-        if (!stopped)
+        if (!mustStop())
             usleep(20 * 1000);
     }
     if (stopped)

@@ -125,7 +125,7 @@ TEST_F(CredentialFileChanges, ALockHeldForGoodFailsTheChangeInsteadOfHanging)
     ASSERT_TRUE(Store(loaded, "One", Sample(1)));
     const std::string before = FileBytes();
     FileLock stopped;
-    ASSERT_EQ(stopped.Acquire(loaded.GetLockPath(), false), FileLock::Locked);
+    ASSERT_EQ(stopped.Acquire(loaded.GetLockPath()), FileLock::Locked);
     log.Clear();
     EXPECT_FALSE(Store(loaded, "Two", Sample(2)));
     EXPECT_EQ(log.Errors(), std::vector<wxString>{"Error - Failed to lock file:\n" + loaded.GetLockPath() +

@@ -158,17 +158,24 @@ protected:
         return tokens.Refresh(refreshToken, grant);
     }
 
-    // An hour later: the stored access token has less than 5 minutes left.
-    // The client is disconnected, to connect to the stored company again.
-    OAuth2Record StoreAccessNearItsEnd()
+    // The stored record as `change` leaves it; the client is disconnected,
+    // to connect to the stored company again.
+    OAuth2Record StoreChanged(const std::function<void(OAuth2Record&)>& change)
     {
         OAuth2Record record = Stored();
-        record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4);
+        change(record);
         wxString name = defaultName;
         EXPECT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
         client.Disconnect();
         user.choices.push_back(0);
         return record;
+    }
+
+    // An hour later: the stored access token has less than 5 minutes left.
+    OAuth2Record StoreAccessNearItsEnd()
+    {
+        return StoreChanged(
+            [](OAuth2Record& record) { record.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4); });
     }
 
     // Another program on the same profile: its own credential file object
@@ -482,12 +489,9 @@ TEST_F(OAuth2Client, RunsRenewingAtOnceTakeTurns)
 TEST_F(OAuth2Client, NoRenewalOutlivesFiveYearsFromTheConsent)
 {
     Authorise();
-    OAuth2Record record = Stored();
-    record.authorised = wxDateTime::Now() - wxDateSpan::Years(5) + wxDateSpan::Days(10);
-    wxString name = defaultName;
-    ASSERT_TRUE(lockFile.SaveOAuth2Authentication(name, record));
-    client.Disconnect();
-    user.choices.push_back(0);
+    const OAuth2Record record = StoreChanged([](OAuth2Record& changed) {
+        changed.authorised = wxDateTime::Now() - wxDateSpan::Years(5) + wxDateSpan::Days(10);
+    });
     LogCapture log;
     ASSERT_TRUE(Connect()) << log.Dump();
     ASSERT_TRUE(client.ReAuthorise()) << log.Dump();
