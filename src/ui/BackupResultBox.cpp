@@ -34,12 +34,13 @@ void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& r
         return;
     }
     // OK carries "Open Folder" and Cancel carries "OK", so that Enter and
-    // Escape both just close the box, as in the program's error box.
+    // Escape both just close the box, as in the program's error box. The
+    // stock OK label has the mnemonic O, so Open Folder takes F.
     const bool unfinished = status == RunStatus::Incomplete || status == RunStatus::Failed;
     ProgramMessageBox box(parent, text, title,
                           wxOK | wxCANCEL | wxCANCEL_DEFAULT | (unfinished ? wxICON_WARNING : wxICON_INFORMATION));
     box.SetIcon(ProgramIcon());
-    box.SetOKCancelLabels("&Open Folder", wxID_OK);
+    box.SetOKCancelLabels("Open &Folder", wxID_OK);
     if (box.ShowModal() == wxID_OK)
         OpenInFileManager(folder);
 }

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/control.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
@@ -345,4 +346,40 @@ void TypeRealText(wxWindow* window, const wxString& text)
     wxUIActionSimulator().Text(text.utf8_str());
     wxMilliSleep(100);
     PumpEvents();
+}
+
+void AddMnemonic(const wxString& label, MnemonicLetters& letters)
+{
+    for (size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&')
+            continue;
+        if (label[i + 1] != '&') {
+            letters[wxToupper(label[i + 1])].push_back(label);
+            return;
+        }
+        ++i;
+    }
+}
+
+void ControlMnemonics(wxWindow* window, MnemonicLetters& letters)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* control = wxDynamicCast(child, wxControl))
+            AddMnemonic(control->GetLabel(), letters);
+        ControlMnemonics(child, letters);
+    }
+}
+
+wxString SharedMnemonics(const MnemonicLetters& letters)
+{
+    wxString shared;
+    for (const auto& [letter, labels] : letters) {
+        if (labels.size() < 2)
+            continue;
+        shared += "Alt+" + wxString(letter) + " is taken by";
+        for (const wxString& label : labels)
+            shared += " \"" + label + "\"";
+        shared += "\n";
+    }
+    return shared;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -201,6 +202,16 @@ void PressRealKey(wxWindow* target, int keyCode, int modifiers = wxMOD_NONE);
 // Types `text` through the X server into whatever has the keyboard focus in
 // the window under the pointer, which is moved over `window` first.
 void TypeRealText(wxWindow* window, const wxString& text);
+
+// Alt letters: for each letter, the labels whose Alt+letter it is.
+using MnemonicLetters = std::map<wxUniChar, std::vector<wxString>>;
+// Adds the letter that Alt+letter goes to in `label` ("&&" is a plain "&").
+void AddMnemonic(const wxString& label, MnemonicLetters& letters);
+// Adds the letters of every control inside `window`.
+void ControlMnemonics(wxWindow* window, MnemonicLetters& letters);
+// Each letter taken more than once, with its labels ("" when there is none):
+// such a key only moves the focus between them and never presses one.
+wxString SharedMnemonics(const MnemonicLetters& letters);
 
 // Chooses `path` in a real folder chooser that is showing and accepts it,
 // as a click on its OK button would. On GTK the chooser only reports a folder

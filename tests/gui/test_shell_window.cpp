@@ -1,7 +1,6 @@
 // The main window: its controls, labels and menus, which commands are enabled
 // in each connection state, DISCONNECT, and closing it.
 #include <cstdlib>
-#include <map>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -47,29 +46,6 @@ std::vector<wxTextCtrl*> TextFields(wxWindow* window)
             fields.push_back(text);
     }
     return fields;
-}
-
-// Adds the letter that Alt+letter goes to in `label` ("&&" is a plain "&").
-void AddMnemonic(const wxString& label, std::map<wxUniChar, std::vector<wxString>>& letters)
-{
-    for (size_t i = 0; i + 1 < label.length(); ++i) {
-        if (label[i] != '&')
-            continue;
-        if (label[i + 1] != '&') {
-            letters[wxToupper(label[i + 1])].push_back(label);
-            return;
-        }
-        ++i;
-    }
-}
-
-void ControlMnemonics(wxWindow* window, std::map<wxUniChar, std::vector<wxString>>& letters)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* control = wxDynamicCast(child, wxControl))
-            AddMnemonic(control->GetLabel(), letters);
-        ControlMnemonics(child, letters);
-    }
 }
 
 } // namespace
@@ -214,7 +190,7 @@ TEST(ShellWindow, EachAltLetterOfTheWindowLeadsToOnePlace)
     // A letter shared by a menu and a button opens the menu, or only moves
     // the focus between the two: the button's key then never presses it.
     TestMainFrame frame;
-    std::map<wxUniChar, std::vector<wxString>> letters;
+    MnemonicLetters letters;
     wxMenuBar* bar = frame->GetMenuBar();
     for (size_t m = 0; m < bar->GetMenuCount(); ++m)
         AddMnemonic(bar->GetMenuLabel(m), letters);
@@ -223,12 +199,7 @@ TEST(ShellWindow, EachAltLetterOfTheWindowLeadsToOnePlace)
     for (const auto& entry : letters)
         found += entry.second.size();
     EXPECT_GE(found, 4u) << "the menus' and the folder buttons' letters were not found";
-    for (const auto& [letter, labels] : letters) {
-        wxString all;
-        for (const wxString& label : labels)
-            all += " \"" + label + "\"";
-        EXPECT_EQ(labels.size(), 1u) << "Alt+" << wxString(letter) << " is taken by" << all;
-    }
+    EXPECT_EQ(SharedMnemonics(letters), "");
 }
 
 TEST(ShellWindow, EveryMenuHelpStringFitsTheStatusBarWhole)
