@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -11,21 +12,36 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "ui/Resources.h"
+
 namespace {
 
 std::function<void(wxDialog*)> whileShown;
 
+// The program's window on screen, if any (none before start-up shows it).
+wxWindow* WaitingWindow()
+{
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return top && top->IsShownOnScreen() ? top : nullptr;
+}
+
 class WaitBox : public wxDialog {
 public:
-    explicit WaitBox(std::atomic<bool>& cancelled)
-        : wxDialog(nullptr, wxID_ANY, "Quillvault", wxDefaultPosition, wxDefaultSize, wxCAPTION), cancelled(cancelled)
+    // `over` is the window that waits: the box belongs to it and opens over
+    // it, not somewhere in the middle of the screen.
+    WaitBox(wxWindow* over, std::atomic<bool>& cancelled)
+        : wxDialog(over, wxID_ANY, "Quillvault", wxDefaultPosition, wxDefaultSize, wxCAPTION), cancelled(cancelled)
     {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(new wxStaticText(this, wxID_ANY, "Waiting for QuickBooks Online..."), 0, wxALL, 15);
         cancel = new wxButton(this, wxID_CANCEL, "Cancel");
         sizer->Add(cancel, 0, wxALIGN_CENTRE | wxLEFT | wxRIGHT | wxBOTTOM, 15);
         SetSizerAndFit(sizer);
-        CentreOnScreen();
+        SetIcon(ProgramIcon());
+        if (over)
+            CentreOnParent();
+        else
+            CentreOnScreen();
         cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); });
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
     }
@@ -83,7 +99,7 @@ int TransferWait::Run(const std::function<int()>& perform)
     wxStopWatch watch;
     while (!done) {
         if (!box && watch.Time() >= kShowAfterMs) {
-            box.reset(new WaitBox(cancelled));
+            box.reset(new WaitBox(WaitingWindow(), cancelled));
             disabler.reset();
             disabler.reset(new wxWindowDisabler(box.get()));
             box->Show();

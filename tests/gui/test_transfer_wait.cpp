@@ -37,6 +37,8 @@ TEST(TransferWait, StalledConnectShowsABoxWhoseCancelEndsItAndTheWindowKeepsPain
     TestMainFrame frame;
     MainFrame* window = frame.get();
     window->Show();
+    // Away from the middle of the screen, where a box would land by itself.
+    window->Move(10, 10);
     PumpEvents();
 
     QBLockFile& lockFile = window->GetLockFile();
@@ -82,11 +84,16 @@ TEST(TransferWait, StalledConnectShowsABoxWhoseCancelEndsItAndTheWindowKeepsPain
     int rounds = 0;
     bool windowDisabled = false;
     wxString boxText;
+    wxPoint boxCentre;
+    bool boxOfTheWindow = false;
     TransferWait::SetWhileShown([&](wxDialog* box) {
         ++rounds;
         if (rounds == 5) {
             windowDisabled = !window->IsEnabled();
             window->Refresh();
+            const wxRect rect = box->GetScreenRect();
+            boxCentre = wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            boxOfTheWindow = box->GetParent() == window;
         }
         if (rounds == 25) {
             // A real click in the middle of the box's Cancel.
@@ -112,6 +119,11 @@ TEST(TransferWait, StalledConnectShowsABoxWhoseCancelEndsItAndTheWindowKeepsPain
     EXPECT_TRUE(windowDisabled) << "other commands could start during the wait";
     EXPECT_GT(paints, 0) << "the window did not repaint while it waited";
     EXPECT_EQ(boxText, "Waiting for QuickBooks Online...");
+    // Over the window that waits, not somewhere else on the screen.
+    EXPECT_TRUE(boxOfTheWindow);
+    const wxRect windowRect = window->GetScreenRect();
+    EXPECT_NEAR(boxCentre.x, windowRect.x + windowRect.width / 2, 2);
+    EXPECT_NEAR(boxCentre.y, windowRect.y + windowRect.height / 2, 2);
     EXPECT_LT(seconds, 20) << "the stall limit ended it, not Cancel";
     EXPECT_TRUE(window->IsEnabled());
     EXPECT_FALSE(client.IsConnected());
