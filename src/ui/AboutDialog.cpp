@@ -130,6 +130,10 @@ void AboutDialog::OnInitDialog(wxInitDialogEvent& event)
         GetSizer()->SetSizeHints(this);
         CentreOnScreen(wxBOTH);
         timer->StartOnce(1000);
+    } else if (GetParent()) {
+        // Over the window it was asked from, as the other boxes are. Centred
+        // only now: before it is shown the toolkit measures its text larger.
+        CentreOnParent(wxBOTH);
     }
     event.Skip();
 }

@@ -8,17 +8,23 @@
 #include "ui/AboutDialog.h"
 #include "ui/MainFrame.h"
 
-TEST(ShellAbout, FromTheMenuItStaysUntilOK)
+TEST(ShellAbout, FromTheMenuItStaysUntilOKOverTheWindow)
 {
     TestMainFrame frame;
+    // Away from the middle of the screen, where a box would land by itself.
+    frame->Move(10, 10);
+    PumpEvents();
     bool okShown = false;
     bool stillOpen = false;
     wxString title;
+    wxPoint centre;
     ScopedRealDialogs real([&](wxDialog* dialog) {
         auto* about = dynamic_cast<AboutDialog*>(dialog);
         ASSERT_NE(about, nullptr);
         title = about->GetTitle();
         okShown = about->GetOKButton()->IsShown();
+        const wxRect rect = about->GetScreenRect();
+        centre = wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
         // Longer than the splash lasts: the box must still be open.
         SaveScreenshot(about, "about-box");
         for (int i = 0; i < 15; ++i) {
@@ -36,6 +42,10 @@ TEST(ShellAbout, FromTheMenuItStaysUntilOK)
     EXPECT_EQ(title, "About Quillvault...");
     EXPECT_TRUE(okShown);
     EXPECT_TRUE(stillOpen);
+    // Over the window it was asked from, as its size is once shown.
+    const wxRect window = frame->GetScreenRect();
+    EXPECT_NEAR(centre.x, window.x + window.width / 2, 2);
+    EXPECT_NEAR(centre.y, window.y + window.height / 2, 2);
 }
 
 TEST(ShellAbout, SplashHidesOKIsCentredAndClosesItself)
