@@ -1,6 +1,10 @@
 #include "app/MyLogGui.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
+#include <wx/display.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
 #include "Common/SecretMask.h"
@@ -35,6 +39,35 @@ void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& t
     dialog.ShowModal();
 }
 
+namespace {
+
+// The toolkit's dialog of several entries has no parent and centres itself on
+// the screen; like every other box it belongs over the window it is about
+// (the one the toolkit makes it modal for).
+class CentreLogDialog : public wxModalDialogHook {
+public:
+    CentreLogDialog() { Register(); }
+    ~CentreLogDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const wxWindow* over = dialog->GetParent() ? nullptr : dialog->GetParentForModalDialog();
+        if (!over)
+            return wxID_NONE;
+        wxRect rect = dialog->GetRect().CentreIn(over->GetScreenRect());
+        // Within the screen, even over a window near its edge.
+        const wxRect screen = wxDisplay(over).GetClientArea();
+        rect.x = std::max(screen.x, std::min(rect.x, screen.GetRight() + 1 - rect.width));
+        rect.y = std::max(screen.y, std::min(rect.y, screen.GetBottom() + 1 - rect.height));
+        dialog->Move(rect.GetTopLeft());
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
 void MyLogGui::Flush()
 {
     // Several entries share the toolkit's log dialog, which sizes itself to the
@@ -43,6 +76,9 @@ void MyLogGui::Flush()
         const size_t lineChars = MessageLineChars();
         for (wxString& message : m_aMessages)
             message = FitLongRuns(message, lineChars);
+        CentreLogDialog centred;
+        wxLogGui::Flush();
+        return;
     }
     wxLogGui::Flush();
 }

@@ -24,18 +24,21 @@ private:
 // Any dialog; records whether it was a plain message box.
 class ExpectLogDialog : public wxExpectModalBase<wxDialog, ExpectLogDialog> {
 public:
-    explicit ExpectLogDialog(bool* wasMessageBox) : wasMessageBox(wasMessageBox) {}
+    explicit ExpectLogDialog(bool* wasMessageBox, wxRect* rect = nullptr) : wasMessageBox(wasMessageBox), rect(rect) {}
 
 protected:
     int OnInvoked(wxDialog* dialog) const override
     {
         *wasMessageBox = dynamic_cast<wxMessageDialog*>(dialog) != nullptr;
+        if (rect)
+            *rect = dialog->GetScreenRect();
         return wxID_OK;
     }
     wxString GetDefaultDescription() const override { return "the log dialog"; }
 
 private:
     bool* wasMessageBox;
+    wxRect* rect;
 };
 
 } // namespace
@@ -93,14 +96,22 @@ TEST(ShellLog, WarningsAndMessagesGetAPlainBoxWithOK)
     }
 }
 
-TEST(ShellLog, TwoErrorsShareOneLogDialog)
+TEST(ShellLog, TwoErrorsShareOneLogDialogOverTheWindow)
 {
     ScopedLogGui display;
+    TestMainFrame frame;
+    // Away from the middle of the screen, where the toolkit puts the dialog.
+    frame->Move(10, 10);
+    PumpEvents();
     bool wasMessageBox = true;
+    wxRect rect;
     wxLogError("First failure.");
     wxLogError("Second failure.");
-    wxTEST_DIALOG(wxLog::FlushActive(), ExpectLogDialog(&wasMessageBox));
+    wxTEST_DIALOG(wxLog::FlushActive(), ExpectLogDialog(&wasMessageBox, &rect));
     EXPECT_FALSE(wasMessageBox);
+    const wxRect window = frame->GetScreenRect();
+    EXPECT_NEAR(rect.x + rect.width / 2, window.x + window.width / 2, 2);
+    EXPECT_NEAR(rect.y + rect.height / 2, window.y + window.height / 2, 2);
 }
 
 TEST(ShellLog, StatusEntriesGoToTheStatusBarAndCommandsClearIt)
