@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
+#include <wx/stattext.h>
 
 #include "backup/WorkerThread.h"
 #include "ui/BackupResultBox.h"
@@ -16,6 +17,23 @@ const int kProgressRefreshMs = 500;
 // Cancel button, application-modal, elapsed, estimated and remaining time.
 const int kProgressStyle =
     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
+const char* const kCancellingText = "Cancelling, please wait...";
+
+// Once cancelled, the toolkit's box keeps its last message, which still asks
+// for the Cancel that is now disabled, until the worker has stopped (a
+// request in progress may take a while). Its message label is the one child
+// text showing GetMessage().
+void ShowCancelling(wxProgressDialog* dialog, const wxString& current)
+{
+    const wxString shown = dialog->GetMessage();
+    for (wxWindow* child : dialog->GetChildren()) {
+        auto* text = wxDynamicCast(child, wxStaticText);
+        if (text && text->GetLabel() == shown) {
+            text->SetLabel(wxString(kCancellingText) + "\n" + current);
+            return;
+        }
+    }
+}
 } // namespace
 
 void MainFrame::OnBackup(wxCommandEvent&)
@@ -51,6 +69,24 @@ void MainFrame::StartWorker()
     progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
                                           100, this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
+    // Cancel (button, Escape or the close box) reaches the worker at once and
+    // the box says that it is stopping; the box then handles it as usual.
+    const auto onCancel = [this](wxEvent& event) {
+        event.Skip();
+        wxWindow* cancel = progressDialog ? progressDialog->FindWindow(wxID_CANCEL) : nullptr;
+        if (!cancel || !cancel->IsEnabled())
+            return;
+        wxString current;
+        {
+            wxCriticalSectionLocker lock(messageLock);
+            current = message;
+        }
+        ShowCancelling(progressDialog, current);
+        wxCriticalSectionLocker lock(cancelLock);
+        cancelRequested = true;
+    };
+    progressDialog->Bind(wxEVT_BUTTON, onCancel, wxID_CANCEL);
+    progressDialog->Bind(wxEVT_CLOSE_WINDOW, onCancel);
     // The run's entries wait until it ends: a box of them would run an event
     // loop of its own, in which the progress box could end and be deleted.
     wxLog::Suspend();

@@ -144,10 +144,14 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
         },
         "the result of a cancelled run", wxID_CANCEL);
 
-    RunBackup([](wxProgressDialog* progress) {
+    wxString afterCancel;
+    RunBackup([&afterCancel](wxProgressDialog* progress) {
         WaitUntil([] { return false; }, 1);
         ClickButton(progress, wxID_CANCEL);
+        afterCancel = progress->GetMessage();
     });
+    // Until the run has stopped, the box no longer asks for the Cancel it has disabled.
+    EXPECT_TRUE(afterCancel.StartsWith("Cancelling, please wait...\n")) << afterCancel;
 
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_FALSE(dialogs.History()[0].message.StartsWith("Downloaded 32 of")) << dialogs.History()[0].message;
