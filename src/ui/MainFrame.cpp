@@ -151,7 +151,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     }
 #endif
 
-    SetIcon(ProgramIcon());
+    SetIcons(ProgramIcons());
     SetTitle(applicationName);
     BindEvents();
 }

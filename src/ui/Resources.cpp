@@ -2,9 +2,13 @@
 
 #include <cstddef>
 
+#include <wx/image.h>
+
 // Byte arrays generated from resources/*.png at build time.
 extern const unsigned char programicon_png[];
 extern const std::size_t programicon_png_size;
+extern const unsigned char programicon256_png[];
+extern const std::size_t programicon256_png_size;
 extern const unsigned char programiconbmp_png[];
 extern const std::size_t programiconbmp_png_size;
 extern const unsigned char aboutback_png[];
@@ -17,6 +21,22 @@ wxIcon ProgramIcon()
     wxIcon icon;
     icon.CopyFromBitmap(wxBitmap::NewFromPNGData(programicon_png, programicon_png_size));
     return icon;
+}
+
+wxIconBundle ProgramIcons()
+{
+    // GTK leaves out of the window's icon list any icon of 256 x 256 or more,
+    // so the largest is the big artwork scaled down.
+    wxImage large = wxBitmap::NewFromPNGData(programicon256_png, programicon256_png_size).ConvertToImage();
+    large.Rescale(128, 128, wxIMAGE_QUALITY_HIGH);
+    wxIconBundle icons;
+    for (const wxBitmap& bitmap :
+         {ProgramIconBitmap(), wxBitmap::NewFromPNGData(programicon_png, programicon_png_size), wxBitmap(large)}) {
+        wxIcon icon;
+        icon.CopyFromBitmap(bitmap);
+        icons.AddIcon(icon);
+    }
+    return icons;
 }
 
 wxBitmap ProgramIconBitmap()

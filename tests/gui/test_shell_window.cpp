@@ -56,6 +56,10 @@ TEST(ShellWindow, ControlsCarryTheirLabelsAndLayout)
     const MainFrameIds& ids = MainFrameIds::Get();
 
     EXPECT_EQ(frame->GetTitle(), "Quillvault");
+    // The task bar and the window switcher show the icon large (GTK passes on
+    // nothing of 256 pixels or more): not the 48-pixel one scaled up.
+    for (int size : {32, 48, 128})
+        EXPECT_TRUE(frame->GetIcons().GetIcon(size, wxIconBundle::FALLBACK_NONE).IsOk()) << size;
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
