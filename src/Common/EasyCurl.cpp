@@ -15,6 +15,13 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+// The text a request's body goes to, and the bytes it may have.
+struct TextSink {
+    std::string& bytes;
+    long long largest;
+    bool tooLarge = false;
+};
+
 namespace {
 
 std::atomic<bool (*)()> processCancelCheck{nullptr};
@@ -25,11 +32,13 @@ thread_local TransferRunner* threadRunner = nullptr;
 // peer and host name stays on.
 const char* const kCAFileVariable = "QUILLVAULT_CA_FILE";
 
-// The file a request's body goes to, and the errno of the first write that
-// failed.
+// The file a request's body goes to, the errno of the first write that
+// failed, and the bytes the body may still have.
 struct ResponseSink {
     FILE* file;
+    long long room;
     int error = 0;
+    bool tooLarge = false;
 };
 
 // Body of a file request: written as it arrives. Returning fewer bytes than
@@ -39,6 +48,11 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* stream)
     ResponseSink* sink = static_cast<ResponseSink*>(stream);
     if (sink == nullptr || sink->error != 0)
         return 0;
+    if (static_cast<long long>(size * count) > sink->room) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->room -= static_cast<long long>(size * count);
     errno = 0;
     const size_t written = std::fwrite(data, 1, size * count, sink->file);
     if (written != size * count)
@@ -51,10 +65,14 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* stream)
 // not lost.
 size_t WriteToText(char* data, size_t size, size_t count, void* target)
 {
-    std::string* bytes = static_cast<std::string*>(target);
-    if (bytes == nullptr)
+    TextSink* sink = static_cast<TextSink*>(target);
+    if (sink == nullptr)
         return 0;
-    bytes->append(data, size * count);
+    if (static_cast<long long>(sink->bytes.size() + size * count) > sink->largest) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->bytes.append(data, size * count);
     return size * count;
 }
 
@@ -210,12 +228,15 @@ int EasyCurl::Perform()
 {
     lastCancelled = false;
     lastStalled = false;
+    lastOverTime = false;
+    lastTooLarge = -1;
     errorDetail[0] = '\0';
     CURLcode result = CURLE_ABORTED_BY_CALLBACK; // nothing is sent once cancelled
     if (!CancelWanted())
         result =
             static_cast<CURLcode>(RunOnThreadRunner([this] { return static_cast<int>(curl->easyPerform(handle)); }));
     lastStalled = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation too slow", 18) == 0;
+    lastOverTime = result == CURLE_OPERATION_TIMEDOUT && std::strncmp(errorDetail, "Operation timed out", 19) == 0;
     lastCode = result;
     return result;
 }
@@ -238,6 +259,17 @@ bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
     return RunOnThreadRunner(poll) == 1;
 }
 
+int EasyCurl::PerformText(TextSink& sink)
+{
+    int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, limits.textSeconds);
+    if (code == CURLE_OK)
+        code = Perform();
+    curl->easySetopt(handle, CURLOPT_TIMEOUT, 0L);
+    if (sink.tooLarge)
+        lastTooLarge = sink.largest;
+    return code;
+}
+
 int EasyCurl::RunOnThreadRunner(const std::function<int()>& work)
 {
     if (!threadRunner)
@@ -257,7 +289,7 @@ EasyCurl::~EasyCurl()
 }
 
 int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                           const std::string& authorization)
+                           const std::string& authorization, long long largestBody)
 {
     if (handle == nullptr)
         return -1;
@@ -286,10 +318,13 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         fileError = errno;
         return -1;
     }
-    ResponseSink sink{file};
+    const long long largest = largestBody >= 0 ? largestBody : limits.largestFile;
+    ResponseSink sink{file, largest};
     code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(Perform());
+    if (sink.tooLarge)
+        lastTooLarge = largest;
     // The handle must not keep a stream that is about to be closed.
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     // The last buffered bytes reach the file only now: a full disk may show
@@ -335,12 +370,13 @@ int EasyCurl::Post(const std::string& url, const std::string& contentType, const
         if (code == CURLE_OK)
             code = curl->easySetopt(handle, CURLOPT_PASSWORD, password.c_str());
     }
+    TextSink sink{response, limits.largestText};
     if (code == CURLE_OK)
         code = curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
     if (code == CURLE_OK)
-        code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &response);
+        code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
-        code = static_cast<CURLcode>(Perform());
+        code = static_cast<CURLcode>(PerformText(sink));
 
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     curl->easySetopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
@@ -375,9 +411,10 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
 
     text.clear();
     std::string bytes;
-    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &bytes);
+    TextSink sink{bytes, limits.largestText};
+    code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
-        code = static_cast<CURLcode>(Perform());
+        code = static_cast<CURLcode>(PerformText(sink));
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
     text = BodyText(bytes);
     return code;
@@ -388,6 +425,10 @@ wxString EasyCurl::GetErrorText(int code) const
     if (code > 0 && code == lastCode) {
         if (code == CURLE_ABORTED_BY_CALLBACK && lastCancelled)
             return "Cancelled while waiting for the server.";
+        if (code == CURLE_WRITE_ERROR && lastTooLarge >= 0)
+            return wxString::Format("The server sent more than %lld bytes.", lastTooLarge);
+        if (code == CURLE_OPERATION_TIMEDOUT && lastOverTime)
+            return wxString::Format("The server did not finish its answer within %ld seconds.", limits.textSeconds);
         if (code == CURLE_OPERATION_TIMEDOUT && lastStalled)
             return wxString::Format("The server stopped answering: less than %ld bytes a second arrived for %ld "
                                     "seconds.",

@@ -12,6 +12,7 @@
 
 typedef void CURL;
 struct CurlLibrary;
+struct TextSink;
 
 // The text of an answer's bytes in the platform's narrow encoding; bytes
 // that are not valid there, or decode to no Unicode character, are read as
@@ -29,6 +30,15 @@ struct TransferLimits {
     // stalling, whether it sends nothing or trickles a few bytes to keep the
     // connection open.
     long slowestBytesPerSecond = 100;
+    // A text request (a token, the version list) in all: its answer is
+    // small, so one that takes longer is kept going by a server that
+    // trickles it; a renewal that is let finish despite a cancel ends too.
+    long textSeconds = 150;
+    // The most bytes a body may have. More is no answer of the service but a
+    // server that sends without end, which would fill the memory (a text) or
+    // the disk (a page or an attachment file).
+    long long largestText = 4LL << 20;
+    long long largestFile = 1LL << 30;
 };
 
 // Runs the transfers of the thread that installed it, for a thread that must
@@ -56,9 +66,10 @@ public:
     // result code. An empty `acceptType` sends no Accept line of ours,
     // and never the one of an earlier request.
     // `authorization`, when not empty, is sent as the Authorization header
-    // of this request only (a Bearer token, say).
+    // of this request only (a Bearer token, say). `largestBody`, when not
+    // negative, replaces the limits' largestFile for this request.
     int GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                     const std::string& authorization = std::string());
+                     const std::string& authorization = std::string(), long long largestBody = -1);
     int GetURLToString(const wxString& url, wxString& text);
 
     // A POST of `body` (of `contentType`) with HTTP Basic authentication as
@@ -115,6 +126,8 @@ private:
     friend struct EasyCurlProgress;
     // The transfer itself, with the limits and the cancel of every request.
     int Perform();
+    // Perform for a request whose body is a text: bounded in time as a whole.
+    int PerformText(TextSink& sink);
     bool CancelWanted();
     // Runs `work` through this thread's runner, if it has one.
     int RunOnThreadRunner(const std::function<int()>& work);
@@ -127,6 +140,8 @@ private:
     bool lastCancelled = false;
     std::atomic<bool> finishOnceSent{false};
     bool lastStalled = false;
+    bool lastOverTime = false;   // a text request ran past textSeconds
+    long long lastTooLarge = -1; // the body limit the last transfer ran into
     int fileError = 0;
     int lastCode = 0;
     char errorDetail[256] = {}; // CURL_ERROR_SIZE

@@ -148,9 +148,11 @@ bool AttachmentBackup::Download(const std::string& url, const AttachmentFile& fi
     }
     EasyCurl& transfer = client.GetTransfer();
     // The URL's own query is its authorisation: no credential of ours goes
-    // to the storage host.
+    // to the storage host. A body longer than the stated size is not the
+    // file, and one without end would fill the disk: it stops there.
     const int code = Timed(hooks.timings, RunTimings::Part::Request, [&] {
-        return transfer.GetURLToFile(wxString::FromUTF8(url), output.GetTempPath(), wxString(), std::string());
+        return transfer.GetURLToFile(wxString::FromUTF8(url), output.GetTempPath(), wxString(), std::string(),
+                                     file.size);
     });
     if (code != 0) {
         if (transfer.WasCancelled())

@@ -251,6 +251,84 @@ TEST(EasyCurlLimits, BodyThatTricklesAndStopsEndsAtTheStallLimit)
               "The server stopped answering: less than 100 bytes a second arrived for 2 seconds.");
 }
 
+// A body without end ends at the size limit, in memory or on disk, with a
+// text that says so; a file request may set its own limit (an attachment's
+// stated size).
+TEST(EasyCurlLimits, BodyWithoutEndStopsAtTheSizeLimit)
+{
+    ScriptServer server("http_fixture.py");
+    ASSERT_TRUE(server.Started());
+    const std::string url = server.BaseURL() + "/endless";
+    TempDir dir;
+    EasyCurl curl;
+    TransferLimits limits;
+    limits.largestText = 100000;
+    limits.largestFile = 1000000;
+    curl.SetLimits(limits);
+
+    const wxString file = dir.File("response.txt");
+    int result = curl.GetURLToFile(wxString(url), file, "");
+    EXPECT_EQ(result, CURLE_WRITE_ERROR);
+    EXPECT_EQ(curl.GetErrorText(result), "The server sent more than 1000000 bytes.");
+    EXPECT_LE(ReadFileBytes(file).size(), 1000000u);
+    EXPECT_EQ(curl.GetFileError(), 0);
+
+    result = curl.GetURLToFile(wxString(url), file, "", std::string(), 5000);
+    EXPECT_EQ(result, CURLE_WRITE_ERROR);
+    EXPECT_EQ(curl.GetErrorText(result), "The server sent more than 5000 bytes.");
+    EXPECT_LE(ReadFileBytes(file).size(), 5000u);
+
+    wxString text;
+    result = curl.GetURLToString(wxString(url), text);
+    EXPECT_EQ(result, CURLE_WRITE_ERROR);
+    EXPECT_EQ(curl.GetErrorText(result), "The server sent more than 100000 bytes.");
+    std::string body;
+    result = curl.Post(url, "application/x-www-form-urlencoded", "a=b", "", "", "", body);
+    EXPECT_EQ(result, CURLE_WRITE_ERROR);
+    EXPECT_LE(body.size(), 100000u);
+
+    // The handle is whole afterwards.
+    EXPECT_EQ(curl.GetURLToString(wxString(server.BaseURL() + "/count"), text), 0);
+}
+
+// A text answer (a token renewal, say) that keeps coming above the slowest
+// speed ends at the time limit of a text request, even while it is let
+// finish despite a cancel; a file request is not bound by that limit.
+TEST(EasyCurlLimits, TextAnswerThatKeepsComingEndsAtTheTextLimit)
+{
+    ScriptServer server("http_fixture.py");
+    ASSERT_TRUE(server.Started());
+    const std::string url = server.BaseURL() + "/drip";
+    EasyCurl curl;
+    TransferLimits limits;
+    limits.stallSeconds = 2;
+    limits.textSeconds = 2;
+    curl.SetLimits(limits);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::string body;
+    curl.SetFinishOnceSent(true);
+    int result;
+    {
+        Later cancel(300, [&] { curl.Cancel(); });
+        result = curl.Post(url, "application/x-www-form-urlencoded", "a=b", "", "", "", body);
+    }
+    curl.SetFinishOnceSent(false);
+    curl.ResetCancel();
+    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(curl.GetErrorText(result), "The server did not finish its answer within 2 seconds.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+    wxString text;
+    EXPECT_EQ(curl.GetURLToString(wxString(url), text), CURLE_OPERATION_TIMEDOUT);
+
+    // A page or a file takes as long as it keeps coming.
+    TempDir dir;
+    limits.largestFile = 4000;
+    curl.SetLimits(limits);
+    EXPECT_EQ(curl.GetURLToFile(wxString(url), dir.File("response.txt"), ""), CURLE_WRITE_ERROR);
+}
+
 // HTTPS to a local service is trusted only through the CA file named by the
 // development setting; peer and host name are still verified.
 TEST(EasyCurlLimits, LocalCertificateIsTrustedOnlyThroughTheCAFile)

@@ -12,6 +12,10 @@ until it is terminated or its parent goes away.
   /chunks?count=N the text of chunk_text(N) in chunks of CHUNK bytes, each
                   sent on its own, so that multibyte characters are split
   /count          how many requests other than /count were served so far
+  /endless        a body without end, as fast as it is taken
+  /drip           a body without end, 300 bytes every quarter second: above
+                  any stall limit
+Each path answers POST as it answers GET.
 """
 import argparse
 import gzip
@@ -68,6 +72,30 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(0.002)
         self.wfile.write(b"0\r\n\r\n")
 
+    def send_without_end(self, drip):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        piece = b"x" * (300 if drip else 65536)
+        # Bounded all the same, should a client never let go.
+        until = time.monotonic() + 120
+        try:
+            while time.monotonic() < until:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                if drip:
+                    time.sleep(0.25)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        self.do_GET()
+
     def do_GET(self):
         url = urlsplit(self.path)
         if url.path == "/count":
@@ -96,6 +124,8 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(BODY[:len(BODY) // 2])
             self.wfile.flush()
             self.close_connection = True
+        elif url.path in ("/endless", "/drip"):
+            self.send_without_end(url.path == "/drip")
         elif url.path == "/chunks":
             count = int(parse_qs(url.query).get("count", ["100"])[0])
             self.send_chunked(chunk_text(count))
