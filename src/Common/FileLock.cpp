@@ -155,7 +155,7 @@ bool FileLock::WriteText(const std::string& text)
 std::string FileLock::ReadText(const wxString& path)
 {
     std::string text;
-    const int opened = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    const int opened = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // never held by a FIFO
     if (opened < 0)
         return text;
     char buffer[kMaxHolderText];

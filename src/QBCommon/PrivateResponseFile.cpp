@@ -118,7 +118,8 @@ void PrivateResponseFile::RemoveAbandoned(const wxString& folder)
     wxArrayString found;
     wxDir::GetAllFiles(folder, &found, wxString(kPrivatePrefix) + "*" + kPrivateSuffix, wxDIR_FILES);
     for (const wxString& file : found) {
-        const int opened = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without waiting: a FIFO of that name would hold the open for ever.
+        const int opened = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (opened < 0)
             continue;
         // A file whose owner lives is locked; only the same file that was

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "QBCommon/QBOnline.h"
@@ -93,6 +94,9 @@ TEST_F(ResponseFiles, FilesOfEndedProcessesAreRemovedAndLiveOnesKept)
     QBOnline live;
     const wxString abandoned = Folder() + "/response-99999-1-0.tmp";
     ASSERT_TRUE(WriteFileBytes(abandoned, "left by a killed run"));
+    // A FIFO of that name is looked at without waiting for a writer.
+    const wxString fifo = Folder() + "/response-99999-3-0.tmp";
+    ASSERT_EQ(mkfifo(fifo.fn_str(), 0600), 0);
     // A file held by another open file (as by another process) is in use,
     // whatever its name says.
     const wxString held = Folder() + "/response-99999-2-0.tmp";
@@ -105,6 +109,7 @@ TEST_F(ResponseFiles, FilesOfEndedProcessesAreRemovedAndLiveOnesKept)
     }
     close(holder);
     EXPECT_FALSE(wxFileExists(abandoned));
+    EXPECT_FALSE(wxFileName::Exists(fifo, wxFILE_EXISTS_ANY));
     EXPECT_TRUE(wxFileExists(held));
     EXPECT_TRUE(wxFileExists(live.GetResponseFilePath()));
 }

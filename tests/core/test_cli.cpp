@@ -1068,21 +1068,32 @@ TEST_F(CliSandbox, NewPasswordDropsTheAuthorisationsOnlyWhenConfirmed)
     EXPECT_NE(listed.out.find("No company is authorised yet"), std::string::npos) << listed.out;
 }
 
+// A folder, or a FIFO that nothing writes to (which would hold the open for
+// ever), in the credential file's place.
 TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
 {
-    Profile other;
-    ASSERT_TRUE(wxFileName::Mkdir(other.CredentialFile(), 0700, wxPATH_MKDIR_FULL));
-    const std::map<std::string, std::string> env = other.Env(sandbox->BaseURL());
-    const std::string reason = "Error - Failed to read file: " + Str(other.CredentialFile()) + " Is a directory\n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"companies"}, {"authorise"}, {"backup"}, {"new-password", "--yes"}}) {
-        std::vector<std::string> withPassword = args;
-        withPassword.push_back("--password-file");
-        withPassword.push_back(Str(other.PasswordFile()));
-        const RunResult result = RunCli(withPassword, env);
-        EXPECT_EQ(result.status, 8) << args[0] << "\n" << result.out << result.err;
-        EXPECT_NE(result.err.find(reason), std::string::npos) << args[0] << "\n" << result.err;
-        EXPECT_TRUE(wxFileName::DirExists(other.CredentialFile())) << args[0];
+    for (const bool fifo : {false, true}) {
+        Profile other;
+        const wxString path = other.CredentialFile();
+        if (fifo) {
+            ASSERT_TRUE(wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(mkfifo(path.fn_str(), 0600), 0);
+        } else {
+            ASSERT_TRUE(wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL));
+        }
+        const std::map<std::string, std::string> env = other.Env(sandbox->BaseURL());
+        const std::string reason =
+            "Error - Failed to read file: " + Str(path) + (fifo ? " Not a regular file\n" : " Is a directory\n");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"companies"}, {"authorise"}, {"backup"}, {"new-password", "--yes"}}) {
+            std::vector<std::string> withPassword = args;
+            withPassword.push_back("--password-file");
+            withPassword.push_back(Str(other.PasswordFile()));
+            const RunResult result = RunCli(withPassword, env);
+            EXPECT_EQ(result.status, 8) << args[0] << "\n" << result.out << result.err;
+            EXPECT_NE(result.err.find(reason), std::string::npos) << args[0] << "\n" << result.err;
+            EXPECT_TRUE(wxFileName::Exists(path, wxFILE_EXISTS_ANY)) << args[0];
+        }
     }
 }
 
