@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace {
 // A browser's request line and headers fit well within this; more is no browser.
 const size_t maxRequest = 16384;
 const int requestTimeoutMs = 5000;
+// Connections read at once; a browser opens a few. Past this the oldest
+// gives way.
+const size_t maxConnections = 16;
 
 std::string Page(int status, const char* reason, const std::string& text)
 {
@@ -39,28 +43,6 @@ void SendAll(int connection, const std::string& text)
             return;
         sent += static_cast<size_t>(n);
     }
-}
-
-// The request head up to the blank line; empty when none came in time.
-std::string ReadHead(int connection)
-{
-    std::string head;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestTimeoutMs);
-    char buffer[2048];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < maxRequest) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return std::string();
-        pollfd p{connection, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
-            return std::string();
-        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            break;
-        head.append(buffer, static_cast<size_t>(got));
-    }
-    return head;
 }
 
 } // namespace
@@ -159,6 +141,34 @@ void LoopbackRedirect::Stop()
             close(listener);
         listener = -1;
     }
+    for (Connection& connection : connections)
+        Close(connection);
+    connections.clear();
+}
+
+void LoopbackRedirect::Close(Connection& connection)
+{
+    if (connection.fd >= 0)
+        close(connection.fd);
+    connection.fd = -1;
+    WipeString(connection.head);
+}
+
+bool LoopbackRedirect::Read(Connection& connection)
+{
+    char buffer[2048];
+    for (;;) {
+        const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        if (got <= 0)
+            return true;
+        connection.head.append(buffer, static_cast<size_t>(got));
+        if (connection.head.find("\r\n\r\n") != std::string::npos || connection.head.size() >= maxRequest)
+            return true;
+    }
 }
 
 bool LoopbackRedirect::Poll(int milliseconds)
@@ -170,18 +180,66 @@ bool LoopbackRedirect::Poll(int milliseconds)
         error = "not listening";
         return true;
     }
-    pollfd p[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
-    if (poll(p, listeners[1] >= 0 ? 2 : 1, milliseconds) <= 0)
-        return false;
-    for (const pollfd& ready : p) {
-        if (ready.fd < 0 || !(ready.revents & POLLIN))
-            continue;
-        const int connection = accept(ready.fd, nullptr, nullptr);
-        if (connection < 0)
-            continue;
-        Serve(connection);
-        close(connection);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        // A connection that sent no whole request in time is answered as
+        // one that sent nothing.
+        for (Connection& connection : connections) {
+            if (connection.deadline <= now) {
+                WipeString(connection.head);
+                Serve(connection.fd, connection.head);
+                Close(connection);
+            }
+        }
+        connections.erase(
+            std::remove_if(connections.begin(), connections.end(), [](const Connection& c) { return c.fd < 0; }),
+            connections.end());
         if (result != Result::Waiting)
+            break;
+
+        Clock::time_point wake = end;
+        std::vector<pollfd> watched;
+        for (const int listener : listeners) {
+            if (listener >= 0)
+                watched.push_back({listener, POLLIN, 0});
+        }
+        for (const Connection& connection : connections) {
+            watched.push_back({connection.fd, POLLIN, 0});
+            wake = std::min(wake, connection.deadline);
+        }
+        const long long wait =
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count());
+        const int ready = poll(watched.data(), watched.size(), static_cast<int>(wait));
+        if (ready < 0)
+            return false; // a signal: the caller looks at why
+        for (const pollfd& watch : watched) {
+            if (!(watch.revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (watch.fd == listeners[0] || watch.fd == listeners[1]) {
+                const int accepted = accept4(watch.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (accepted < 0)
+                    continue;
+                if (connections.size() >= maxConnections) {
+                    Close(connections.front());
+                    connections.erase(connections.begin());
+                }
+                connections.push_back(
+                    {accepted, Clock::now() + std::chrono::milliseconds(requestTimeoutMs), std::string()});
+                continue;
+            }
+            for (Connection& connection : connections) {
+                if (connection.fd != watch.fd || result != Result::Waiting || !Read(connection))
+                    continue;
+                Serve(connection.fd, connection.head);
+                Close(connection);
+            }
+        }
+        connections.erase(
+            std::remove_if(connections.begin(), connections.end(), [](const Connection& c) { return c.fd < 0; }),
+            connections.end());
+        if (result != Result::Waiting || Clock::now() >= end)
             break;
     }
     if (result != Result::Waiting)
@@ -189,9 +247,8 @@ bool LoopbackRedirect::Poll(int milliseconds)
     return result != Result::Waiting;
 }
 
-void LoopbackRedirect::Serve(int connection)
+void LoopbackRedirect::Serve(int connection, std::string& head)
 {
-    std::string head = ReadHead(connection);
     // "GET /callback?query HTTP/1.1": the target is all that matters.
     const size_t lineEnd = head.find("\r\n");
     const std::string line = head.substr(0, lineEnd);

@@ -4,7 +4,9 @@
 // its `state`, answers with a short page and stops listening.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -30,6 +32,9 @@ public:
     // Waits up to `milliseconds` for the redirect. Returns false while still
     // waiting; true once a result is there (see GetResult). Requests for
     // other paths (a browser's favicon) are answered 404 and waited past.
+    // Connections are read side by side as their bytes come, so that one
+    // that sends nothing (a browser's spare connection, say) holds up
+    // neither the caller nor the others; each is given a few seconds.
     bool Poll(int milliseconds);
     void Stop();
 
@@ -41,14 +46,26 @@ public:
     const wxString& Error() const { return error; }
 
 private:
-    // Reads one request from `connection`, answers it and closes it.
-    void Serve(int connection);
+    // A connection whose request head is still coming.
+    struct Connection {
+        int fd;
+        std::chrono::steady_clock::time_point deadline;
+        std::string head;
+    };
+
+    // Answers the request whose `head` came on `connection`.
+    void Serve(int connection, std::string& head);
+    // Takes what `connection` has sent; true once its head is whole, it
+    // ended, or it sent more than any browser would.
+    static bool Read(Connection& connection);
+    void Close(Connection& connection);
 
     // Both listeners at `port`, or false with none open.
     bool Listen(int port);
 
     std::string expectedState;
     int listeners[2] = {-1, -1}; // IPv4, IPv6
+    std::vector<Connection> connections;
     int port = 0;
     Result result = Result::Waiting;
     std::string code;

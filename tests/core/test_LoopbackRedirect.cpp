@@ -1,6 +1,8 @@
 // The loopback listener on its own: the address it names, the addresses it
 // answers on, and ports it cannot have.
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -130,4 +132,37 @@ TEST(LoopbackRedirect, FixedPortHeldOnEitherAddressCannotBeHad)
         EXPECT_TRUE(again.Start());
         EXPECT_EQ(again.GetPort(), port);
     }
+}
+
+// Connections that send nothing, or half a request line, and stay open (a
+// browser's spare connection, or anything else on the computer) hold up
+// neither the wait nor the browser's redirect behind them.
+TEST(LoopbackRedirect, SilentConnectionsHoldUpNeitherTheWaitNorTheRedirect)
+{
+    LoopbackRedirect loopback("s1", 0);
+    ASSERT_TRUE(loopback.Start());
+    std::vector<int> silent;
+    for (int i = 0; i < 6; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(loopback.GetPort()));
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        if (i % 2 == 1)
+            send(fd, "GET /callb", 10, MSG_NOSIGNAL);
+        silent.push_back(fd);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(loopback.Poll(100));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Redirect(loopback, AF_INET, "/callback?state=s1&code=c1&realmId=42"), "HTTP/1.1 200 OK");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(loopback.GetResult(), LoopbackRedirect::Result::Code);
+    EXPECT_EQ(loopback.Code(), "c1");
+    for (const int fd : silent)
+        close(fd);
 }
