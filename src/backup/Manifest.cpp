@@ -8,6 +8,7 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "Common/JsonDocument.h"
@@ -289,7 +290,10 @@ bool WriteManifest(const RunManifest& manifest, const wxString& path)
 bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
 {
     m = RunManifest();
-    wxFFile file(path, "rb");
+    // A regular file only: a FIFO of that name would hold the open for ever.
+    wxFFile file;
+    if (wxFileExists(path))
+        file.Open(path, "rb");
     const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
     if (length < 0 || length > kLargestManifest) {
         error = length < 0 ? "cannot be read" : "is too large for a manifest";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +276,12 @@ TEST_F(ManifestRun, VerifyFindsEachKindOfDamage)
              WriteFileBytes(folder + "/" + manifestName, bytes);
          },
          "the manifest is damaged"},
+        {"a FIFO in the manifest's place, which nothing writes to",
+         [&](const wxString& folder) {
+             wxRemoveFile(folder + "/" + manifestName);
+             mkfifo((folder + "/" + manifestName).fn_str(), 0600);
+         },
+         "the manifest cannot be read"},
         {"a cut-off temporary file of the run",
          [&](const wxString& folder) { WriteFileBytes(folder + "/." + invoice + ".4242-7.part", "<Intu"); },
          "not in the manifest: ."},
