@@ -16,7 +16,7 @@
 #include <wx/utils.h>
 
 // The text a request's body goes to, and the bytes it may have.
-struct TextSink {
+struct BoundedText {
     std::string& bytes;
     long long largest;
     bool tooLarge = false;
@@ -65,7 +65,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* stream)
 // not lost.
 size_t WriteToText(char* data, size_t size, size_t count, void* target)
 {
-    TextSink* sink = static_cast<TextSink*>(target);
+    BoundedText* sink = static_cast<BoundedText*>(target);
     if (sink == nullptr)
         return 0;
     if (static_cast<long long>(sink->bytes.size() + size * count) > sink->largest) {
@@ -259,7 +259,7 @@ bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
     return RunOnThreadRunner(poll) == 1;
 }
 
-int EasyCurl::PerformText(TextSink& sink)
+int EasyCurl::PerformText(BoundedText& sink)
 {
     int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, limits.textSeconds);
     if (code == CURLE_OK)
@@ -370,7 +370,7 @@ int EasyCurl::Post(const std::string& url, const std::string& contentType, const
         if (code == CURLE_OK)
             code = curl->easySetopt(handle, CURLOPT_PASSWORD, password.c_str());
     }
-    TextSink sink{response, limits.largestText};
+    BoundedText sink{response, limits.largestText};
     if (code == CURLE_OK)
         code = curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, WriteToText);
     if (code == CURLE_OK)
@@ -411,7 +411,7 @@ int EasyCurl::GetURLToString(const wxString& url, wxString& text)
 
     text.clear();
     std::string bytes;
-    TextSink sink{bytes, limits.largestText};
+    BoundedText sink{bytes, limits.largestText};
     code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
         code = static_cast<CURLcode>(PerformText(sink));

@@ -12,7 +12,7 @@
 
 typedef void CURL;
 struct CurlLibrary;
-struct TextSink;
+struct BoundedText;
 
 // The text of an answer's bytes in the platform's narrow encoding; bytes
 // that are not valid there, or decode to no Unicode character, are read as
@@ -127,7 +127,7 @@ private:
     // The transfer itself, with the limits and the cancel of every request.
     int Perform();
     // Perform for a request whose body is a text: bounded in time as a whole.
-    int PerformText(TextSink& sink);
+    int PerformText(BoundedText& sink);
     bool CancelWanted();
     // Runs `work` through this thread's runner, if it has one.
     int RunOnThreadRunner(const std::function<int()>& work);
