@@ -371,23 +371,32 @@ bool QBLockFile::CheckPassword(wxString& candidate)
     return equal;
 }
 
-bool QBLockFile::CreateFile(wxString& newPassword)
+const char* const QBLockFile::kMadeElsewhereText =
+    "Another program has created the credential file meanwhile, under another password; it was left as it is. "
+    "Use its password.";
+
+bool QBLockFile::CreateFile(wxString& newPassword, Create mode)
 {
     Reset();
     FileLock lock;
     if (!LockForChange(lock))
         return false;
     // A file that is there but cannot be read may hold companies that are
-    // still wanted: it is never written over.
+    // still wanted: it is never written over. Nor is one that another
+    // program made after the caller found none: it may hold a company that
+    // program has just authorised.
     {
         std::string bytes;
         wxString reason;
-        if (ReadWholeFile(GetFilePath(), bytes, reason) == ReadResult::Failed) {
+        const ReadResult read = ReadWholeFile(GetFilePath(), bytes, reason);
+        WipeString(bytes);
+        if (read == ReadResult::Failed) {
             readFailed = true;
             ReadFailedMessage(GetFilePath(), reason);
             return false;
         }
-        WipeString(bytes);
+        if (read == ReadResult::Ok && mode == Create::NewOnly)
+            return false;
     }
     wxString hash = HashPassword(newPassword);
     const wxString eol = wxTextBuffer::GetEOL();

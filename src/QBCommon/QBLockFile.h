@@ -34,9 +34,15 @@ public:
     // under another password.
     bool Reload();
     bool CheckPassword(wxString& candidate);
+    // NewOnly: the caller found no file, so the user was not told that one
+    // is replaced; a file that another program has made since then is kept.
+    enum class Create { NewOnly, Replace };
     // False when the file could not be written, or exists and cannot be
-    // read (then it is left alone).
-    bool CreateFile(wxString& newPassword);
+    // read (then it is left alone), or exists and `mode` is NewOnly.
+    bool CreateFile(wxString& newPassword, Create mode = Create::Replace);
+    // What the user is told when the file that NewOnly kept is under another
+    // password.
+    static const char* const kMadeElsewhereText;
     bool SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
                             const std::string& tokenSecret, wxDateTime date);
     bool LoadAuthentication(wxString name, wxString& companyId, std::string& token, std::string& tokenSecret,

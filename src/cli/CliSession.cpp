@@ -136,24 +136,28 @@ int Session::Unlock(const PasswordOptions& options)
     return kExitPassword;
 }
 
-int Session::CreateFile(const PasswordOptions& options)
+int Session::CreateFile(const PasswordOptions& options, QBLockFile::Create mode)
 {
     wxString password;
     const int status = ReadNewPassword(options, password);
     if (status != kExitOk)
         return status;
     EnsureDataHome();
-    if (!lockFile.CreateFile(password) && lockFile.ReadFailed()) {
+    const bool created = lockFile.CreateFile(password, mode);
+    if (!created && lockFile.ReadFailed()) {
         // Left alone: it may hold companies that are still wanted.
         WipeString(password);
         return kExitCredentialFile;
     }
+    // A file that another program made meanwhile is used when it is under
+    // the same password.
     bool ok = lockFile.Load(consumerKey);
     if (ok)
         ok = lockFile.CheckPassword(password);
     WipeString(password);
     if (!ok) {
-        Console::Get().Err("File error saving password.");
+        Console::Get().Err(!created && lockFile.IsLoaded() ? QBLockFile::kMadeElsewhereText
+                                                           : "File error saving password.");
         return kExitPassword;
     }
     return kExitOk;

@@ -32,7 +32,7 @@ public:
     int Unlock(const PasswordOptions& options);
 
     // A new credential file under a new password.
-    int CreateFile(const PasswordOptions& options);
+    int CreateFile(const PasswordOptions& options, QBLockFile::Create mode);
 
     // The stored authorisation must still be usable, checked without any
     // request: an expired one ends here rather than in a browser flow.

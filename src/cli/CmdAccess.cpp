@@ -74,7 +74,7 @@ int RunAuthorise(const CommandArgs& args)
     else if (session.LockFile().ReadFailed())
         return kExitCredentialFile; // never replaced by a new file
     else
-        status = session.CreateFile(password);
+        status = session.CreateFile(password, QBLockFile::Create::NewOnly);
     if (status == kExitOk)
         status = session.AuthoriseNew(parsed.Has("loopback"));
     if (status != kExitOk)

@@ -46,16 +46,22 @@ bool MainFrame::PasswordCheck()
             message += "After password change " + applicationName + " must be re-authorised on QuickBooks.";
         const wxString title = "New " + applicationName + " Password";
         helpTopic = 4;
+        const bool replacing = lockFile.IsLoaded();
         NewPassDlg dialog(this, message, title);
         if (dialog.ShowModal() == wxID_OK) {
             // One copy per use: the credential file may wipe what it is given.
             wxString forFile = dialog.password;
-            lockFile.CreateFile(forFile);
+            // Without a file when asked, the user was not warned that one is
+            // replaced: one that another program made meanwhile is kept.
+            const bool created =
+                lockFile.CreateFile(forFile, replacing ? QBLockFile::Create::Replace : QBLockFile::Create::NewOnly);
             WipeString(forFile);
             if (lockFile.Load(consumerKey)) {
                 wxString candidate = dialog.password;
                 result = lockFile.CheckPassword(candidate);
                 WipeString(candidate);
+                if (!result && !created)
+                    wxLogError("%s", QBLockFile::kMadeElsewhereText);
             } else {
                 wxLogError("File error saving password.");
                 result = false;

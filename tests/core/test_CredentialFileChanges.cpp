@@ -116,6 +116,37 @@ TEST_F(CredentialFileChanges, ChoosingACompanySeesWhatAnotherProgramStored)
     EXPECT_THAT(NamesInFile(), testing::UnorderedElementsAre("One", "Two", "Three"));
 }
 
+// Two programs that both found no credential file (a first authorise in the
+// window and on the command line): the one whose new password comes second
+// must not replace the file the first has made and stored a company in.
+TEST_F(CredentialFileChanges, ANewFileNeverReplacesOneMadeMeanwhile)
+{
+    QBLockFile first;
+    Open(first);
+    ASSERT_TRUE(Store(first, "One", Sample(1)));
+    const std::string before = FileBytes();
+
+    QBLockFile second; // found no file when it asked for its password
+    wxString samePassword(password);
+    EXPECT_FALSE(second.CreateFile(samePassword, QBLockFile::Create::NewOnly));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_TRUE(log.Errors().empty());
+    Unlock(second); // under the same password it is simply used
+    EXPECT_TRUE(Store(second, "Two", Sample(2)));
+    EXPECT_THAT(NamesInFile(), testing::UnorderedElementsAre("One", "Two"));
+
+    // NEW PASSWORD replaces the file on purpose, after its warning.
+    wxString newPassword("Another one 8");
+    EXPECT_TRUE(second.CreateFile(newPassword, QBLockFile::Create::Replace));
+    Unlock(second, newPassword);
+    EXPECT_TRUE(second.GetNames().empty());
+    // Where there is no file, NewOnly makes one.
+    ASSERT_TRUE(wxRemoveFile(FilePath()));
+    wxString fresh(password);
+    EXPECT_TRUE(second.CreateFile(fresh, QBLockFile::Create::NewOnly));
+    Unlock(second);
+}
+
 // A program that stopped while it held the file's lock (a debugger, a
 // suspended job) must not stop every other one for good.
 TEST_F(CredentialFileChanges, ALockHeldForGoodFailsTheChangeInsteadOfHanging)
