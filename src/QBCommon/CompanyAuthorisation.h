@@ -41,6 +41,10 @@ public:
     // The service will never accept this authorisation again: a new consent
     // in the browser is needed.
     virtual bool Lost() const { return false; }
+    // The service granted a renewal that could not be stored in the
+    // credential file: the service still knows the authorisation, and a new
+    // consent would meet the same file.
+    virtual bool RenewalUnstored() const { return false; }
 
     // Extends the access (the Extend menu); stores the result.
     virtual bool Renew() = 0;

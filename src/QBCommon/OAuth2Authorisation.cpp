@@ -300,6 +300,7 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         wxLogError("The renewed authorisation could not be stored in the credential file, so it was not used and "
                    "this run stops here. Without it the authorisation will soon be lost: make the credential file "
                    "writable and connect again.");
+        unstored = true;
         c.connected = false;
         return false;
     }

@@ -22,6 +22,7 @@ public:
                           std::string& authorization) override;
     bool RecoverFromRefusal() override;
     bool Lost() const override { return lost; }
+    bool RenewalUnstored() const override { return unstored; }
     bool Renew() override;
     bool Revoke() override;
     wxDateTime AuthorisedOn() const override { return record.authorised; }
@@ -44,4 +45,5 @@ private:
     QBOnline& client;
     OAuth2Record record;
     bool lost = false;
+    bool unstored = false;
 };

@@ -112,6 +112,7 @@ void QBOnline::Disconnect()
 bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
 {
     lockFile = file;
+    renewalUnstored = false;
     if (connected)
         Disconnect();
     if (!lockFile) {
@@ -180,6 +181,14 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
         } else {
             wxLog::FlushActive();
             connected = false;
+            // The refused access token was renewed, but the renewal could not
+            // be stored: a new consent would meet the same file.
+            if (fault == ConnectFault::Authentication && RenewalUnstored()) {
+                renewalUnstored = true; // told after the client lets go of the authorisation
+                connecting = false;
+                Disconnect();
+                return false;
+            }
             if (fault == ConnectFault::Authentication) {
                 wxLogStatus("Authentication failed - need to re-Authorise!");
                 connected = GetAuthorised();
@@ -284,6 +293,11 @@ wxDateTime QBOnline::GetAccessEnds() const
 bool QBOnline::AuthorisationLost() const
 {
     return authorisation && authorisation->Lost();
+}
+
+bool QBOnline::RenewalUnstored() const
+{
+    return renewalUnstored || (authorisation && authorisation->RenewalUnstored());
 }
 
 int QBOnline::GetAuthorisationAge() const

@@ -73,6 +73,9 @@ public:
     // The service no longer accepts the authorisation (OAuth 2.0 refresh
     // refused): only a new authorisation in the browser helps.
     bool AuthorisationLost() const;
+    // A renewal could not be stored in the credential file (it said so): the
+    // file, not the authorisation, needs seeing to.
+    bool RenewalUnstored() const;
     bool IsThrottled() const { return throttled; }
     bool IsConnected() const { return connected; }
     // The transfer of every request: its limits, and a cancel that reaches a
@@ -133,6 +136,8 @@ private:
     // Inside Connect: a refused renewal is followed by a new authorisation
     // rather than reported.
     bool connecting = false;
+    // Connect stopped because a renewal could not be stored.
+    bool renewalUnstored = false;
     std::unique_ptr<OAuth::Consumer> consumer;
     std::unique_ptr<OAuth::Token> token;
     std::unique_ptr<OAuth::Client> client;

@@ -223,6 +223,10 @@ int Session::ConnectStored(const wxString& name)
         console.Err("Cancelled.");
         return kExitCancelled;
     }
+    // The core has said why; the credential file, not the authorisation,
+    // needs seeing to.
+    if (Client().RenewalUnstored())
+        return kExitCredentialFile;
     if (interaction.AuthorisationRefused() || Client().AuthorisationLost())
         console.Err(wxString::Format("Authentication failed - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

@@ -108,6 +108,8 @@ int RunExtend(const CommandArgs& args)
     const bool ok = client.ReAuthorise();
     console.EndTransient();
     if (!ok) {
+        if (client.RenewalUnstored())
+            return kExitCredentialFile; // the core has said why
         if (client.AuthorisationLost())
             console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                          "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

@@ -147,6 +147,8 @@ int RunBackup(const CommandArgs& args)
     }
     console.Err(result);
     console.Out(times);
+    if (client.RenewalUnstored())
+        return kExitCredentialFile;
     if (client.AuthorisationLost()) {
         console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

@@ -105,7 +105,9 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     if (!client.Connect(job.lockFile, key, secret)) {
         if (CancelRequested())
             return Outcome::Cancelled;
-        if (job.interaction.AuthorisationRefused() || client.AuthorisationLost())
+        if (client.RenewalUnstored())
+            console.Err(company + ": could not connect.");
+        else if (job.interaction.AuthorisationRefused() || client.AuthorisationLost())
             console.Err(company + ": Authentication failed - need to re-Authorise! QuickBooks Online no longer "
                                   "accepts its authorisation: run quillvault-cli authorise.");
         else

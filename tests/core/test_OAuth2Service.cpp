@@ -24,6 +24,7 @@
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/WorkerThread.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedInteraction.h"
@@ -638,6 +639,33 @@ TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
         EXPECT_EQ(requests[1].status, 400);
         EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     }
+}
+
+// The access token is refused and renewed, but the credential file cannot
+// take the renewal (a full disk): the file needs seeing to, not the
+// authorisation, so no new consent is asked for.
+TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisation)
+{
+    Authorise();
+    client.Disconnect();
+    const std::string before = ReadFileBytes(lockFile.GetFilePath());
+    ASSERT_GT(before.size(), 1024u);
+    ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+    user.Clear();
+    user.choices.push_back(0);
+    LogCapture log;
+    {
+        const FileSizeLimit limit(1024); // the service's answers fit, the credential file does not
+        EXPECT_FALSE(Connect());
+    }
+    EXPECT_TRUE(client.RenewalUnstored());
+    EXPECT_FALSE(client.AuthorisationLost());
+    EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+    EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+    EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), before);
+    const std::vector<wxString> errors = log.Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(errors.back().StartsWith("The renewed authorisation could not be stored")) << log.Dump();
 }
 
 // A token that is good, but not for the company at this host (the company is

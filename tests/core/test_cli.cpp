@@ -30,6 +30,7 @@
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/TempDir.h"
@@ -1144,6 +1145,20 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
         RunCli({"backup", "--format", "json", "--password-file", password, "--output", Str(out)}, env);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     printed += second.out + second.err;
+
+    // A renewal the credential file cannot take is the file's fault (8), not
+    // a reason to authorise again.
+    sandbox.Control("/_control/expire-access");
+    const std::vector<std::string> renewing[] = {{"backup", "--password-file", password, "--output", Str(out)},
+                                                 {"extend", "--password-file", password}};
+    for (const auto& args : renewing) {
+        const FileSizeLimit limit(1024); // the service's answers fit, the credential file does not
+        const RunResult unstored = RunCli(args, env);
+        EXPECT_EQ(unstored.status, 8) << args[0] << "\n" << unstored.out << unstored.err;
+        EXPECT_NE(unstored.err.find("could not be stored in the credential file"), std::string::npos) << unstored.err;
+        EXPECT_EQ(unstored.err.find("authorise"), std::string::npos) << unstored.err;
+        printed += unstored.out + unstored.err;
+    }
 
     const RunResult revoked = RunCli({"deauthorise", "--password-file", password}, env);
     EXPECT_EQ(revoked.status, 0) << revoked.out << revoked.err;
