@@ -159,7 +159,9 @@ std::vector<wxString> FindManifests(const wxString& folder)
     if (!dir.IsOpened())
         return found;
     wxString name;
-    for (bool more = dir.GetFirst(&name, "*-Manifest-*.json", wxDIR_FILES); more; more = dir.GetNext(&name))
+    // Hidden too: a company's name may begin with a dot.
+    for (bool more = dir.GetFirst(&name, "*-Manifest-*.json", wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
         found.push_back(wxFileName(folder, name).GetFullPath());
     std::sort(found.begin(), found.end());
     return found;
@@ -237,7 +239,7 @@ std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder)
     }
     // Whatever lies in a run's attachment folder came from the run, as
     // VerifyRun takes it, and its temporary files are hidden.
-    for (const wxString& subfolder : NamesIn(folder, wxDIR_DIRS, "*-Attachments-*")) {
+    for (const wxString& subfolder : NamesIn(folder, wxDIR_DIRS | wxDIR_HIDDEN, "*-Attachments-*")) {
         const wxString run = RunNamed(subfolder, {"Attachments"});
         for (const wxString& name : NamesIn(wxFileName(folder, subfolder).GetFullPath(), wxDIR_FILES | wxDIR_HIDDEN)) {
             const bool temporary = ParseTemporaryName(name, finalName, pid);

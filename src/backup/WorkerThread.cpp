@@ -42,7 +42,8 @@ void RemoveLeftoversOfKilledRuns(const wxString& folder)
     wxLogNull quiet;
     wxDir dir(folder);
     wxString name;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*-Attachments-*", wxDIR_DIRS); more;
+    // Hidden too: a company's name may begin with a dot.
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*-Attachments-*", wxDIR_DIRS | wxDIR_HIDDEN); more;
          more = dir.GetNext(&name))
         RemoveStaleTemporaryFiles(wxFileName(folder, name).GetFullPath());
 }

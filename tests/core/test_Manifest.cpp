@@ -410,11 +410,12 @@ wxString TemporaryName(const wxString& finalName, unsigned long pid)
 }
 
 // A run that finished: two page files and its manifest.
-void WriteCompleteRun(const wxString& folder, const wxString& stamp)
+void WriteCompleteRun(const wxString& folder, const wxString& stamp, const wxString& companyName = "Acme Ltd",
+                      const wxString& namePart = "Acme_Ltd")
 {
     RunManifest m;
-    m.companyName = "Acme Ltd";
-    m.namePart = "Acme_Ltd";
+    m.companyName = companyName;
+    m.namePart = namePart;
     m.stamp = stamp;
     m.status = RunStatus::Complete;
     m.formats = {"xml"};
@@ -525,6 +526,19 @@ TEST(RunsWithoutManifest, AKilledRunIsReportedAndOtherFilesAreNot)
     EXPECT_EQ(quiet.out, killedLine + manifestLine);
 }
 
+// A company whose name begins with a dot has hidden files: its run is found
+// and checked like any other, not taken for one that was cut short.
+TEST(RunsWithoutManifest, TheRunOfACompanyNamedWithALeadingDotHasItsManifest)
+{
+    TempDir dir;
+    const wxString stamp = "2026-12-15-040010";
+    WriteCompleteRun(dir.Path(), stamp, ".Net Traders", ".Net_Traders");
+    const std::vector<wxString> manifests = FindManifests(dir.Path());
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_EQ(VerifyRun(manifests[0]).outcome, RunOutcome::Complete);
+    EXPECT_TRUE(FindRunsWithoutManifest(dir.Path()).empty());
+}
+
 // A run starts by removing the temporary files and run markers of processes
 // that have ended, in the folder and in the runs' attachment folders, and
 // nothing else.
@@ -535,6 +549,8 @@ TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
     const wxString page = "Acme_Ltd-Invoice-2026-12-16-040012-1.xml";
     const wxString attachments = AttachmentFolderName("Acme_Ltd", "2026-12-16-040012");
     ASSERT_TRUE(wxFileName::Mkdir(out.File(attachments)));
+    const wxString hiddenAttachments = AttachmentFolderName(".Net_Traders", "2026-12-16-040012");
+    ASSERT_TRUE(wxFileName::Mkdir(out.File(hiddenAttachments)));
     ASSERT_TRUE(wxFileName::Mkdir(out.File("Photos")));
     const std::string endedText = std::to_string(ended);
     const std::string runningText = std::to_string(getpid());
@@ -547,6 +563,7 @@ TEST_F(ManifestRun, ARunRemovesTemporaryFilesOfEndedProcessesOnly)
     const Case cases[] = {
         {TemporaryName(page, ended), true},
         {attachments + "/" + TemporaryName("18-contract.pdf", ended), true},
+        {hiddenAttachments + "/" + TemporaryName("18-contract.pdf", ended), true},
         // Another run of this program may be writing it right now.
         {TemporaryName(page, static_cast<unsigned long>(getpid())), false},
         // A process that runs, perhaps of another user.
