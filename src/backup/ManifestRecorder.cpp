@@ -156,7 +156,7 @@ void ManifestRecorder::AttachmentWritten(const wxString& path)
     manifest.attachments.push_back(file);
 }
 
-wxString ManifestRecorder::Finish(RunStatus status, int filesExpected)
+wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)
 {
     if (manifest.files.empty())
         return wxString();
@@ -169,6 +169,9 @@ wxString ManifestRecorder::Finish(RunStatus status, int filesExpected)
     wxFileName path(folder, ManifestFileName(manifest.namePart, manifest.stamp));
     if (!WriteManifest(manifest, path.GetFullPath())) {
         wxLogError("Error saving the backup manifest:\n%s", path.GetFullPath());
+        // Its files are there, but nothing vouches for them.
+        if (status == RunStatus::Complete)
+            status = RunStatus::Failed;
         return wxString();
     }
     return path.GetFullPath();

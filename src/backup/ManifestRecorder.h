@@ -31,7 +31,10 @@ public:
 
     // Writes the manifest, unless the run wrote no file (then there is
     // nothing to vouch for). Returns its path, empty when none was written.
-    wxString Finish(RunStatus status, int filesExpected);
+    // `status` becomes the run's final one: Incomplete when a file could not
+    // be read back or the attachment list broke off, Failed when the
+    // manifest could not be written.
+    wxString Finish(RunStatus& status, int filesExpected);
 
 private:
     ManifestEntity& Entity(const wxString& name);

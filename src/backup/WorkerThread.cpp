@@ -317,6 +317,7 @@ void WorkerThread::FinishManifest(bool ok, int saved)
     else if (saved != totalFiles)
         status = RunStatus::Incomplete;
     manifestPath = timings.Measure(RunTimings::Part::LocalWork, [&] { return manifest.Finish(status, totalFiles); });
+    runStatus = status;
     if (frame) {
         frame->SetManifestPath(manifestPath);
         frame->SetRunStatus(status);

@@ -50,6 +50,10 @@ public:
     wxString RunHere();
     // The finished run's manifest; empty when it wrote none.
     wxString GetManifestPath() const { return manifestPath; }
+    // The finished run's status, as its manifest records it: a run that
+    // saved every page is still not complete when its attachment list
+    // broke off or its manifest could not be written.
+    RunStatus GetRunStatus() const { return runStatus; }
     // Where the finished run's time went.
     RunTimings::Figures GetRunTimes() const { return timings.Result(); }
 
@@ -83,5 +87,6 @@ private:
     bool detachedRun = true;
     ManifestRecorder manifest;
     wxString manifestPath;
+    RunStatus runStatus = RunStatus::Failed;
     RunTimings timings;
 };

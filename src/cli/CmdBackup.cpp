@@ -131,7 +131,7 @@ int RunBackup(const CommandArgs& args)
 
     const wxString manifest = worker->GetManifestPath();
     const wxString times = DescribeRunTimes(worker->GetRunTimes());
-    if (RunResultComplete(result)) {
+    if (RunResultComplete(result) && worker->GetRunStatus() == RunStatus::Complete) {
         console.Out(result);
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());

@@ -135,7 +135,7 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     wxString line = result;
     line.Replace("\n", " ");
 
-    const bool complete = RunResultComplete(result);
+    const bool complete = RunResultComplete(result) && worker.GetRunStatus() == RunStatus::Complete;
     const wxString manifest =
         listener.manifest.empty() ? wxString() : " Manifest: " + wxFileName(listener.manifest).GetFullName();
     if (complete) {

@@ -1,6 +1,7 @@
 // The manifest a backup run leaves beside its files, and the offline check of
 // a run against it: whole runs against the local sandbox.
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <map>
 
@@ -212,6 +213,75 @@ TEST_F(ManifestRun, CancelledRunListsWhatWasWritten)
     const RunCheck check = VerifyRun(path);
     EXPECT_EQ(check.outcome, RunOutcome::Incomplete);
     EXPECT_TRUE(check.problems.empty());
+}
+
+// What the listener and the programs are told about a run is what its
+// manifest records: a run that saved every page is not complete when its
+// attachment list broke off or its manifest could not be written.
+TEST_F(ManifestRun, ARunIsCompleteOnlyWhenItsManifestIsWrittenAndSaysSo)
+{
+    class Listener : public BackupListener {
+    public:
+        void SetMessage(wxString text) override
+        {
+            if (text == at && step) {
+                step();
+                step = nullptr;
+            }
+        }
+        bool IsCancelled() override { return false; }
+        void QueueWorkerEvent(int) override {}
+        void SetRunStatus(RunStatus s) override { status = s; }
+
+        wxString at; // the progress message at which `step` happens
+        std::function<void()> step;
+        RunStatus status = RunStatus::Complete;
+    };
+    struct Case {
+        const char* what;
+        const char* at;
+        std::function<void(const wxString& folder)> step;
+        RunStatus expected;
+        bool manifest;
+    };
+    const Case cases[] = {
+        // The service fails the list of attachment files, and its repeat.
+        {"attachment list broken off", "Attachment files...",
+         [&](const wxString&) { sandbox.Control("/_control/inject?kind=fault&count=2"); }, RunStatus::Incomplete, true},
+        // A folder where the manifest goes, made once the run's stamp shows.
+        {"manifest not written", "Attachable...",
+         [](const wxString& folder) {
+             for (const wxString& name : DataFilesIn(folder)) {
+                 const int at = name.Find("-CompanyInfo-");
+                 if (at != wxNOT_FOUND)
+                     wxFileName::Mkdir(folder + "/" +
+                                       ManifestFileName(name.Left(at), name.Mid(at + 13).BeforeLast('.')));
+             }
+         },
+         RunStatus::Failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        Listener listener;
+        listener.at = c.at;
+        listener.step = [&] { c.step(out.Path()); };
+        WorkerThread worker(&listener);
+        worker.client = &connection.client;
+        worker.outputFolder = out.Path();
+        worker.saveXML = true;
+        worker.saveAttachments = true;
+        EXPECT_EQ(worker.RunHere().BeforeFirst('\n'), "Downloaded 32 of 32 backup files.") << log.Dump();
+        EXPECT_EQ(worker.GetRunStatus(), c.expected) << log.Dump();
+        EXPECT_EQ(listener.status, c.expected);
+        EXPECT_EQ(worker.GetManifestPath().empty(), !c.manifest) << log.Dump();
+        RunManifest m;
+        wxString error;
+        if (c.manifest) {
+            ASSERT_TRUE(ReadManifest(worker.GetManifestPath(), m, error)) << error;
+            EXPECT_EQ(m.status, c.expected);
+        }
+    }
 }
 
 TEST_F(ManifestRun, RunThatWroteNothingLeavesNoManifest)
