@@ -105,7 +105,9 @@ void ReadFailedMessage(const wxString& path, const wxString& reason)
 
 // Replaces `path` with `content`: a temporary file beside it is written and
 // synced, then renamed over it, so a failure at any point leaves the previous
-// file whole. The temporary file is created private to the user.
+// file whole, and the folder is synced, so that a power cut cannot bring the
+// previous file back (with a refresh token the service has retired). The
+// temporary file is created private to the user.
 bool ReplaceFile(const wxString& directory, const wxString& path, const std::string& content)
 {
     wxLogNull quiet; // the caller decides what the user is told
@@ -121,6 +123,8 @@ bool ReplaceFile(const wxString& directory, const wxString& path, const std::str
     ok = ok && RenameOver(temporary, path);
     if (!ok)
         wxRemoveFile(temporary);
+    else
+        SyncFolder(directory); // the file is in place either way
     return ok;
 }
 
