@@ -1,13 +1,18 @@
 // A credential file that cannot be read, as the window meets it: CONNECT
-// reports the file and why, and never offers a new password over it.
+// reports the file and why, and never offers a new password over it. Nor
+// does its first password replace a file another program made meanwhile.
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
+#include "QBCommon/QBLockFile.h"
 #include "app/MyLogGui.h"
 #include "gui/DialogDriver.h"
 #include "gui/GuiTestSupport.h"
+#include "support/TempDir.h"
 #include "ui/MainFrame.h"
+#include "ui/NewPassDlg.h"
 
 namespace {
 
@@ -50,4 +55,46 @@ TEST(CredentialFile, ConnectReportsAnUnreadableFileAndLeavesItAlone)
 
     EXPECT_FALSE(frame->IsConnected());
     EXPECT_TRUE(wxFileName::DirExists(path));
+}
+
+// The command line's first authorise makes the credential file, under its own
+// password, while the window asks for its first one: the file, with whatever
+// that program stores in it, is kept.
+TEST(CredentialFile, AFileMadeWhileTheFirstPasswordIsAskedIsKept)
+{
+    TestMainFrame frame;
+    const wxString path = frame->GetLockFile().GetFilePath();
+    if (wxFileName::FileExists(path))
+        wxRemoveFile(path);
+    std::string made;
+    wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
+    {
+        DialogDriver dialogs;
+        dialogs.Dialog<NewPassDlg>(
+            "New Quillvault Password",
+            [&](NewPassDlg* dialog) {
+                QBLockFile other;
+                wxString otherPassword = "other-program-1";
+                EXPECT_TRUE(other.CreateFile(otherPassword, QBLockFile::Create::NewOnly));
+                made = ReadFileBytes(path);
+                dialog->GetPasswordCtrl()->SetValue("window-password-1");
+                dialog->GetConfirmationCtrl()->SetValue("window-password-1");
+            },
+            "");
+        // The box wraps the sentence.
+        dialogs.MessageBoxWhere(
+            "Quillvault Error",
+            [](wxString text) { return text.Replace("\n", " ") >= 0 && text == QBLockFile::kMadeElsewhereText; },
+            "the file made meanwhile", wxID_CANCEL);
+        SendCommand(frame.get(), MainFrameIds::Get().connect, wxEVT_BUTTON);
+        wxLog::FlushActive();
+        EXPECT_TRUE(WaitUntil([&] { return dialogs.Done(); }, 10))
+            << "still expected: " << dialogs.Remaining().utf8_str().data();
+    }
+    delete wxLog::SetActiveTarget(previous);
+
+    EXPECT_FALSE(frame->IsConnected());
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(ReadFileBytes(path), made);
+    wxRemoveFile(path);
 }
