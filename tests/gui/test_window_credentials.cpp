@@ -84,7 +84,10 @@ TEST(CredentialFile, AFileMadeWhileTheFirstPasswordIsAskedIsKept)
         // The box wraps the sentence.
         dialogs.MessageBoxWhere(
             "Quillvault Error",
-            [](wxString text) { return text.Replace("\n", " ") >= 0 && text == QBLockFile::kMadeElsewhereText; },
+            [](wxString text) {
+                text.Replace("\n", " ");
+                return text == QBLockFile::kMadeElsewhereText;
+            },
             "the file made meanwhile", wxID_CANCEL);
         SendCommand(frame.get(), MainFrameIds::Get().connect, wxEVT_BUTTON);
         wxLog::FlushActive();
