@@ -58,6 +58,21 @@ Made CreateExclusively(const wxString& path)
 #endif
 }
 
+// Whether a run of that stamp has written in `folder`: its manifest, its
+// attachment folder, or, for a run killed before either, the company
+// information, which every run writes first.
+bool StampUsed(const wxString& folder, const wxString& namePart, const wxString& bare)
+{
+    if (wxFileExists(wxFileName(folder, ManifestFileName(namePart, bare)).GetFullPath()) ||
+        wxDirExists(wxFileName(folder, AttachmentFolderName(namePart, bare)).GetFullPath()))
+        return true;
+    for (const char* extension : {"xml", "json", "csv"}) {
+        if (wxFileExists(wxFileName(folder, namePart + "-CompanyInfo-" + bare, extension).GetFullPath()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void RunReservation::RemoveMarkersOfEndedRuns(const wxString& folder)
@@ -89,9 +104,9 @@ void RunReservation::Reserve(const wxString& folder, const wxString& namePart, c
         if (made == Made::Exists)
             continue;
         // A marker of ours now; the run it names may still have written
-        // before markers were made, or have ended and taken its marker away.
-        if (wxFileExists(wxFileName(folder, ManifestFileName(namePart, bare)).GetFullPath()) ||
-            wxDirExists(wxFileName(folder, AttachmentFolderName(namePart, bare)).GetFullPath())) {
+        // before markers were made, or have ended and taken its marker away
+        // (a killed run's too: the next run removes it).
+        if (StampUsed(folder, namePart, bare)) {
             wxLogNull quiet;
             wxRemoveFile(marker);
             continue;

@@ -4,8 +4,8 @@
 // names give the same name part, would otherwise write the same names and
 // replace each other's files while both report success. A run takes its
 // stamp by creating a hidden marker file exclusively, which names its
-// process; a stamp whose marker, manifest or attachment folder exists is
-// taken, and the next second's is tried.
+// process; a stamp whose marker, manifest, attachment folder or company
+// information file exists is taken, and the next second's is tried.
 #pragma once
 
 #include <wx/datetime.h>

@@ -51,13 +51,16 @@ TEST(RunReservation, StampsOfRunningAndFinishedRunsAreNotTakenAgain)
     EXPECT_EQ(other.Stamp(), "-2026-12-16-040012");
 
     // The first run ends: its marker goes, its manifest stays and keeps the
-    // stamp taken; so does an attachment folder of a run without a manifest.
+    // stamp taken; so do an attachment folder of a run without a manifest
+    // and the company information of a run killed before either, whose
+    // marker is gone too: its pages would otherwise mix with the new run's.
     ASSERT_TRUE(WriteFileBytes(dir.File(ManifestFileName("Acme_Ltd", "2026-12-16-040012")), "{}"));
     first.reset();
     ASSERT_TRUE(wxMkdir(dir.File(AttachmentFolderName("Acme_Ltd", "2026-12-16-040014"))));
+    ASSERT_TRUE(WriteFileBytes(dir.File("Acme_Ltd-CompanyInfo-2026-12-16-040015.csv"), "\"Name\"\n"));
     RunReservation third;
     third.Reserve(dir.Path(), "Acme_Ltd", kStart);
-    EXPECT_EQ(third.Stamp(), "-2026-12-16-040015");
+    EXPECT_EQ(third.Stamp(), "-2026-12-16-040016");
     EXPECT_EQ(HiddenFiles(dir.Path()), 3); // the markers of the three running runs
 }
 
