@@ -46,7 +46,9 @@ int Fail(const wxString& text)
 
 int FromFile(const wxString& path, std::string& secret)
 {
-    const int fd = open(path.utf8_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without waiting: a named pipe, which is refused below, would hold the
+    // open until something writes to it.
+    const int fd = open(path.utf8_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return Fail(wxString::Format("Cannot read the password file \"%s\": %s.", path,
                                      wxString::FromUTF8(std::strerror(errno))));

@@ -745,6 +745,9 @@ TEST_F(CliSandbox, PasswordSources)
     Profile::WritePasswordFile(open, std::string(kPassword) + "\n", 0644);
     Profile::WritePasswordFile(group, std::string(kPassword) + "\n", 0640);
     Profile::WritePasswordFile(wrong, "not-the-password\n", 0600);
+    // A named pipe that nothing writes to is refused at once, not waited on.
+    const wxString pipe = profile->Folder("pipe-password");
+    ASSERT_EQ(mkfifo(pipe.fn_str(), 0600), 0);
     struct Case {
         std::vector<std::string> options;
         int status;
@@ -757,6 +760,7 @@ TEST_F(CliSandbox, PasswordSources)
         {{"--password-file", Str(group)}, 3, "(mode 0640)"},
         {{"--password-file", Str(wrong)}, 3, "Invalid Password"},
         {{"--password-file", Str(profile->Folder("absent"))}, 3, "Cannot read the password file"},
+        {{"--password-file", Str(pipe)}, 3, "is not a regular file"},
         {{"--password-command", "exit 7"}, 3, "The password command failed (exit status 7)."},
         {{"--password-command", "true"}, 3, "The password command printed no password."},
         // No source and no terminal to ask on, as under cron.
