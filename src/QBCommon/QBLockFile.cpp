@@ -107,25 +107,51 @@ void ReadFailedMessage(const wxString& path, const wxString& reason)
 // synced, then renamed over it, so a failure at any point leaves the previous
 // file whole, and the folder is synced, so that a power cut cannot bring the
 // previous file back (with a refresh token the service has retired). The
-// temporary file is created private to the user.
-bool ReplaceFile(const wxString& directory, const wxString& path, const std::string& content)
+// temporary file is created private to the user. `reason` gets the system's
+// word for the step that failed (a full disk, say), when it gave one.
+bool ReplaceFile(const wxString& directory, const wxString& path, const std::string& content, wxString& reason)
 {
     wxLogNull quiet; // the caller decides what the user is told
-    if (!EnsureFolder(directory))
+    reason.clear();
+    const auto failed = [&reason] {
+        if (reason.empty() && wxSysErrorCode() != 0)
+            reason = wxSysErrorMsgStr(wxSysErrorCode());
         return false;
+    };
+    errno = 0;
+    if (!EnsureFolder(directory))
+        return failed();
     wxFile file;
     const wxString temporary = wxFileName::CreateTempFileName(path + ".", &file);
     if (temporary.empty() || !file.IsOpened())
-        return false;
-    bool ok = file.Write(content.data(), content.size()) == content.size();
-    ok = file.Flush() && ok;
-    ok = file.Close() && ok;
-    ok = ok && RenameOver(temporary, path);
+        return failed();
+    // A write cut short is tried again for the rest, which then fails with
+    // the reason (a full disk, say).
+    size_t written = 0;
+    while (written < content.size()) {
+        errno = 0;
+        const size_t n = file.Write(content.data() + written, content.size() - written);
+        if (n == 0)
+            break;
+        written += n;
+    }
+    bool ok = written == content.size() || failed();
+    ok = (file.Flush() || failed()) && ok;
+    ok = (file.Close() || failed()) && ok;
+    ok = ok && (RenameOver(temporary, path) || failed());
     if (!ok)
         wxRemoveFile(temporary);
     else
         SyncFolder(directory); // the file is in place either way
     return ok;
+}
+
+// The open-failure message, and the system's reason on a line of its own.
+void WriteFailedMessage(const wxString& path, const wxString& reason)
+{
+    OpenFailedMessage(path);
+    if (!reason.empty())
+        wxLogError("%s", reason);
 }
 
 // Splits `bytes` at LF, CR LF or CR. The first line is passed even when empty,
@@ -409,7 +435,8 @@ bool QBLockFile::CreateFile(wxString& newPassword, Create mode)
     AppendUTF8(content, hash);
     AppendUTF8(content, eol);
     // A failure is noticed by the Load that follows.
-    const bool written = ReplaceFile(directory, GetFilePath(), content);
+    wxString reason;
+    const bool written = ReplaceFile(directory, GetFilePath(), content, reason);
     WipeString(content);
     WipeString(hash);
     return written;
@@ -690,9 +717,10 @@ bool QBLockFile::SaveFile()
             AppendUTF8(content, eol);
         }
     }
-    const bool written = ReplaceFile(directory, GetFilePath(), content);
+    wxString reason;
+    const bool written = ReplaceFile(directory, GetFilePath(), content, reason);
     WipeString(content);
     if (!written)
-        OpenFailedMessage(GetFilePath());
+        WriteFailedMessage(GetFilePath(), reason);
     return written;
 }

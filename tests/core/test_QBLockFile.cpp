@@ -1,5 +1,7 @@
 // The credential file: password verifier, storing and reading companies,
 // replacing the file, and the company chooser.
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -270,7 +272,11 @@ TEST_F(LockFileTest, FailedWriteLeavesThePreviousFileWhole)
         stored = Store(lock, "Three", Sample(3));
     }
     EXPECT_FALSE(stored);
-    EXPECT_EQ(log.Errors(), std::vector<wxString>{"Error - Failed to open file:\n" + FilePath()}) << log.Dump();
+    // The system's reason follows, so that a full disk is not taken for a
+    // permission problem.
+    EXPECT_EQ(log.Errors(),
+              (std::vector<wxString>{"Error - Failed to open file:\n" + FilePath(), wxSysErrorMsgStr(EFBIG)}))
+        << log.Dump();
     EXPECT_EQ(FileBytes(), before);
     EXPECT_THAT(FolderEntries(Folder()), testing::UnorderedElementsAre("setup.dat", "setup.lock"))
         << "no temporary file is left behind";
