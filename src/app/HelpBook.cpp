@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include "ui/Resources.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 const wxSize kHelpSize(860, 640);
@@ -67,10 +68,6 @@ wxWindow* HelpBook::CreateHelpWindow()
         displayIndex = 0;
     const wxRect screen = wxDisplay(static_cast<unsigned>(displayIndex)).GetClientArea();
     const wxSize size(std::min(kHelpSize.x, screen.width * 9 / 10), std::min(kHelpSize.y, screen.height * 9 / 10));
-    const wxRect centre = over ? over->GetScreenRect() : screen;
-    wxPoint position(centre.x + (centre.width - size.x) / 2, centre.y + (centre.height - size.y) / 2);
-    position.x = std::clamp(position.x, screen.x, screen.GetRight() - size.x + 1);
-    position.y = std::clamp(position.y, screen.y, screen.GetBottom() - size.y + 1);
-    frame->SetSize(wxRect(position, size));
+    frame->SetSize(wxRect(CentredWithin(size, over ? over->GetScreenRect() : screen, screen), size));
     return window;
 }

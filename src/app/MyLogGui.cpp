@@ -1,7 +1,5 @@
 #include "app/MyLogGui.h"
 
-#include <algorithm>
-
 #include <wx/clipbrd.h>
 #include <wx/display.h>
 #include <wx/modalhook.h>
@@ -11,6 +9,7 @@
 #include "ui/MessageFit.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
+#include "ui/WindowPlacement.h"
 
 void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
 {
@@ -55,12 +54,8 @@ protected:
         const wxWindow* over = dialog->GetParent() ? nullptr : dialog->GetParentForModalDialog();
         if (!over)
             return wxID_NONE;
-        wxRect rect = dialog->GetRect().CentreIn(over->GetScreenRect());
         // Within the screen, even over a window near its edge.
-        const wxRect screen = wxDisplay(over).GetClientArea();
-        rect.x = std::max(screen.x, std::min(rect.x, screen.GetRight() + 1 - rect.width));
-        rect.y = std::max(screen.y, std::min(rect.y, screen.GetBottom() + 1 - rect.height));
-        dialog->Move(rect.GetTopLeft());
+        dialog->Move(CentredWithin(dialog->GetSize(), over->GetScreenRect(), wxDisplay(over).GetClientArea()));
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}

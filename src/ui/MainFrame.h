@@ -79,6 +79,8 @@ private:
     // Gives the keyboard focus to the button once its state is up to date.
     void FocusButton(int id);
     void StartWorker();
+    // The worker's latest message, and the progress box's text made of it.
+    wxString WorkerMessage();
     wxString ProgressText();
 
     void OnShow(wxShowEvent& event);
@@ -106,6 +108,8 @@ private:
     void OnUpdateBackup(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnProgressTimer(wxTimerEvent& event);
+    // Cancel pressed in the progress box (its button, Escape or close box).
+    void OnProgressCancel(wxEvent& event);
     void OnWorkerEvent(wxThreadEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnMessage(wxCommandEvent& event);

@@ -69,24 +69,8 @@ void MainFrame::StartWorker()
     progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
                                           100, this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
-    // Cancel (button, Escape or the close box) reaches the worker at once and
-    // the box says that it is stopping; the box then handles it as usual.
-    const auto onCancel = [this](wxEvent& event) {
-        event.Skip();
-        wxWindow* cancel = progressDialog ? progressDialog->FindWindow(wxID_CANCEL) : nullptr;
-        if (!cancel || !cancel->IsEnabled())
-            return;
-        wxString current;
-        {
-            wxCriticalSectionLocker lock(messageLock);
-            current = message;
-        }
-        ShowCancelling(progressDialog, current);
-        wxCriticalSectionLocker lock(cancelLock);
-        cancelRequested = true;
-    };
-    progressDialog->Bind(wxEVT_BUTTON, onCancel, wxID_CANCEL);
-    progressDialog->Bind(wxEVT_CLOSE_WINDOW, onCancel);
+    progressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnProgressCancel, this, wxID_CANCEL);
+    progressDialog->Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnProgressCancel, this);
     // The run's entries wait until it ends: a box of them would run an event
     // loop of its own, in which the progress box could end and be deleted.
     wxLog::Suspend();
@@ -143,12 +127,28 @@ void MainFrame::QueueWorkerEvent(int value)
     wxQueueEvent(this, event);
 }
 
+wxString MainFrame::WorkerMessage()
+{
+    wxCriticalSectionLocker lock(messageLock);
+    return message;
+}
+
 wxString MainFrame::ProgressText()
 {
-    wxString text = "Downloading, please wait or press [Cancel]\n";
-    wxCriticalSectionLocker lock(messageLock);
-    text += message;
-    return text;
+    return "Downloading, please wait or press [Cancel]\n" + WorkerMessage();
+}
+
+void MainFrame::OnProgressCancel(wxEvent& event)
+{
+    // The box then handles the cancel as usual; the worker hears of it at
+    // once, and the box says that it is stopping.
+    event.Skip();
+    wxWindow* cancel = progressDialog ? progressDialog->FindWindow(wxID_CANCEL) : nullptr;
+    if (!cancel || !cancel->IsEnabled())
+        return;
+    ShowCancelling(progressDialog, WorkerMessage());
+    wxCriticalSectionLocker lock(cancelLock);
+    cancelRequested = true;
 }
 
 // Updates the dialog under the progress lock; a reported Cancel reaches the
@@ -219,12 +219,7 @@ void MainFrame::OnIdle(wxIdleEvent& event)
 {
     if (!progressDialog) {
         wxLog::FlushActive();
-        bool pending;
-        {
-            wxCriticalSectionLocker lock(messageLock);
-            pending = !message.empty();
-        }
-        if (pending && !ModalBoxOpen())
+        if (!WorkerMessage().empty() && !ModalBoxOpen())
             wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, MainFrameIds::Get().showMessage));
     }
     event.Skip();
