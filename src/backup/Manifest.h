@@ -36,6 +36,10 @@ struct ManifestEntity {
     int records = 0;
     // What the service said the entity holds; -1 where it said nothing.
     int reported = -1;
+    // What the service's count of the entity gave; -1 where it was not asked.
+    int counted = -1;
+    // The run could not fetch every record the service counted.
+    bool incomplete = false;
 };
 
 struct RunManifest {

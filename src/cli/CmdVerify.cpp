@@ -75,6 +75,8 @@ int RunVerify(const CommandArgs& args)
         console.Data(Describe(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
+        for (const wxString& entity : check.shortEntities)
+            console.Data("  " + entity);
     }
     for (const RunWithoutManifest& run : cutShort) {
         worst = std::max(worst, RunOutcome::Incomplete);

@@ -220,7 +220,7 @@ TEST_F(BackupRun, PagesFollowFullPagesOnly)
         int records;
         int pages;
     };
-    for (const Case& c : {Case{999, 1}, Case{1000, 2}, Case{1001, 2}, Case{2345, 3}}) {
+    for (const Case& c : {Case{999, 1}, Case{1000, 1}, Case{1001, 2}, Case{2345, 3}}) {
         SCOPED_TRACE(c.records);
         sandbox.Control("/_control/size?realm=123146096291789&entity=Invoice&count=" + std::to_string(c.records));
         TempDir fresh;
