@@ -34,7 +34,7 @@ DEFAULT_VERSIONS = "Ledgerline Payroll,3.2\r\nQuillvault,1.1\r\n"
 MAX_BODY = 1 << 20
 MAX_LOG = 20000
 INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
-                   "502", "504")
+                   "502", "504", "short")
 
 # The service writes its data answers' charset in lower case.
 XML_TYPE = "application/xml;charset=utf-8"
@@ -348,7 +348,7 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         if inj.kind == "slow":
             time.sleep(max(0, inj.ms) / 1000.0)
             return False
-        if inj.kind in ("break", "empty", "malformed", "trickle"):
+        if inj.kind in ("break", "empty", "malformed", "trickle", "short"):
             self.mode = inj.kind
             self.trickle_ms = max(0, inj.ms)
             return False
@@ -623,6 +623,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             body = responses.count_json(len(selected)) if fmt == "json" else responses.count_xml(len(selected))
         else:
             page = selected[q.start - 1: q.start - 1 + q.max]
+            if self.mode == "short":
+                # A page that lost its last record on the way, as a hiccup of the service would.
+                page = page[:-1]
             frags = [company.fragment(q.entity, i, fmt) for i in page]
             with_start = q.entity not in SINGLE_RECORD
             if fmt == "json":

@@ -245,6 +245,8 @@ std::string ManifestJson(const RunManifest& m)
     AppendMember(out, "status", RunStatusText(m.status));
     AppendMember(out, "filesExpected", static_cast<std::uint64_t>(m.filesExpected));
     AppendMember(out, "filesWritten", static_cast<std::uint64_t>(m.files.size()));
+    if (m.dataReads >= 0)
+        AppendMember(out, "dataReads", static_cast<std::uint64_t>(m.dataReads));
     out += "\"entities\":[";
     for (const ManifestEntity& entity : m.entities) {
         out += '{';
@@ -350,6 +352,8 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
               JsonMember(root, "entities", entities) && JsonMember(root, "files", files) &&
               !formats.get_array().get(formatList) && !entities.get_array().get(entityList) &&
               !files.get_array().get(fileList);
+    if (ok)
+        Number(root, "dataReads", m.dataReads);
     if (ok) {
         bool known = false;
         for (int i = 0; i < 4; ++i) {

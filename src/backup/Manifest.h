@@ -57,6 +57,9 @@ struct RunManifest {
     // "xml", "json" or "csv"; " raw" follows a form written as received.
     std::vector<wxString> formats;
     int filesExpected = 0;
+    // The data requests the run sent to the service (it meters them); -1
+    // where the manifest does not say.
+    int dataReads = -1;
     RunStatus status = RunStatus::Incomplete;
     std::vector<ManifestEntity> entities;
     std::vector<ManifestFile> files;

@@ -32,6 +32,9 @@ public:
     // run asked for); `incomplete` when the run could not fetch them all.
     void EntityCounted(const wxString& entity, int counted, bool incomplete);
 
+    // The data requests the run sent.
+    void SetDataReads(int reads) { manifest.dataReads = reads; }
+
     // The run's attachment step ended: the service listed `expected` files,
     // or not all of them when `listedInFull` is false.
     void AttachmentsDone(int expected, bool listedInFull);

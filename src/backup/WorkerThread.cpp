@@ -232,6 +232,7 @@ void WorkerThread::FinishManifest(bool ok, int saved)
         status = RunStatus::Failed;
     else if (saved != totalFiles)
         status = RunStatus::Incomplete;
+    manifest.SetDataReads(dataReads);
     manifestPath = timings.Measure(RunTimings::Part::LocalWork, [&] { return manifest.Finish(status, totalFiles); });
     runStatus = status;
     if (frame) {

@@ -40,9 +40,14 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"backup", RunBackup}, {"companies", RunCompanies},     {"authorise", RunAuthorise},
-    {"extend", RunExtend}, {"deauthorise", RunDeauthorise}, {"convert", RunConvert},
-    {"new-password", RunNewPassword}, {"verify", RunVerify},
+    {"backup", RunBackup},
+    {"companies", RunCompanies},
+    {"authorise", RunAuthorise},
+    {"extend", RunExtend},
+    {"deauthorise", RunDeauthorise},
+    {"convert", RunConvert},
+    {"new-password", RunNewPassword},
+    {"verify", RunVerify},
 };
 
 const Command* FindCommand(const std::string& name)
