@@ -12,7 +12,7 @@ namespace {
 
 // The service's queryable types that came after the original list; they
 // follow it, so the original files keep their order.
-const char* const kAddedEntityNames[] = {"RecurringTransaction", "CustomerType", "TaxPayment", "CreditCardPayment",
+const char* const kAddedEntityNames[] = {"CustomerType", "RecurringTransaction", "TaxPayment", "CreditCardPayment",
                                          "ExchangeRate"};
 
 } // namespace
