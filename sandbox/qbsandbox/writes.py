@@ -101,10 +101,12 @@ class Writer:
     def now(self):
         return pacific(self.c.clock.now() if self.c.clock else time.time())
 
-    def create(self, entity, body):
+    def create(self, entity, body, system=None):
+        """`system`: members the sandbox sets itself (an uploaded file's links and size)."""
         rec = model.from_json(body)
         for member in ATTACHMENT_LINKS if entity == "Attachable" else ():
             rec.pop(member, None)
+        rec.update(system or {})
         self.check_required(entity, rec)
         now = self.now()
         rid = self.c.next_id(entity)
@@ -300,7 +302,7 @@ class Writer:
                 rec["UnappliedAmt"] = Money(total - applied)
             rec["TotalAmt"] = Money(total)
         if entity in ("Invoice", "Bill"):
-            rec["Balance"] = Money(model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None))
+            rec["Balance"] = Money(max(0, model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None)))
         if entity in ("SalesReceipt", "RefundReceipt", "Estimate", "CreditMemo") and "Balance" not in rec:
             rec["Balance"] = Money(0)
 
@@ -342,3 +344,17 @@ class Writer:
                 changes.append((target, new, False))
         if changes:
             self.c.apply(changes)
+
+
+def set_closing_date(company, date):
+    """The company's closing date (Preferences.AccountingInfoPrefs.BookCloseDate); None clears it."""
+    with company.lock:
+        prefs = company.records("Preferences")
+        if not prefs:
+            return
+        rec = copy.deepcopy(prefs[0])
+        info = dict(rec.get("AccountingInfoPrefs") or {})
+        info["BookCloseDate"] = date
+        rec["AccountingInfoPrefs"] = info
+        Writer(company, "").next_version(prefs[0], rec)
+        company.apply([("Preferences", rec, False)])
