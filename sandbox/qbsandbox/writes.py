@@ -156,20 +156,22 @@ class Writer:
         self.commit(entity, rec, old)
         return rec
 
-    def delete(self, entity, body):
-        if entity not in DELETABLE:
-            raise faults.unsupported("Delete", entity)
+    def target(self, entity, body, allowed, operation):
+        """The current record a delete or void is about, once it may be deleted or voided."""
+        if entity not in allowed:
+            raise faults.unsupported(operation, entity)
         old = self.current(entity, body)
         self.check_closing(entity, old)
+        return old
+
+    def delete(self, entity, body):
+        old = self.target(entity, body, DELETABLE, "Delete")
         tomb = {"Id": old["Id"], "MetaData": dict(old.get("MetaData") or {}, LastUpdatedTime=self.now())}
         self.commit(entity, tomb, old, deleted=True)
         return tomb
 
     def void(self, entity, body):
-        if entity not in VOIDABLE:
-            raise faults.unsupported("Void", entity)
-        old = self.current(entity, body)
-        self.check_closing(entity, old)
+        old = self.target(entity, body, VOIDABLE, "Void")
         rec = copy.deepcopy(old)
         for line in rec.get("Line") or []:
             if "Amount" in line:
@@ -219,7 +221,8 @@ class Writer:
         if member == "ParentRef":
             target = entity
         elif member == "EntityRef":
-            target = ref.type if ref.type in ("Customer", "Vendor", "Employee") else None
+            # A name on a transaction, or the record an attachment belongs to: its type says which.
+            target = ref.type if ref.type in TRANSACTIONS or ref.type in NAME_MEMBER else None
             if target is None:
                 found = [e for e in SHARED_NAMES if self.c.find(e, ref.value) is not None]
                 target = found[0] if found else "Customer"

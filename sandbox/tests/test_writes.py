@@ -64,7 +64,9 @@ def line(amount, item="1", qty=1):
             "SalesItemLineDetail": {"ItemRef": {"value": item}, "Qty": qty, "UnitPrice": amount / qty}}
 
 
-class WritesTest(unittest.TestCase):
+class OwnSandbox(unittest.TestCase):
+    """A tiny-profile sandbox of the test class's own, without rate limits."""
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
@@ -76,6 +78,8 @@ class WritesTest(unittest.TestCase):
         cls.sb.stop()
         cls.tmp.cleanup()
 
+
+class WritesTest(OwnSandbox):
     def customer(self):
         return self.api.all("Customer")[0]
 
@@ -225,7 +229,7 @@ class WritesTest(unittest.TestCase):
 
     def test_upload_serves_the_file(self):
         api = self.api
-        inv = api.all("Invoice")[0]
+        inv = api.all("Invoice")[-1]  # an Id no customer has
         data = bytes(range(256)) * 40 + "Zoë".encode()
         boundary = "b0und4ry"
         meta = json.dumps({"FileName": "scan – Zoë.pdf", "ContentType": "application/pdf",
@@ -323,19 +327,8 @@ class WritesTest(unittest.TestCase):
             self.assertAlmostEqual(got["Balance"], max(0, round(got["TotalAmt"] - paid, 2)), places=2)
 
 
-class ChangeFeedTest(unittest.TestCase):
-    """Its own sandbox: the tests move its clock."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.sb = Sandbox(cls.tmp.name, "--profile", "tiny", "--rate-limit-per-second", "0", "--rate-limit", "0")
-        cls.api = Api(cls.sb)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-        cls.tmp.cleanup()
+class ChangeFeedTest(OwnSandbox):
+    """Apart from WritesTest: the tests move the clock."""
 
     def now(self):
         return self.sb.control("clock")["now"]
