@@ -103,6 +103,34 @@ TEST_F(CompleteBackup, TheManifestHoldsEachEntitysCountAndTheReads)
     EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Complete);
 }
 
+TEST_F(CompleteBackup, EveryAddedEntityTypeIsInEveryForm)
+{
+    entities = EntitySet::All;
+    sandbox.Control(std::string("/_control/usage?realm=") + kRealm + "&reset=1");
+    EXPECT_EQ(Run(true, true, true), "Downloaded 117 of 117 backup files.") << log.Dump();
+    const RunManifest manifest = LoadManifest(manifestPath);
+    EXPECT_EQ(manifest.status, RunStatus::Complete);
+    const std::vector<wxString> all = BackupEntities(EntitySet::All);
+    const std::vector<wxString> added(all.begin() + 32, all.end());
+    EXPECT_EQ(added, (std::vector<wxString>{"CustomerType", "RecurringTransaction", "TaxPayment",
+                                            "CreditCardPayment", "ExchangeRate"}));
+    for (const wxString& name : added) {
+        SCOPED_TRACE(name.ToStdString());
+        const ManifestEntity* entity = FindEntity(manifest, name);
+        ASSERT_NE(entity, nullptr);
+        EXPECT_GT(entity->records, 0);
+        EXPECT_EQ(entity->records, entity->counted);
+        for (const char* extension : {"xml", "json", "csv"}) {
+            wxArrayString files;
+            wxDir::GetAllFiles(output.Path() + "/backup", &files, "*-" + name + "-*-1." + extension, wxDIR_FILES);
+            EXPECT_EQ(files.size(), 1u) << extension;
+        }
+    }
+    // The run counts its reads as the service does.
+    const std::string usage = sandbox.Control(std::string("/_control/usage?realm=") + kRealm);
+    EXPECT_NE(usage.find("\"reads\": " + std::to_string(manifest.dataReads)), std::string::npos) << usage;
+}
+
 // The company information, the customers' count, then their first page.
 const char* const kBeforeFirstPage = "/_control/inject?kind=slow&ms=0&count=2";
 
