@@ -53,6 +53,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
+const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
 
 void MakeBold(wxButton* button)
 {
@@ -110,6 +111,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
+        i.coreEntities = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
@@ -135,6 +137,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
+    config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -196,6 +199,10 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
+    options
+        ->AppendCheckItem(ids.coreEntities, "Only the &Original 32 Record Types",
+                          "Back up only the 32 record types of earlier versions, without the newer ones.")
+        ->Check(coreEntitiesOnly);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -342,6 +349,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
+    Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -414,7 +422,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
                 ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                    wxOK | wxICON_INFORMATION);
+                                      wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
             }
@@ -485,6 +493,14 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     config->Flush();
 }
 
+void MainFrame::OnCoreEntities(wxCommandEvent& event)
+{
+    ClearStatus();
+    coreEntitiesOnly = event.IsChecked();
+    config->Write(kCoreEntitiesKey, coreEntitiesOnly);
+    config->Flush();
+}
+
 void MainFrame::OnChange(wxCommandEvent& event)
 {
     ClearStatus();
@@ -513,11 +529,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                   "will soon expire.\nDo you want to automatically renew for "
-                                                   "another 180 days?\n",
-                                                   applicationName),
-                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                     "will soon expire.\nDo you want to automatically renew for "
+                                                     "another 180 days?\n",
+                                                     applicationName),
+                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();
