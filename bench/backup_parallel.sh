@@ -11,7 +11,7 @@
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli; SIZES default to
 # "20000 100000" invoices. QV_BENCH_PARALLEL (default 10) is passed as
-# --parallel. Attachment files are left out: they are fetched one at a time
+# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files are left out: they are fetched one at a time
 # after the records. Needs /usr/bin/time (apt-get install time).
 set -euo pipefail
 
@@ -20,6 +20,7 @@ shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20000 100000)
 parallel=${QV_BENCH_PARALLEL:-10}
+read -r -a formats <<< "${QV_BENCH_FORMATS:-json xml}"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=$(cd "$build" 2>/dev/null && pwd)/src/quillvault-cli
 python=/usr/bin/python3
@@ -75,6 +76,7 @@ print("| %s | %s | %s | %d (%s reads, %d throttled) | %.1f s | %.1f s | %.2f | %
     company, form, files, n, reads, throttled, wall, floor, wall / floor if floor else 0, rss_kb / 1024))
 PY
 )")
+    cp "$work/proxy.log" "${QV_BENCH_KEEP_LOG:-/dev/null}" 2>/dev/null || true
     rm -rf "$out"
 }
 
@@ -87,8 +89,14 @@ for size in "${sizes[@]}"; do
         authorise
         first=0
     fi
+    # The sandbox makes a type's records on its first query, holding every
+    # other request meanwhile (the service has them at hand): a first run
+    # straight to the sandbox, not measured, lets it make them.
+    "$cli" backup --format json --no-attachments --quiet --output "$work/warm-up" --password-file "$password_file" \
+        > "$work/warm-up.log" 2>&1 || { cat "$work/warm-up.log" >&2; exit 1; }
+    rm -rf "$work/warm-up"
     start_proxy
-    for format in json xml; do backup "$(printf "%'d" "$size") invoices" "$format"; done
+    for format in "${formats[@]}"; do backup "$(printf "%'d" "$size") invoices" "$format"; done
     stop_proxy
     stop_sandbox
 done

@@ -69,7 +69,9 @@ class Proxy(BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.wfile.flush()
         if data_request:
-            entry = {"path": urllib.parse.urlsplit(self.path).path, "status": answer.status, "bytes": len(data),
+            split = urllib.parse.urlsplit(self.path)
+            query = urllib.parse.parse_qs(split.query).get("query", [""])[0]
+            entry = {"path": split.path, "query": query, "status": answer.status, "bytes": len(data),
                      "arrived": arrived, "seconds": time.monotonic() - arrived}
             with self.server.log_lock:
                 self.server.log.write(json.dumps(entry) + "\n")
