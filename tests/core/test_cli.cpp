@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/uri.h>
 #include <wx/utils.h>
 
 #include "BuildSettings.h"
+#include "Common/EasyCurl.h"
 #include "Common/UserInteraction.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
@@ -1188,4 +1190,34 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
             EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
         }
     }
+}
+
+// Text from the network reaches the terminal with its control characters
+// escaped: a redirect's error word cannot clear the screen or recolour it
+// (its line break becomes a space, as in every one-line error).
+TEST(CliOAuth2, ARedirectsErrorIsPrintedWithItsControlCharactersEscaped)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = "loopback";
+
+    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())}, env);
+    std::smatch consent;
+    ASSERT_TRUE(authorise.WaitForOutput(
+        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    const std::string redirect = Str(wxURI::Unescape(consent[1].str()));
+    EasyCurl browser;
+    wxString page;
+    browser.GetURLToString(
+        wxString::FromUTF8(redirect + "?state=" + consent[2].str() + "&error=%1B%5B2J%1B%5B31mdenied%07%0Dx%C2%9B"),
+        page);
+    const RunResult result = authorise.Finish();
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07\r"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\\x1b[2J\\x1b[31mdenied\\x07 x\\x9b"), std::string::npos) << result.err;
 }
