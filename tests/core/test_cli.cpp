@@ -503,6 +503,11 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
         {"XML with mismatched tags",
          "<IntuitResponse><QueryResponse><Item><Id>1</Id></Itm></QueryResponse></IntuitResponse>", "xml",
          "Error loading XML response file"},
+        // The toolkit would drop the reference and leave the name empty.
+        {"XML referring to a declared entity",
+         "<!DOCTYPE IntuitResponse [<!ENTITY n \"Bakery\">]>"
+         "<IntuitResponse><QueryResponse><Item><Name>&n;</Name></Item></QueryResponse></IntuitResponse>",
+         "xml", "refers to the entity \"n\""},
     };
     for (const Case& c : cases) {
         TempDir in, out;
