@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
