@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +74,9 @@ struct RunResult {
 // environment, pipes for all three standard streams.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+    // `addressSpace`, when not 0, limits the program's memory (RLIMIT_AS).
+    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               rlim_t addressSpace = 0)
     {
         int in[2], out[2], err[2];
         if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
@@ -91,6 +94,10 @@ public:
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
                 close(fd);
+            if (addressSpace != 0) {
+                const rlimit limit{addressSpace, addressSpace};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             std::vector<char*> argv, envp;
             for (auto& a : argStore)
                 argv.push_back(&a[0]);
@@ -527,6 +534,62 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
                      profile.Env(std::string()))
                   .status,
               0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A page holding one huge value, converted with less memory than it needs:
+// an error and status 5, never an abort; with enough, the table. Each limit
+// lies at another step of the work. (The address sanitizer needs more
+// address space than any of these.)
+TEST(CliConvert, AHugeValueWithTooLittleMemoryIsAnErrorNotAnAbort)
+{
+    REQUIRE_CLI();
+#ifdef QV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+    Profile profile;
+    TempDir in, out;
+    const size_t value = size_t(64) << 20;
+    const std::pair<const char*, std::string> pages[] = {
+        {"plain", std::string(value, 'x')},
+        {"escaped",
+         [&] {
+             std::string text;
+             while (text.size() < value)
+                 text += "a\\n\\\"";
+             return text;
+         }()},
+    };
+    for (const auto& [what, text] : pages) {
+        const wxString page = in.File(std::string(what) + ".json");
+        WriteFileBytes(page,
+                       R"({"QueryResponse":{"Item":[{"Id":"1","Name":")" + text + R"("}],"maxResults":1},"time":"t"})");
+        std::set<int> statuses;
+        for (const rlim_t megabytes : {200, 300, 400, 500, 600, 800, 1200, 0}) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(megabytes) + " MB");
+            CliProcess process({"convert", "--to", "csv", Str(page), Str(out.File("copy"))}, profile.Env(std::string()),
+                               megabytes << 20);
+            const RunResult result = process.Finish();
+            statuses.insert(result.status);
+            if (result.status == 5) {
+                EXPECT_NE(result.err.find("Not enough memory"), std::string::npos) << result.err;
+                EXPECT_FALSE(wxFileName::FileExists(out.File("copy.csv")));
+            } else {
+                EXPECT_EQ(result.status, 0) << result.err;
+                EXPECT_GT(wxFileName::GetSize(out.File("copy.csv")).GetValue(), static_cast<wxLongLong_t>(value / 2));
+                wxRemoveFile(out.File("copy.csv"));
+            }
+        }
+        // Both outcomes were met: the limits reach the conversion.
+        EXPECT_EQ(statuses, (std::set<int>{0, 5})) << what;
+    }
 }
 
 // ---------------------------------------------------------------------------
