@@ -1172,6 +1172,22 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
     }
 }
 
+// A profile's environment for new OAuth 2.0 authorisations with `redirect`
+// ("page" or "loopback").
+std::map<std::string, std::string> OAuth2Env(const Profile& profile, const Sandbox& sandbox, const char* redirect)
+{
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = redirect;
+    return env;
+}
+
+// The consent page's address as authorise prints it: its redirect URI and state.
+std::regex ConsentAddress()
+{
+    return std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)");
+}
+
 // OAuth 2.0 on the command line, as a scheduled user meets it: authorise with
 // the code page, back up, back up again after the access token expired (no
 // prompt), and exit 4 with advice once the authorisation is revoked. No token
@@ -1183,16 +1199,13 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
     Sandbox sandbox({"--profile", "tiny"});
     ASSERT_TRUE(sandbox.Started());
     Profile profile;
-    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
-    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
-    env["QUILLVAULT_OAUTH2_REDIRECT"] = "page";
+    const std::map<std::string, std::string> env = OAuth2Env(profile, sandbox, "page");
     const std::string password = Str(profile.PasswordFile());
     std::string printed;
 
     CliProcess authorise({"authorise", "--password-file", password}, env);
     std::smatch consent;
-    ASSERT_TRUE(authorise.WaitForOutput(
-        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
     const std::string answer = sandbox.Control("/_control/consent-oauth2?redirect_uri=" + consent[1].str() +
                                                "&state=" + consent[2].str() + "&realm=" + kRealm);
     std::smatch code, realm;
@@ -1269,14 +1282,10 @@ TEST(CliOAuth2, ARedirectsErrorIsPrintedWithItsControlCharactersEscaped)
     Sandbox sandbox({"--profile", "tiny"});
     ASSERT_TRUE(sandbox.Started());
     Profile profile;
-    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
-    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
-    env["QUILLVAULT_OAUTH2_REDIRECT"] = "loopback";
-
-    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())}, env);
+    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())},
+                         OAuth2Env(profile, sandbox, "loopback"));
     std::smatch consent;
-    ASSERT_TRUE(authorise.WaitForOutput(
-        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
     const std::string redirect = Str(wxURI::Unescape(consent[1].str()));
     EasyCurl browser;
     wxString page;
