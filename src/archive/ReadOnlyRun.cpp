@@ -25,9 +25,9 @@ bool ForEachPath(const wxString& manifestPath, const RunManifest& run, const std
     const wxString folder = wxFileName(manifestPath).GetPath();
     bool ok = true;
     for (const ManifestFile& file : run.files)
-        ok = each(wxFileName(folder, file.name).GetFullPath()) && ok;
+        ok = each(ListedPath(folder, file.name)) && ok;
     for (const ManifestAttachment& file : run.attachments)
-        ok = each(wxFileName(folder, file.name).GetFullPath()) && ok;
+        ok = each(ListedPath(folder, file.name)) && ok;
     const wxString attachments = wxFileName(folder, AttachmentFolderName(run.namePart, run.stamp)).GetFullPath();
     if (wxFileName::DirExists(attachments))
         ok = each(attachments) && ok;

@@ -178,9 +178,9 @@ bool ApplyPrune(const wxString& folder, const PrunePlan& plan, std::vector<wxStr
         MakeRunWritable(decision.manifestPath, run);
         bool removed = true;
         for (const ManifestFile& file : run.files)
-            removed = Remove(wxFileName(folder, file.name).GetFullPath(), errors) && removed;
+            removed = Remove(ListedPath(folder, file.name), errors) && removed;
         for (const ManifestAttachment& file : run.attachments)
-            removed = Remove(wxFileName(folder, file.name).GetFullPath(), errors) && removed;
+            removed = Remove(ListedPath(folder, file.name), errors) && removed;
         const wxString attachments = wxFileName(folder, AttachmentFolderName(run.namePart, run.stamp)).GetFullPath();
         if (wxFileName::DirExists(attachments)) {
             wxLogNull quiet;

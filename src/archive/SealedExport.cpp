@@ -203,7 +203,7 @@ bool ExportRun(const wxString& manifestPath, const wxString& zipPath, wxString& 
             wxZipOutputStream zip(out);
             ok = PutText(zip, kExportReadme, readme) && PutText(zip, kExportChecksums, checksums);
             for (const auto& entry : entries) {
-                if (ok && !PutFile(zip, entry.first, wxFileName(folder, entry.first).GetFullPath()))
+                if (ok && !PutFile(zip, entry.first, ListedPath(folder, entry.first)))
                     error = "cannot be read: " + entry.first;
                 ok = ok && error.empty();
             }

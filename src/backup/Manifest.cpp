@@ -195,6 +195,16 @@ const char* RunStatusText(RunStatus status)
     return kStatusTexts[static_cast<int>(status)];
 }
 
+wxString ListedPath(const wxString& folder, const wxString& name)
+{
+    wxFileName path = wxFileName::DirName(folder);
+    const wxString sub = name.BeforeLast('/');
+    if (!sub.empty())
+        path.AppendDir(sub);
+    path.SetFullName(name.AfterLast('/'));
+    return path.GetFullPath();
+}
+
 bool ManifestSaysComplete(const RunManifest& m)
 {
     return m.status == RunStatus::Complete && static_cast<int>(m.files.size()) == m.filesExpected &&

@@ -86,6 +86,10 @@ wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp);
 
 const char* RunStatusText(RunStatus status);
 
+// Where a name that a manifest lists, "FILE" or "<attachment folder>/FILE",
+// lies in the manifest's folder.
+wxString ListedPath(const wxString& folder, const wxString& name);
+
 // Whether the run, as its manifest tells it, saved everything it set out to
 // (its files are not checked here).
 bool ManifestSaysComplete(const RunManifest& manifest);

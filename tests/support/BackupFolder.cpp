@@ -21,7 +21,7 @@ void AddFile(RunManifest& m, const wxString& folder, const wxString& entity, int
     file.page = page;
     file.format = "json";
     file.records = 1;
-    const wxString path = wxFileName(folder, file.name).GetFullPath();
+    const wxString path = ListedPath(folder, file.name);
     WriteFileBytes(path, content);
     HashFile(path, file.size, file.sha256);
     m.files.push_back(file);
@@ -60,7 +60,7 @@ wxString WriteFixtureRun(const wxString& folder, const FixtureRun& run)
         for (int i = 1; i <= run.attachments; ++i) {
             ManifestAttachment file;
             file.name = sub + wxString::Format("/%d-receipt.pdf", 5000 + i);
-            const wxString path = wxFileName(folder, file.name).GetFullPath();
+            const wxString path = ListedPath(folder, file.name);
             WriteFileBytes(path, std::string(1000 * i, static_cast<char>('a' + i)));
             HashFile(path, file.size, file.sha256);
             m.attachments.push_back(file);
