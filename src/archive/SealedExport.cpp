@@ -1,5 +1,6 @@
 #include "archive/SealedExport.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "Common/FileReplace.h"
 
 const char* const kExportReadme = "README.txt";
+// The archive's comment, its last bytes: this text and the SHA-256 of every
+// byte before it, so that a change anywhere in the file shows.
+const char* const kSealPrefix = "Quillvault seal SHA-256 ";
 const char* const kExportChecksums = "SHA256SUMS";
 
 namespace {
@@ -23,6 +27,8 @@ namespace {
 const size_t kChunk = 1 << 18;
 // Far above a README, a checksum list or any manifest, far below what would hurt.
 const std::uint64_t kLargestText = 256 << 20;
+
+const size_t kSealLength = 24 + 64;
 
 struct Digest {
     std::uint64_t size = 0;
@@ -109,6 +115,53 @@ bool PutFile(wxZipOutputStream& zip, const wxString& name, const wxString& path)
             break;
     }
     return zip.CloseEntry();
+}
+
+// The SHA-256 of the first `length` bytes of `file`, from its start.
+bool HashPrefix(wxFFile& file, wxFileOffset length, std::string& sha256)
+{
+    if (!file.Seek(0))
+        return false;
+    CryptoPP::SHA256 hash;
+    std::vector<unsigned char> buffer(kChunk);
+    for (wxFileOffset left = length; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<wxFileOffset>(left, static_cast<wxFileOffset>(kChunk)));
+        if (file.Read(buffer.data(), want) != want)
+            return false;
+        hash.Update(buffer.data(), want);
+        left -= static_cast<wxFileOffset>(want);
+    }
+    unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+    hash.Final(digest);
+    sha256 = Hex(digest, sizeof digest);
+    return true;
+}
+
+// Fills in the seal that the archive's comment holds a place for.
+bool Seal(const wxString& path)
+{
+    wxFFile file(path, "r+b");
+    const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
+    std::string sha256;
+    if (length < static_cast<wxFileOffset>(kSealLength) || !HashPrefix(file, length - kSealLength, sha256))
+        return false;
+    const std::string seal = kSealPrefix + sha256;
+    return file.Seek(length - static_cast<wxFileOffset>(kSealLength)) &&
+           file.Write(seal.data(), seal.size()) == seal.size() && file.Flush() && file.Close();
+}
+
+// Whether the seal at the end of the archive matches every byte before it.
+bool SealHolds(const wxString& path)
+{
+    wxLogNull quiet;
+    wxFFile file(path, "rb");
+    const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
+    if (length < static_cast<wxFileOffset>(kSealLength) || !file.Seek(length - static_cast<wxFileOffset>(kSealLength)))
+        return false;
+    std::string seal(kSealLength, '\0');
+    std::string sha256;
+    return file.Read(&seal[0], seal.size()) == seal.size() && HashPrefix(file, length - kSealLength, sha256) &&
+           seal == kSealPrefix + sha256;
 }
 
 // Reads every entry of the ZIP once: text entries are kept, the others hashed.
@@ -201,6 +254,7 @@ bool ExportRun(const wxString& manifestPath, const wxString& zipPath, wxString& 
         ok = out.IsOk();
         if (ok) {
             wxZipOutputStream zip(out);
+            zip.SetComment(wxString(kSealPrefix) + wxString('0', 64));
             ok = PutText(zip, kExportReadme, readme) && PutText(zip, kExportChecksums, checksums);
             for (const auto& entry : entries) {
                 if (ok && !PutFile(zip, entry.first, ListedPath(folder, entry.first)))
@@ -211,7 +265,7 @@ bool ExportRun(const wxString& manifestPath, const wxString& zipPath, wxString& 
         }
         ok = out.Close() && ok;
     }
-    if (!ok || !RenameOver(partial, zipPath)) {
+    if (!ok || !Seal(partial) || !RenameOver(partial, zipPath)) {
         wxLogNull quiet;
         wxRemoveFile(partial);
         if (error.empty())
@@ -229,6 +283,8 @@ RunCheck VerifyExport(const wxString& zipPath)
     std::map<wxString, std::string> texts;
     if (!ReadEntries(zipPath, digests, texts, check.problems))
         return check;
+    if (!SealHolds(zipPath))
+        check.problems.push_back("the archive's seal does not match its bytes: it was changed after it was sealed");
 
     wxString manifestName;
     for (const auto& [name, digest] : digests) {

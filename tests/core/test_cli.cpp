@@ -87,7 +87,6 @@ struct Profile {
     TempDir dir;
 };
 
-
 std::vector<wxString> FolderEntries(const wxString& folder)
 {
     std::vector<wxString> entries;
