@@ -200,7 +200,7 @@ void MainFrame::CreateMenus()
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
     options
-        ->AppendCheckItem(ids.readOnly, "Make Finished Backups &Read-Only",
+        ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
                           "Take the write permission from each finished backup's files, so that nothing changes them.")
         ->Check(readOnlyBackups);
     options->AppendSeparator();
