@@ -282,6 +282,9 @@ bool CSVStore::Refuse(Refusal why)
         case Refusal::TooManyCells:
             wxLogError("JSON document too large to convert to a table (more than %zu cells)\n", kMaxStoredCells);
             break;
+        case Refusal::NoMemory:
+            wxLogError("Not enough memory to read the JSON document\n");
+            break;
         case Refusal::TooManyFields:
             wxLogError("JSON document too large to convert to a table (more than %zu fields, lines times "
                        "columns)\n",
@@ -377,7 +380,7 @@ bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
         text.erase(0, 3);
     simdjson::ondemand::parser* reader = nullptr;
     if (const auto error = ThreadJsonReader(text.size(), reader))
-        return Fail(error);
+        return error == simdjson::MEMALLOC ? Refuse(Refusal::NoMemory) : Fail(error);
     text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::document document;
     if (const auto error = reader->iterate(text.data(), text.size(), text.capacity()).get(document))

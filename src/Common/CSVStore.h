@@ -64,7 +64,7 @@ private:
     void StoreRow(const Row& row);
     // The cell, emptied, with its former text kept for putting back.
     std::string& CellForWriting(Row& row, size_t column);
-    enum class Refusal { TooDeep, TooManyCells, TooManyFields };
+    enum class Refusal { TooDeep, TooManyCells, TooManyFields, NoMemory };
     bool Refuse(Refusal why);
     // A fault of the document's text, found while it is read.
     bool Fail(simdjson::error_code error);

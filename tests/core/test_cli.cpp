@@ -33,6 +33,7 @@
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/FileSizeLimit.h"
+#include "support/Sanitizers.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/CliRun.h"
@@ -376,14 +377,6 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
                   .status,
               0);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A page holding one huge value, converted with less memory than it needs:
 // an error and status 5, never an abort; with enough, the table. Each limit
