@@ -32,6 +32,21 @@ _DEFAULTS = {
     "EXPENSE": (("AccountType", "Expense"), "Uncategorized Expense", "Expense", "Expense"),
     "BANK": (("AccountType", "Bank"), "Checking", "Bank", "Asset"),
 }
+# What an account a transaction names must be for each part it plays.
+_ROLE = {"AR": ("type", {"Accounts Receivable"}), "AP": ("type", {"Accounts Payable"}),
+         "INCOME": ("classification", {"Revenue"}), "COGS": ("classification", {"Expense"}),
+         "INVENTORY": ("classification", {"Asset"}), "UF": ("classification", {"Asset"}),
+         "BANK": ("classification", {"Asset", "Liability"})}
+
+
+def _fits(account, kind):
+    role = _ROLE.get(kind)
+    if role is None:
+        return True
+    what, allowed = role
+    return (account.type if what == "type" else account.classification) in allowed
+
+
 # Accounts that hold only what transactions post to them: they open at zero.
 _NO_OPENING = {"AR", "AP", "UF", "OBE"}
 
@@ -151,10 +166,14 @@ class Chart:
     def default(self, kind):
         return self.defaults[kind]
 
-    def of(self, ref, kind):
-        """The account a reference names, or the kind's default when it names none the chart has."""
+    def of(self, ref, kind, check=True):
+        """The account a reference names, or the kind's default when it names none the chart has
+        or one that cannot play the part (income credited to a bank account, A/R that is not A/R)."""
         rid = ref_id(ref)
-        return rid if rid in self.accounts else self.defaults[kind]
+        a = self.accounts.get(rid)
+        if a is None or (check and not _fits(a, kind)):
+            return self.defaults[kind]
+        return rid
 
     def __getitem__(self, key):
         return self.accounts[key]
@@ -239,7 +258,7 @@ def _expense_lines(t, books, sign):
         memo = line.get("Description")
         if line.get("DetailType") == "AccountBasedExpenseLineDetail":
             d = line.get("AccountBasedExpenseLineDetail") or {}
-            t.post(chart.of(d.get("AccountRef"), "EXPENSE"), sign * amount, memo, name=d.get("CustomerRef"),
+            t.post(chart.of(d.get("AccountRef"), "EXPENSE", check=False), sign * amount, memo, name=d.get("CustomerRef"),
                    name_type="Customer" if d.get("CustomerRef") else None)
         elif line.get("DetailType") == "ItemBasedExpenseLineDetail":
             d = line.get("ItemBasedExpenseLineDetail") or {}
@@ -294,7 +313,7 @@ def _post_deposit(books, rec):
             t.post(chart.default("UF"), -amount, line.get("Description"))
         else:
             d = line.get("DepositLineDetail") or {}
-            t.post(chart.of(d.get("AccountRef"), "INCOME"), -amount, line.get("Description"),
+            t.post(chart.of(d.get("AccountRef"), "INCOME", check=False), -amount, line.get("Description"),
                    name=d.get("Entity"))
     cash_back = rec.get("CashBack")
     if cash_back:
