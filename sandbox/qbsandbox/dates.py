@@ -114,7 +114,8 @@ def period(params, today, start_month):
         start = fiscal_year_start(end, start_month)
     elif end is None:
         # Only a start: up to today, or to the end of that fiscal year when it lies ahead.
-        end = today if today >= start else _add_months(fiscal_year_start(start, start_month), 12) - datetime.timedelta(days=1)
+        year_end = _add_months(fiscal_year_start(start, start_month), 12) - datetime.timedelta(days=1)
+        end = today if today >= start else year_end
     if start > end:
         raise PeriodError("start_date", start_text or start.isoformat())
     return start, end, used

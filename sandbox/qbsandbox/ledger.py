@@ -258,8 +258,9 @@ def _expense_lines(t, books, sign):
         memo = line.get("Description")
         if line.get("DetailType") == "AccountBasedExpenseLineDetail":
             d = line.get("AccountBasedExpenseLineDetail") or {}
-            t.post(chart.of(d.get("AccountRef"), "EXPENSE", check=False), sign * amount, memo, name=d.get("CustomerRef"),
-                   name_type="Customer" if d.get("CustomerRef") else None)
+            customer = d.get("CustomerRef")
+            t.post(chart.of(d.get("AccountRef"), "EXPENSE", check=False), sign * amount, memo, name=customer,
+                   name_type="Customer" if customer else None)
         elif line.get("DetailType") == "ItemBasedExpenseLineDetail":
             d = line.get("ItemBasedExpenseLineDetail") or {}
             item = books.item_accounts(d.get("ItemRef"))
@@ -323,7 +324,8 @@ def _post_deposit(books, rec):
 
 def _post_purchase(books, rec):
     kind = rec.get("PaymentType")
-    t = books.txn("Purchase", rec, rec.get("EntityRef"), (rec.get("EntityRef") and ref_type(rec["EntityRef"])) or "Vendor")
+    payee = rec.get("EntityRef")
+    t = books.txn("Purchase", rec, payee, (payee and ref_type(payee)) or "Vendor")
     _expense_lines(t, books, -1 if (kind == "CreditCard" and rec.get("Credit") is True) else 1)
     t.close(books.chart.of(rec.get("AccountRef"), "BANK"))
 

@@ -64,8 +64,8 @@ def section(header, rows, summary, group=None):
     row = {}
     if header is not None:
         row["Header"] = {"ColData": header}
-    if rows is not None:
-        row["Rows"] = {"Row": rows} if rows else {}
+    if rows:
+        row["Rows"] = {"Row": rows}
     if summary is not None:
         row["Summary"] = {"ColData": summary}
     row["type"] = "Section"
@@ -322,7 +322,7 @@ def trial_balance(ctx):
     if rows:
         rows.append(section(None, None, [cell("TOTAL"), cell(amount(debits)), cell(amount(credits))], "GrandTotal"))
     columns = [column("", "Account", "account"), column("Debit", "Money", "debit"), column("Credit", "Money", "credit")]
-    return _report(ctx, "TrialBalance", columns, rows)
+    return _report(ctx, "TrialBalance", columns, rows, total_col=False)
 
 
 # --- general ledger ------------------------------------------------------------------------------
@@ -449,7 +449,7 @@ def general_ledger(ctx):
         if money_col:
             summary[columns.index(money_col)] = cell(amount(total))
         head = list(blank)
-        head[0] = cell(a.fqn if a.parent is None else a.name, a.id)
+        head[0] = cell(a.name, a.id)
         return section(head, rows, summary), total
 
     rows = [account_section(k)[0] for k in ctx.ordered([k for k in keys if chart[k].parent not in keys])]

@@ -236,8 +236,10 @@ class DateRanges(unittest.TestCase):
     def test_named_ranges(self):
         today = datetime.date(2024, 5, 15)  # a Wednesday
         cases = [("Today", 1, ("2024-05-15", "2024-05-15")), ("Yesterday", 1, ("2024-05-14", "2024-05-14")),
-                 ("This Week", 1, ("2024-05-12", "2024-05-18")), ("Last Week-to-date", 1, ("2024-05-05", "2024-05-08")),
-                 ("this month-to-date", 1, ("2024-05-01", "2024-05-15")), ("Last Month", 1, ("2024-04-01", "2024-04-30")),
+                 ("This Week", 1, ("2024-05-12", "2024-05-18")),
+                 ("Last Week-to-date", 1, ("2024-05-05", "2024-05-08")),
+                 ("this month-to-date", 1, ("2024-05-01", "2024-05-15")),
+                 ("Last Month", 1, ("2024-04-01", "2024-04-30")),
                  ("Next Month", 1, ("2024-06-01", "2024-06-30")),
                  ("This Fiscal Quarter", 1, ("2024-04-01", "2024-06-30")),
                  ("Last Fiscal Quarter", 1, ("2024-01-01", "2024-03-31")),
