@@ -60,6 +60,20 @@ class ReportsOverHttp(unittest.TestCase):
                         walk(inner)
                 for row in rows:
                     walk(row)
+                # The XML form holds the same cells in the same order.
+                status, body = self.get(report_path(name, start_date="2022-01-01", end_date="2024-12-31"))
+                root = ET.fromstring(body)
+                self.assertEqual(root.find(NS + "Header/" + NS + "ReportName").text, name)
+                xml_cells = [(c.get("value"), c.get("id")) for c in root.iter(NS + "ColData")]
+
+                def cells(row):
+                    for c in row.get("Header", {}).get("ColData", []) + row.get("ColData", []):
+                        yield c["value"], c.get("id")
+                    for inner in row.get("Rows", {}).get("Row", []):
+                        yield from cells(inner)
+                    for c in row.get("Summary", {}).get("ColData", []):
+                        yield c["value"], c.get("id")
+                self.assertEqual(xml_cells, [c for row in rows for c in cells(row)])
 
     def test_trial_balance_balances_in_xml(self):
         status, body = self.get(report_path("TrialBalance", end_date="2030-06-30", accounting_method="Cash"))
