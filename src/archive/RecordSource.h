@@ -18,8 +18,8 @@ struct SourceDescription {
     // "2016-11-06T14:25:30+01:00": when the backup started, or when the
     // company was read.
     std::string time;
-    bool live = false;        // the company now, not a backup
-    std::string manifestPath; // empty for the company now
+    bool live = false;                // the company now, not a backup
+    std::string manifestPath;         // empty for the company now
     std::vector<std::string> formats; // as the manifest states them
     std::string status;               // "complete", "incomplete", "damaged"; "live"
     int files = 0;
