@@ -249,8 +249,11 @@ int RunDiff(const CommandArgs& arguments)
 
     compare::CompareOptions options;
     options.entities = entities;
+    // Progress only on a terminal: the output may go to standard output.
     options.progress = [&console](const std::string& entity, int index, int count) {
-        console.Status(wxString::Format("Comparing %s (%d of %d)...", wxString::FromUTF8(entity), index + 1, count));
+        if (console.IsTerminal())
+            console.Status(
+                wxString::Format("Comparing %s (%d of %d)...", wxString::FromUTF8(entity), index + 1, count));
         return !CancelRequested();
     };
     compare::Comparison comparison;

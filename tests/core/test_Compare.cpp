@@ -121,6 +121,11 @@ TEST(RecordDiff, MemberPathsAndLinesMatchedById)
              .replace(inv.find("\"LastUpdatedTime\":\"2026-10") + 19, 7, "2026-12"),
          {}},
         {"an amount written differently", inv, with("\"TotalAmt\":150.00", "\"TotalAmt\":150.0"), {}},
+        // What XML cannot say: an empty list, an empty object, a null.
+        {"an empty list and a null are no member, an empty object is an empty element",
+         with("\"TxnDate\"", "\"CustomField\":[],\"TxnTaxDetail\":{},\"TxnDate\""),
+         with("\"TxnDate\"", "\"PrivateNote\":null,\"TxnTaxDetail\":\"\",\"TxnDate\""),
+         {}},
         {"an address line",
          inv,
          with("\"Line1\":\"1 Quay\"", "\"Line1\":\"2 Quay\""),
