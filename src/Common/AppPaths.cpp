@@ -10,14 +10,8 @@ AppStandardPaths::AppStandardPaths() : wxStandardPaths()
 }
 
 #ifdef __WXMSW__
-wxString AppStandardPaths::GetUserDataDir() const
-{
-    return wxStandardPaths::GetUserDataDir();
-}
-wxString AppStandardPaths::GetUserLocalDataDir() const
-{
-    return wxStandardPaths::GetUserLocalDataDir();
-}
+wxString AppStandardPaths::GetUserDataDir() const { return wxStandardPaths::GetUserDataDir(); }
+wxString AppStandardPaths::GetUserLocalDataDir() const { return wxStandardPaths::GetUserLocalDataDir(); }
 #else
 static wxString XdgDataHome()
 {

@@ -245,7 +245,8 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         const wxString path = c.lockFile->GetRenewalLockPath();
         if (turn.Acquire(path) == FileLock::Busy) {
             wxLogStatus("Waiting for another run to finish renewing the authorisation...");
-            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; }, renewalTurnSeconds);
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; },
+                                 renewalTurnSeconds);
             if (c.transfer.WasCancelled())
                 return false;
         }

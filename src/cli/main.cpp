@@ -40,15 +40,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"backup", RunBackup},
-    {"companies", RunCompanies},
-    {"authorise", RunAuthorise},
-    {"extend", RunExtend},
-    {"deauthorise", RunDeauthorise},
-    {"convert", RunConvert},
-    {"new-password", RunNewPassword},
-    {"verify", RunVerify},
-    {"diff", RunDiff},
+    {"backup", RunBackup}, {"companies", RunCompanies},     {"authorise", RunAuthorise},
+    {"extend", RunExtend}, {"deauthorise", RunDeauthorise}, {"convert", RunConvert},
+    {"new-password", RunNewPassword}, {"verify", RunVerify}, {"diff", RunDiff},
 };
 
 const Command* FindCommand(const std::string& name)
