@@ -20,9 +20,9 @@ std::vector<wxString> FiveBackups(const TempDir& dir)
 {
     std::vector<wxString> manifests;
     for (const char* stamp : kStamps) {
-        FixtureRun run;
+        StampedRun run;
         run.stamp = stamp;
-        manifests.push_back(WriteFixtureRun(dir.Path(), run));
+        manifests.push_back(WriteStampedRun(dir.Path(), run));
     }
     return manifests;
 }
@@ -113,17 +113,17 @@ TEST(ManifestChain, EachBreakIsFoundAndNamed)
          "reordered: backup 3 (Acme-Manifest-2026-12-29-023000.json) began before"},
         {"inserted without a number",
          [](const TempDir& dir, const std::vector<wxString>&) {
-             FixtureRun run;
+             StampedRun run;
              run.stamp = "2026-12-29-120000";
              run.chain = false;
-             WriteFixtureRun(dir.Path(), run);
+             WriteStampedRun(dir.Path(), run);
          },
          "inserted: Acme-Manifest-2026-12-29-120000.json is not in the chain"},
         {"inserted with a number taken",
          [](const TempDir& dir, const std::vector<wxString>& m) {
-             FixtureRun run;
+             StampedRun run;
              run.stamp = "2026-12-29-120000";
-             const wxString extra = WriteFixtureRun(dir.Path(), run);
+             const wxString extra = WriteStampedRun(dir.Path(), run);
              static RunManifest third;
              third = Read(m[2]);
              RewriteManifest(extra, [](RunManifest& r) {
@@ -154,18 +154,18 @@ TEST(ManifestChain, BackupsOfEarlierReleasesStartTheChain)
 {
     TempDir dir;
     for (const char* stamp : {"2026-12-01-023000", "2026-12-02-023000"}) {
-        FixtureRun run;
+        StampedRun run;
         run.stamp = stamp;
         run.chain = false;
-        WriteFixtureRun(dir.Path(), run);
+        WriteStampedRun(dir.Path(), run);
     }
-    FixtureRun run;
+    StampedRun run;
     run.stamp = "2026-12-03-023000";
-    const RunManifest first = Read(WriteFixtureRun(dir.Path(), run));
+    const RunManifest first = Read(WriteStampedRun(dir.Path(), run));
     EXPECT_EQ(first.sequence, 1);
     EXPECT_EQ(first.previous.name, "Acme-Manifest-2026-12-02-023000.json");
     run.stamp = "2026-12-04-023000";
-    EXPECT_EQ(Read(WriteFixtureRun(dir.Path(), run)).sequence, 2);
+    EXPECT_EQ(Read(WriteStampedRun(dir.Path(), run)).sequence, 2);
 
     const std::vector<ChainReport> reports = CheckChains(dir.Path(), wxString());
     ASSERT_EQ(reports.size(), 1u);
@@ -180,11 +180,11 @@ TEST(ManifestChain, EachCompanyHasAChainOfItsOwn)
     TempDir dir;
     for (const char* stamp : kStamps) {
         for (const char* id : {"9130", "4620"}) {
-            FixtureRun run;
+            StampedRun run;
             run.stamp = stamp;
             run.companyID = id;
             run.company = wxString("Co") + id;
-            WriteFixtureRun(dir.Path(), run);
+            WriteStampedRun(dir.Path(), run);
         }
     }
     const std::vector<ChainReport> all = CheckChains(dir.Path(), wxString());

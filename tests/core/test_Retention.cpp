@@ -37,10 +37,10 @@ char LetterOf(const wxString& manifestPath)
 void WriteTwoYears(const TempDir& dir)
 {
     for (const auto& [letter, stamp] : kBackups) {
-        FixtureRun run;
+        StampedRun run;
         run.stamp = stamp;
         run.attachments = letter == 'B' ? 2 : 0;
-        WriteFixtureRun(dir.Path(), run);
+        WriteStampedRun(dir.Path(), run);
     }
 }
 
@@ -117,22 +117,22 @@ TEST(Retention, ReasonsNameTheRule)
 TEST(Retention, IncrementalBasesAndUnfinishedRuns)
 {
     TempDir dir;
-    FixtureRun run;
+    StampedRun run;
     run.stamp = "2026-12-01-023000";
-    const wxString full = WriteFixtureRun(dir.Path(), run);
+    const wxString full = WriteStampedRun(dir.Path(), run);
     run.stamp = "2026-12-02-023000";
     run.base = wxFileName(full).GetFullName();
-    const wxString first = WriteFixtureRun(dir.Path(), run);
+    const wxString first = WriteStampedRun(dir.Path(), run);
     run.stamp = "2026-12-03-023000";
     run.base = wxFileName(first).GetFullName();
-    WriteFixtureRun(dir.Path(), run);
+    WriteStampedRun(dir.Path(), run);
     run.base.clear();
     run.stamp = "2026-11-15-023000";
     run.status = RunStatus::Failed;
-    WriteFixtureRun(dir.Path(), run);
+    WriteStampedRun(dir.Path(), run);
     run.stamp = "2026-12-04-023000";
     run.status = RunStatus::Cancelled;
-    WriteFixtureRun(dir.Path(), run);
+    WriteStampedRun(dir.Path(), run);
 
     const PrunePlan plan = PlanPrune(dir.Path(), Rules(1, 0, 0, 0, 0), wxString());
     std::map<wxString, PruneDecision> byStamp;

@@ -22,9 +22,9 @@ std::string Problems(const RunCheck& check)
 struct Exported {
     Exported()
     {
-        FixtureRun run;
+        StampedRun run;
         run.attachments = 2;
-        manifest = WriteFixtureRun(dir.Path(), run);
+        manifest = WriteStampedRun(dir.Path(), run);
         zip = out.File("sealed.zip");
         wxString error;
         ok = ExportRun(manifest, zip, error);
@@ -93,8 +93,8 @@ TEST(SealedExport, AFlippedByteAnywhereIsFound)
 TEST(SealedExport, ADamagedBackupIsNotSealed)
 {
     TempDir dir, out;
-    FixtureRun run;
-    const wxString manifest = WriteFixtureRun(dir.Path(), run);
+    StampedRun run;
+    const wxString manifest = WriteStampedRun(dir.Path(), run);
     ASSERT_TRUE(WriteFileBytes(dir.File("Acme-Customer-2026-12-31-220000-1.json"), "{}"));
     wxString error;
     EXPECT_FALSE(ExportRun(manifest, out.File("x.zip"), error));

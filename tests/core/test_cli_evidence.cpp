@@ -13,9 +13,9 @@ struct Folder {
     Folder()
     {
         for (const char* stamp : {"2026-10-31-023000", "2026-11-30-023000", "2026-12-30-023000", "2026-12-31-023000"}) {
-            FixtureRun run;
+            StampedRun run;
             run.stamp = stamp;
-            manifests.push_back(WriteFixtureRun(dir.Path(), run));
+            manifests.push_back(WriteStampedRun(dir.Path(), run));
         }
     }
     std::map<std::string, std::string> Env() const

@@ -34,7 +34,7 @@ void AddFile(RunManifest& m, const wxString& folder, const wxString& entity, int
 
 } // namespace
 
-wxString WriteFixtureRun(const wxString& folder, const FixtureRun& run)
+wxString WriteStampedRun(const wxString& folder, const StampedRun& run)
 {
     RunManifest m;
     m.programVersion = ProgramVersion();

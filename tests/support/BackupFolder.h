@@ -6,7 +6,7 @@
 
 #include "backup/Manifest.h"
 
-struct FixtureRun {
+struct StampedRun {
     wxString stamp = "2026-12-31-220000"; // the run's time stamp; its start is taken from it
     RunStatus status = RunStatus::Complete;
     wxString company = "Acme";
@@ -20,7 +20,7 @@ struct FixtureRun {
 };
 
 // Writes the run's files and its manifest; returns the manifest's path.
-wxString WriteFixtureRun(const wxString& folder, const FixtureRun& run);
+wxString WriteStampedRun(const wxString& folder, const StampedRun& run);
 
 // Rewrites the manifest at `path` after `change` has edited it, keeping it
 // a well-formed manifest (as a careful forger would).
