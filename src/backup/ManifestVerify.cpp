@@ -301,3 +301,17 @@ std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder)
     }
     return result;
 }
+
+wxString DescribeRunCheck(const RunCheck& check)
+{
+    const RunManifest& run = check.manifest;
+    const wxString name = wxFileName(check.manifestPath).GetFullName();
+    const wxString outcome = RunOutcomeText(check.outcome);
+    if (run.companyName.empty())
+        return outcome + ": " + name;
+    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
+                                     static_cast<int>(run.files.size()), run.filesExpected);
+    if (run.status != RunStatus::Complete)
+        text += wxString(", the run ") + RunStatusText(run.status);
+    return text + ")";
+}
