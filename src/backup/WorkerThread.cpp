@@ -135,6 +135,7 @@ void WorkerThread::DoBackups()
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
     manifest.SetEntityOrder(names);
+    manifest.SetReadOnly(readOnlyFiles);
     if (saveXML)
         manifest.AddFormat(structuredXML ? "xml" : "xml raw");
     if (saveJSON)

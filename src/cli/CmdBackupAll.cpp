@@ -46,6 +46,7 @@ struct Choices {
     bool raw = false;
     bool attachments = true;
     RunChoices run;
+    bool readOnly = false;
 };
 
 enum class Outcome { NotRun, Complete, Failed, Cancelled };
@@ -134,6 +135,7 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     worker.structuredJSON = !choices.raw;
     worker.saveAttachments = choices.attachments;
     ApplyRunChoices(choices.run, worker);
+    worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
     reads = worker.GetDataReads();
     // One line per company, the attachment count and the reads included.
@@ -182,9 +184,9 @@ int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxStri
 int RunBackupAll(const CommandArgs& args)
 {
     const std::vector<OptionSpec> specs = {
-        {"all", false},      {"jobs", true},       {"format", true},          {"raw", false},
-        {"output", true},    {"quiet", false},     {"no-attachments", false}, kPasswordOptions[0],
-        kPasswordOptions[1], kRunChoiceOptions[0], kRunChoiceOptions[1]};
+        {"all", false},      {"jobs", true},      {"format", true},          {"raw", false},
+        {"output", true},    {"quiet", false},    {"no-attachments", false}, {"read-only", false},
+        kPasswordOptions[0], kPasswordOptions[1], kRunChoiceOptions[0],      kRunChoiceOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -202,6 +204,7 @@ int RunBackupAll(const CommandArgs& args)
         return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
     choices.raw = parsed.Has("raw");
     choices.attachments = !parsed.Has("no-attachments");
+    choices.readOnly = parsed.Has("read-only");
     if (choices.raw && choices.format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");
     if (!ParseRunChoices(parsed, choices.run, error))

@@ -31,6 +31,8 @@ struct MainFrameIds {
     int aboutTimer;
     int openFolder;
     int attachments;
+    int readOnly;
+    int backups;
     int coreEntities;
     static const MainFrameIds& Get();
 };
@@ -87,12 +89,14 @@ private:
     void OnShow(wxShowEvent& event);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
+    void OnBackups(wxCommandEvent& event);
     void OnStructuredXML(wxCommandEvent& event);
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
     void OnCoreEntities(wxCommandEvent& event);
+    void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -140,6 +144,7 @@ private:
     bool saveAttachments = true;
     // Only the original 32 entity types, for tools that expect exactly those files.
     bool coreEntitiesOnly = false;
+    bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;
     wxString companyName;

@@ -90,6 +90,7 @@ void MainFrame::StartWorker()
     worker->entities = coreEntitiesOnly ? EntitySet::Core : EntitySet::All;
     // As many requests at once as the service allows.
     worker->parallel = 10;
+    worker->readOnlyFiles = readOnlyBackups;
     worker->Run();
 }
 
