@@ -148,7 +148,10 @@ class GeneratedCompanies(unittest.TestCase):
         cls.companies = company.build_companies("demo", 1, {})
 
     def each(self):
+        # The empty company has no books to check.
         for c in self.companies.values():
+            if c.realm == company.EMPTY_REALM:
+                continue
             with self.subTest(company=c.name):
                 yield c
 

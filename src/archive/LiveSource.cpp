@@ -70,6 +70,9 @@ LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
     worker.outputFolder = folder;
     worker.saveJSON = true;
     worker.structuredJSON = false; // read back at once: no need to re-indent
+    // The company as a backup has it: every entity type, as fast as the service allows.
+    worker.entities = EntitySet::All;
+    worker.parallel = 10;
     const wxString message = worker.RunHere();
     if (listener && listener->IsCancelled())
         return Outcome::Cancelled;
