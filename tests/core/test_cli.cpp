@@ -395,12 +395,14 @@ TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
 
-    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert"}) {
+    for (const std::string command :
+         {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert", "diff"}) {
         const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
                                                : RunCli({command, "--help"}, profile.Env(std::string()));
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.err, "") << command;
-        for (const char* code : {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled"})
+        for (const char* code :
+             {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled", "  13 diff", "  14 diff"})
             EXPECT_NE(help.out.find(code), std::string::npos) << command << " lacks " << code;
         if (!command.empty()) {
             EXPECT_EQ(help.out.rfind("Usage: quillvault-cli " + command, 0), 0u) << help.out;
