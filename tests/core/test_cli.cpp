@@ -242,9 +242,8 @@ TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
 
-    for (const std::string command :
-         {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert", "verify", "prune", "export",
-          "diff"}) {
+    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert",
+                                      "verify", "prune", "export", "diff"}) {
         const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
                                                : RunCli({command, "--help"}, profile.Env(std::string()));
         EXPECT_EQ(help.status, 0) << command;
@@ -1159,8 +1158,9 @@ TEST(CliDiff, StatusesOutputsAndRefusals)
 TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
 {
     TempDir out;
-    std::string manifests[2];
-    const std::vector<std::vector<std::string>> forms = {{"--format", "json"}, {"--format", "xml", "--raw"}};
+    std::string manifests[3];
+    const std::vector<std::vector<std::string>> forms = {
+        {"--format", "json"}, {"--format", "xml", "--raw"}, {"--format", "xml"}};
     for (size_t i = 0; i < forms.size(); ++i) {
         std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
         args.insert(args.end(), forms[i].begin(), forms[i].end());
@@ -1170,9 +1170,12 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
         ASSERT_TRUE(std::regex_search(backup.out, manifest, std::regex("Manifest: (.*)\n")));
         manifests[i] = Str(out.Path()) + "/" + manifest[1].str();
     }
-    RunResult result = RunCli({"diff", manifests[0], manifests[1]}, Env());
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+    RunResult result;
+    for (const std::string& xml : {manifests[1], manifests[2]}) {
+        result = RunCli({"diff", manifests[0], xml}, Env());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+    }
 
     result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -1183,7 +1186,7 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
     // Nothing of the company now is left behind in the output folder.
-    EXPECT_EQ(DataFiles(out.Path()).size(), 64u);
+    EXPECT_EQ(DataFiles(out.Path()).size(), 96u);
 }
 
 namespace {
