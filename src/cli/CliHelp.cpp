@@ -206,6 +206,7 @@ const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME
                           "                  txnDate, members with path, old and new)\n"
                           "  --output FILE   write the result to FILE instead of standard output\n"
                           "  --force         compare a damaged or incomplete backup with what is there\n"
+    "  --quiet         no progress line on the terminal\n"
                           "  --live          compare BACKUP with the company now: its records are read as\n"
                           "                  a backup reads them (same pauses, throttle waits and Ctrl+C),\n"
                           "                  into a private temporary folder that is removed afterwards\n"

@@ -255,7 +255,7 @@ int RunDiff(const CommandArgs& arguments)
     options.entities = entities;
     // Progress only on a terminal: the output may go to standard output.
     options.progress = [&console](const std::string& entity, int index, int count) {
-        if (console.IsTerminal())
+        if (console.IsTerminal() && !console.IsQuiet())
             console.Status(
                 wxString::Format("Comparing %s (%d of %d)...", wxString::FromUTF8(entity), index + 1, count));
         return !CancelRequested();
