@@ -209,7 +209,8 @@ const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME
     "  --quiet         no progress line on the terminal\n"
                           "  --live          compare BACKUP with the company now: its records are read as\n"
                           "                  a backup reads them (same pauses, throttle waits and Ctrl+C),\n"
-                          "                  into a private temporary folder that is removed afterwards\n"
+                          "                  into a private temporary folder that is removed afterwards;\n"
+    "                  with --entity, only those entity types are read\n"
                           "  --company NAME|ID  with --live: the stored company; by default the one with\n"
                           "                  the backup's company ID\n";
 

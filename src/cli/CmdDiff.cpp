@@ -158,8 +158,8 @@ bool WriteOutput(const std::string& text, const wxString& path, wxString& error)
 
 // Reads the company now into `now`: kExitOk, or after printing why, the
 // exit status.
-int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, Session& session,
-                   std::unique_ptr<archive::LiveSource>& now)
+int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, std::vector<std::string> entities,
+                   Session& session, std::unique_ptr<archive::LiveSource>& now)
 {
     Console& console = Console::Get();
     if (const int loaded = session.LoadStored())
@@ -186,7 +186,10 @@ int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, Sessio
     ProgressDisplay progress(now->Folder(), SafeFileNamePart(client.GetCompanyName()), "json");
     progress.Start();
     std::string why;
-    const archive::LiveSource::Outcome outcome = now->Read(client, &progress, why);
+    // The closing date is in the preferences, whatever is compared.
+    if (!entities.empty())
+        entities.push_back("Preferences");
+    const archive::LiveSource::Outcome outcome = now->Read(client, &progress, entities, why);
     progress.Finish();
     if (outcome == archive::LiveSource::Outcome::Cancelled || CancelRequested()) {
         console.Err("Cancelled: nothing was compared.");
@@ -247,7 +250,7 @@ int RunDiff(const CommandArgs& arguments)
     // The company now: read as a backup reads it, into a working folder.
     Session session;
     std::unique_ptr<archive::LiveSource> now;
-    if (live && (status = ReadCompanyNow(parsed, older->Description().companyID, session, now)) != kExitOk)
+    if (live && (status = ReadCompanyNow(parsed, older->Description().companyID, entities, session, now)) != kExitOk)
         return status;
     archive::RecordSource& newerSource = live ? now->Records() : *newer;
 

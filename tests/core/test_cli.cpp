@@ -1301,4 +1301,19 @@ TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
     EXPECT_NE(live.out.find("\"kind\":\"deactivated\""), std::string::npos) << live.out;
     const RunResult none = RunCli({"diff", after, "--live", "--password-file", password}, env);
     EXPECT_EQ(none.status, 0) << none.out << none.err;
+    // Only what is asked for is read from the company.
+    sandbox.Control("/_control/requests?clear=1");
+    const RunResult items =
+        RunCli({"diff", before, "--live", "--entity", "Item", "--json", "--password-file", password}, env);
+    EXPECT_EQ(items.status, 13) << items.out << items.err;
+    EXPECT_EQ(count(items.out, "\"kind\":"), 1) << items.out;
+    EXPECT_NE(items.out.find("\"summary\":[{\"entity\":\"Item\",\"added\":0,\"changed\":0,\"deactivated\":1,"
+                             "\"deleted\":0}]"),
+              std::string::npos)
+        << items.out;
+    EXPECT_NE(items.out.find("\"closingDate\":\"2022-12-31\""), std::string::npos) << items.out;
+    const std::string asked = sandbox.Control("/_control/requests");
+    EXPECT_NE(asked.find("select * from Item "), std::string::npos) << asked;
+    EXPECT_NE(asked.find("select * from Preferences "), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("select * from Invoice "), std::string::npos) << asked;
 }
