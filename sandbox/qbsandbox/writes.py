@@ -11,12 +11,14 @@ from .render import Money, Ref
 SALES = {"Invoice", "SalesReceipt", "Estimate", "CreditMemo", "RefundReceipt"}
 PURCHASES = {"Purchase", "Bill", "VendorCredit", "PurchaseOrder"}
 TRANSACTIONS = SALES | PURCHASES | {"Payment", "Deposit", "BillPayment", "JournalEntry", "Transfer",
-                                    "TimeActivity", "CreditCardPayment", "RecurringTransaction"}
+                                    "TimeActivity", "CreditCardPayment"}
 DELETABLE = TRANSACTIONS | {"Attachable"}
 VOIDABLE = {"Invoice", "Payment", "SalesReceipt", "BillPayment"}
 # Read-only through the API (the service changes them by other means, if at all).
-READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget"}
-UPDATE_ONLY = {"CompanyInfo", "Preferences", "ExchangeRate"}
+READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget",
+             # Written at the service, not here: templates in their wrapped form, rates keyed by currency and date.
+             "RecurringTransaction", "ExchangeRate"}
+UPDATE_ONLY = {"CompanyInfo", "Preferences"}
 
 # The members a create needs, per entity (one of a tuple is enough).
 REQUIRED = {

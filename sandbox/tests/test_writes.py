@@ -223,6 +223,13 @@ class WritesTest(OwnSandbox):
             {"bId": "2", "operation": "create", "Invoice": {"CustomerRef": {"value": str(int(got["c1"]["Customer"]["Id"]) + 1)},
                                                             "Line": [line(1)]}}]})
         self.assertEqual(answer["BatchItemResponse"][1]["Fault"]["Error"][0]["code"], "2500")
+        # With a requestid the batch runs once.
+        rid = uuid.uuid4().hex
+        once = {"BatchItemRequest": [{"bId": "1", "operation": "create",
+                                      "Customer": {"DisplayName": "Batch Di %s" % rid[:6]}}]}
+        first = api.call("POST", "batch?requestid=" + rid, once)
+        self.assertEqual(api.call("POST", "batch?requestid=" + rid, once), first)
+        self.assertEqual([c["DisplayName"] for c in api.all("Customer")].count("Batch Di %s" % rid[:6]), 1)
         status, answer = api.call("POST", "batch", {"BatchItemRequest": [{"bId": str(i), "Query": "select * from Term"}
                                                                          for i in range(31)]})
         self.assertEqual((status, answer["Fault"]["Error"][0]["code"]), (400, "6000"))
