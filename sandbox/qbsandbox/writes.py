@@ -50,6 +50,7 @@ REF_TARGETS = {
     "AssetAccountRef": "Account", "FromAccountRef": "Account", "ToAccountRef": "Account",
     "BankAccountRef": "Account", "CCAccountRef": "Account", "CreditCardAccountRef": "Account",
     "DiscountAccountRef": "Account", "TaxAccountRef": "Account", "PaymentAccountRef": "Account",
+    "DefaultTaxCodeRef": "TaxCode", "AgencyRef": "TaxAgency",
 }
 # The US sales-tax pseudo codes on lines.
 PSEUDO_TAX_CODES = {"TAX", "NON"}

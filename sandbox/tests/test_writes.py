@@ -9,6 +9,7 @@ import urllib.parse
 import urllib.request
 import uuid
 
+from qbsandbox import company, model
 from tests.test_oauth2 import OAuth2Client, http
 from tests.test_sandbox import REALM, Sandbox
 
@@ -62,6 +63,18 @@ class Api:
 def line(amount, item="1", qty=1):
     return {"Amount": amount, "DetailType": "SalesItemLineDetail",
             "SalesItemLineDetail": {"ItemRef": {"value": item}, "Qty": qty, "UnitPrice": amount / qty}}
+
+
+class StoredFormTest(unittest.TestCase):
+    def test_stored_form_gives_the_same_record(self):
+        """What the store keeps of a record renders, loaded again, exactly as the record did."""
+        for c in company.build_companies("demo", 1, {}).values():
+            for entity in company.ALL_ENTITIES:
+                for rec in c.records(entity):
+                    back = model.from_json(json.loads(json.dumps(model.to_plain(entity, rec))))
+                    for fmt in ("json", "xml"):
+                        self.assertEqual(company.render_record(entity, back, fmt),
+                                         company.render_record(entity, rec, fmt), (c.realm, entity, rec.get("Id")))
 
 
 class OwnSandbox(unittest.TestCase):
