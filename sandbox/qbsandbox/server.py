@@ -17,7 +17,7 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import attachments, model, pages, responses, storage, usage, wire
+from . import attachments, model, pages, reports, responses, storage, usage, wire
 from .clock import Clock, pacific
 from .store import Store
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
@@ -578,6 +578,9 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
         if op in self._FILE_OPS and arg is not None:
             self.app.usage.count(realm, "reads")
             return self.temp_url(company, arg, self._FILE_OPS[op])
+        if op == "reports" and arg is not None:
+            self.app.usage.count(realm, "reads")
+            return self.report(company, arg, fmt)
         if arg is None and op in ("batch", "upload", "cdc"):
             return {"batch": self.batch, "upload": self.upload, "cdc": self.change_feed}[op](company, fmt)
         if entity is not None and arg is None:
@@ -598,6 +601,20 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def report(self, company, name, fmt):
+        canonical = reports.report_name(name)
+        if canonical is None:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        # A report is a data read: the usage counter counts it here, as it counts queries.
+        params = {k: v for k, v in reversed(self.params) if k != "minorversion"}
+        try:
+            tree = reports.run(company, canonical, params, now=self.app.clock.now())
+        except reports.ReportError as e:
+            return self.send_fault(e.fault)
+        if fmt == "json":
+            return self.respond(200, reports.to_json(tree), JSON_TYPE)
+        return self.respond(200, reports.to_xml(tree), XML_TYPE)
 
     def with_urls(self, company, entity, text, fmt):
         """Attachables with their temporary download URLs signed now (rendered records hold markers)."""
