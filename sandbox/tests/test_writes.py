@@ -311,9 +311,27 @@ class WritesTest(OwnSandbox):
         api = self.api
         r = random.Random(7)
         customers = [c["Id"] for c in api.all("Customer")]
+        vendors = [v["Id"] for v in api.all("Vendor")]
+        accounts = [a["Id"] for a in api.all("Account")]  # the tiny company's: its first bank accounts
         mine = []
         for step in range(100):
             kind = r.random()
+            if kind > 0.95:
+                amount = r.randrange(100, 90000) / 100
+                api.ok("JournalEntry", {"Line": [
+                    {"Amount": amount, "DetailType": "JournalEntryLineDetail",
+                     "JournalEntryLineDetail": {"PostingType": side, "AccountRef": {"value": account}}}
+                    for side, account in (("Debit", accounts[0]), ("Credit", accounts[1]))]})
+                continue
+            if kind > 0.92:
+                bill = api.ok("Bill", {"VendorRef": {"value": r.choice(vendors)}, "Line": [
+                    {"Amount": 25, "DetailType": "AccountBasedExpenseLineDetail",
+                     "AccountBasedExpenseLineDetail": {"AccountRef": {"value": accounts[1]}}}]})
+                api.ok("BillPayment", {"VendorRef": bill["VendorRef"], "PayType": "Check", "TotalAmt": 25,
+                                       "CheckPayment": {"BankAccountRef": {"value": accounts[0]}},
+                                       "Line": [{"Amount": 25, "LinkedTxn": [{"TxnId": bill["Id"], "TxnType": "Bill"}]}]})
+                self.assertEqual(api.read("Bill", bill["Id"])[1]["Bill"]["Balance"], 0)
+                continue
             if kind < 0.45 or not mine:
                 inv = api.ok("Invoice", {"CustomerRef": {"value": r.choice(customers)},
                                          "Line": [line(r.randrange(100, 10000) / 100) for _ in range(r.randrange(1, 4))]})
@@ -345,6 +363,12 @@ class WritesTest(OwnSandbox):
             total = sum(l["Amount"] for l in got["Line"] if l["DetailType"] != "SubTotalLineDetail")
             self.assertAlmostEqual(got["TotalAmt"], total, places=2)
             self.assertAlmostEqual(got["Balance"], max(0, round(got["TotalAmt"] - paid, 2)), places=2)
+        # The books still balance, on both bases.
+        for basis in ("Accrual", "Cash"):
+            status, report = api.call("GET", "reports/TrialBalance?end_date=2030-12-31&accounting_method=" + basis)
+            self.assertEqual(status, 200, report)
+            total = report["Rows"]["Row"][-1]["Summary"]["ColData"]
+            self.assertEqual(total[1]["value"], total[2]["value"], basis)
 
 
 class ChangeFeedTest(OwnSandbox):
