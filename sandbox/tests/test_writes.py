@@ -403,6 +403,9 @@ class ChangeFeedTest(OwnSandbox):
         self.assertEqual([r["Id"] for r in customers["Customer"]], [renamed["Id"]])
         status, answer = feed(middle)
         self.assertEqual([r["Id"] for r in answer["CDCResponse"][0]["QueryResponse"][0]["Invoice"]], [gone["Id"]])
+        # The answer's time is the sandbox's: the next feed from it has nothing new.
+        status, answer = feed(answer["time"])
+        self.assertEqual(answer["CDCResponse"][0]["QueryResponse"], [{}, {}])
 
         # Queries by time, combined with the Active filter, in ORDERBY order.
         since = "select * from Invoice where MetaData.LastUpdatedTime > '%s'" % start
