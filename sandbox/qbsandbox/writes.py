@@ -5,6 +5,7 @@ import copy
 import time
 
 from . import faults, model
+from .company import ACTIVE_FILTERED
 from .clock import pacific
 from .render import Money, Ref
 
@@ -115,6 +116,8 @@ class Writer:
         rid = self.c.next_id(entity)
         rec = dict({"Id": rid, "SyncToken": "0", "MetaData": {"CreateTime": now, "LastUpdatedTime": now}},
                    **{k: v for k, v in rec.items() if k not in ("Id", "SyncToken", "MetaData")})
+        if entity in ACTIVE_FILTERED:
+            rec.setdefault("Active", True)  # a new name is active unless said otherwise
         self.check(entity, rec, None)
         self.compute(entity, rec)
         self.commit(entity, rec, None)

@@ -295,7 +295,7 @@ class WritesTest(OwnSandbox):
             self.assertEqual(empty.query("select count(*) from %s" % entity)["totalCount"], 0)
         self.assertEqual(len(empty.all("Preferences")), 1)
         cust = empty.ok("Customer", {"DisplayName": "First Customer"})
-        self.assertEqual(cust["Id"], "1")
+        self.assertEqual((cust["Id"], cust["Active"]), ("1", True))
 
     def test_usage(self):
         api = self.api
