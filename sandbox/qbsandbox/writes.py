@@ -5,18 +5,21 @@ import copy
 import time
 
 from . import faults, model
+from .company import ACTIVE_FILTERED
 from .clock import pacific
 from .render import Money, Ref
 
 SALES = {"Invoice", "SalesReceipt", "Estimate", "CreditMemo", "RefundReceipt"}
 PURCHASES = {"Purchase", "Bill", "VendorCredit", "PurchaseOrder"}
 TRANSACTIONS = SALES | PURCHASES | {"Payment", "Deposit", "BillPayment", "JournalEntry", "Transfer",
-                                    "TimeActivity", "CreditCardPayment", "RecurringTransaction"}
+                                    "TimeActivity", "CreditCardPayment"}
 DELETABLE = TRANSACTIONS | {"Attachable"}
 VOIDABLE = {"Invoice", "Payment", "SalesReceipt", "BillPayment"}
 # Read-only through the API (the service changes them by other means, if at all).
-READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget"}
-UPDATE_ONLY = {"CompanyInfo", "Preferences", "ExchangeRate"}
+READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget",
+             # Written at the service, not here: templates in their wrapped form, rates keyed by currency and date.
+             "RecurringTransaction", "ExchangeRate"}
+UPDATE_ONLY = {"CompanyInfo", "Preferences"}
 
 # The members a create needs, per entity (one of a tuple is enough).
 REQUIRED = {
@@ -48,6 +51,7 @@ REF_TARGETS = {
     "AssetAccountRef": "Account", "FromAccountRef": "Account", "ToAccountRef": "Account",
     "BankAccountRef": "Account", "CCAccountRef": "Account", "CreditCardAccountRef": "Account",
     "DiscountAccountRef": "Account", "TaxAccountRef": "Account", "PaymentAccountRef": "Account",
+    "DefaultTaxCodeRef": "TaxCode", "AgencyRef": "TaxAgency",
 }
 # The US sales-tax pseudo codes on lines.
 PSEUDO_TAX_CODES = {"TAX", "NON"}
@@ -101,15 +105,19 @@ class Writer:
     def now(self):
         return pacific(self.c.clock.now() if self.c.clock else time.time())
 
-    def create(self, entity, body):
+    def create(self, entity, body, system=None):
+        """`system`: members the sandbox sets itself (an uploaded file's links and size)."""
         rec = model.from_json(body)
         for member in ATTACHMENT_LINKS if entity == "Attachable" else ():
             rec.pop(member, None)
+        rec.update(system or {})
         self.check_required(entity, rec)
         now = self.now()
         rid = self.c.next_id(entity)
         rec = dict({"Id": rid, "SyncToken": "0", "MetaData": {"CreateTime": now, "LastUpdatedTime": now}},
                    **{k: v for k, v in rec.items() if k not in ("Id", "SyncToken", "MetaData")})
+        if entity in ACTIVE_FILTERED:
+            rec.setdefault("Active", True)  # a new name is active unless said otherwise
         self.check(entity, rec, None)
         self.compute(entity, rec)
         self.commit(entity, rec, None)
@@ -154,20 +162,22 @@ class Writer:
         self.commit(entity, rec, old)
         return rec
 
-    def delete(self, entity, body):
-        if entity not in DELETABLE:
-            raise faults.unsupported("Delete", entity)
+    def target(self, entity, body, allowed, operation):
+        """The current record a delete or void is about, once it may be deleted or voided."""
+        if entity not in allowed:
+            raise faults.unsupported(operation, entity)
         old = self.current(entity, body)
         self.check_closing(entity, old)
+        return old
+
+    def delete(self, entity, body):
+        old = self.target(entity, body, DELETABLE, "Delete")
         tomb = {"Id": old["Id"], "MetaData": dict(old.get("MetaData") or {}, LastUpdatedTime=self.now())}
         self.commit(entity, tomb, old, deleted=True)
         return tomb
 
     def void(self, entity, body):
-        if entity not in VOIDABLE:
-            raise faults.unsupported("Void", entity)
-        old = self.current(entity, body)
-        self.check_closing(entity, old)
+        old = self.target(entity, body, VOIDABLE, "Void")
         rec = copy.deepcopy(old)
         for line in rec.get("Line") or []:
             if "Amount" in line:
@@ -205,19 +215,29 @@ class Writer:
             if (member, ref.value) in old_refs:
                 continue  # unchanged: an edit need not repair what it did not touch
             self.check_ref(entity, member, ref)
+        party = {"Payment": "CustomerRef", "BillPayment": "VendorRef"}.get(entity)
+        old_links = {(l.get("TxnType"), str(l.get("TxnId", ""))) for l in model.walk_linked(old or {})}
         for link in model.walk_linked(rec):
             target = link.get("TxnType")
             rid = str(link.get("TxnId", ""))
-            if target in TRANSACTIONS and (self.c.find(target, rid) is None or (target, rid) in self.invisible):
+            if target not in TRANSACTIONS or (target, rid) in old_links:
+                continue  # as with references: what an edit leaves alone is not checked again
+            doc = self.c.find(target, rid)
+            if doc is None or (target, rid) in self.invisible:
                 raise faults.invalid_link(target, rid)
+            # A payment pays only the documents of its own customer (vendor).
+            if party and target in PAYS[entity] and isinstance(doc.get(party), Ref) \
+                    and isinstance(rec.get(party), Ref) and doc[party].value != rec[party].value:
+                raise faults.invalid_link(target, rid, "it belongs to another %s" % party[:-3].lower())
         if entity in NAME_MEMBER:
-            self.check_name(entity, rec)
+            self.check_name(entity, rec, old)
 
     def check_ref(self, entity, member, ref):
         if member == "ParentRef":
             target = entity
         elif member == "EntityRef":
-            target = ref.type if ref.type in ("Customer", "Vendor", "Employee") else None
+            # A name on a transaction, or the record an attachment belongs to: its type says which.
+            target = ref.type if ref.type in TRANSACTIONS or ref.type in NAME_MEMBER else None
             if target is None:
                 found = [e for e in SHARED_NAMES if self.c.find(e, ref.value) is not None]
                 target = found[0] if found else "Customer"
@@ -231,7 +251,7 @@ class Writer:
         if found.get("Active", True) is False:
             raise faults.inactive_ref(member, ref.value)
 
-    def check_name(self, entity, rec):
+    def check_name(self, entity, rec, old):
         if entity in SHARED_NAMES and not rec.get("DisplayName"):
             parts = [rec.get(k) for k in ("Title", "GivenName", "MiddleName", "FamilyName", "Suffix")]
             rec["DisplayName"] = " ".join(p for p in parts if p) or rec.get("CompanyName")
@@ -244,6 +264,8 @@ class Writer:
         if entity in ("Customer", "Vendor"):
             rec.setdefault("PrintOnCheckName", rec["DisplayName"])
         name = str(rec.get(NAME_MEMBER[entity]) or "").strip().lower()
+        if old is not None and str(old.get(NAME_MEMBER[entity]) or "").strip().lower() == name:
+            return  # the name stays: an edit need not settle a clash it did not make
         for other_entity in SHARED_NAMES if entity in SHARED_NAMES else (entity,):
             for other in self.c.records(other_entity):
                 if other_entity == entity and other["Id"] == rec["Id"]:
@@ -277,6 +299,9 @@ class Writer:
             tax = rec.get("TxnTaxDetail")
             if entity in SALES and isinstance(tax, dict):
                 total += model.cents(tax.get("TotalTax"))
+            cash_back = rec.get("CashBack")
+            if entity == "Deposit" and isinstance(cash_back, dict):
+                total -= model.cents(cash_back.get("Amount"))  # taken out of the deposit in cash
             rec["TotalAmt"] = Money(total)
         if entity == "JournalEntry":
             sides = {"Debit": 0, "Credit": 0}
@@ -300,7 +325,7 @@ class Writer:
                 rec["UnappliedAmt"] = Money(total - applied)
             rec["TotalAmt"] = Money(total)
         if entity in ("Invoice", "Bill"):
-            rec["Balance"] = Money(model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None))
+            rec["Balance"] = Money(max(0, model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None)))
         if entity in ("SalesReceipt", "RefundReceipt", "Estimate", "CreditMemo") and "Balance" not in rec:
             rec["Balance"] = Money(0)
 
@@ -342,3 +367,17 @@ class Writer:
                 changes.append((target, new, False))
         if changes:
             self.c.apply(changes)
+
+
+def set_closing_date(company, date):
+    """The company's closing date (Preferences.AccountingInfoPrefs.BookCloseDate); None clears it."""
+    with company.lock:
+        prefs = company.records("Preferences")
+        if not prefs:
+            return
+        rec = copy.deepcopy(prefs[0])
+        info = dict(rec.get("AccountingInfoPrefs") or {})
+        info["BookCloseDate"] = date
+        rec["AccountingInfoPrefs"] = info
+        Writer(company, "").next_version(prefs[0], rec)
+        company.apply([("Preferences", rec, False)])
