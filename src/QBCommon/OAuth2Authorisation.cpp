@@ -64,6 +64,35 @@ void FillRecord(OAuth2Record& record, TokenGrant& grant)
     }
 }
 
+// Why a token request that was not refused for the grant failed: the
+// program's own credentials, or a service that is not answering properly.
+// `outcome` says what was left undone.
+void ReportTokenTrouble(TokenOutcome outcome, const OAuth2Tokens& tokens, const char* outcomeText)
+{
+    if (outcome == TokenOutcome::ClientRefused) {
+        wxLogStatus("QuickBooks Online refused this program's credentials.");
+        wxLogError("QuickBooks Online does not accept this program's own OAuth 2.0 client ID or secret "
+                   "(invalid_client): %s. Authorising again cannot mend this; the program must be built with the "
+                   "credentials of its registered app.\n\n%s",
+                   outcomeText, tokens.Problem());
+        return;
+    }
+    if (outcome == TokenOutcome::NetworkError) {
+        wxLogStatus("Network Error!");
+        wxLogError("%s", wxString::Format("QuickBooks Online could not be reached: %s; please try again later.\n\n",
+                                          outcomeText) +
+                             tokens.Problem());
+        return;
+    }
+    wxLogStatus("QuickBooks Online is not answering properly.");
+    const wxString status =
+        tokens.Status() > 0 ? wxString::Format("HTTP %ld", tokens.Status()) : wxString("no HTTP status");
+    wxLogError("%s", wxString::Format("QuickBooks Online is not answering properly (%s): %s; please try again "
+                                      "later.\n\n",
+                                      status, outcomeText) +
+                         tokens.Problem());
+}
+
 } // namespace
 
 bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& companyId, std::string& code)
@@ -160,6 +189,7 @@ bool OAuth2Authorisation::Obtain()
     if (!c.transfer.HasHandle())
         return false;
     lost = false;
+    serviceTrouble = false;
 
     std::string redirectURI;
     wxString companyId;
@@ -175,9 +205,21 @@ bool OAuth2Authorisation::Obtain()
     TokenGrant grant;
     const TokenOutcome outcome = tokens.ExchangeCode(code, redirectURI, grant);
     WipeString(code);
+    if (outcome == TokenOutcome::InvalidGrant) {
+        wxLogStatus("Authorisation failed!");
+        // A code presented twice may make the service cancel what its first
+        // use granted, as the OAuth 2.0 standard advises.
+        wxLogError("%s", (tokens.CodeSentBefore() ? wxString("This code was already used; authorise again in the "
+                                                             "browser.")
+                                                  : wxString("The authorisation code was refused: it was already "
+                                                             "used or has expired; authorise again in the "
+                                                             "browser.")) +
+                             "\n\n" + tokens.Problem());
+        return false;
+    }
     if (outcome != TokenOutcome::Granted) {
-        wxLogStatus(outcome == TokenOutcome::NetworkError ? "Network Error!" : "Authorisation failed!");
-        wxLogError("%s", "Failed to receive valid access token:\n\n" + tokens.Problem());
+        serviceTrouble = true;
+        ReportTokenTrouble(outcome, tokens, "nothing was authorised");
         return false;
     }
     record.Wipe();
@@ -236,6 +278,7 @@ bool OAuth2Authorisation::AccessHasTimeLeft() const
 bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
 {
     QBOnline& c = client;
+    serviceTrouble = false;
     // Processes sharing the credential file renew one at a time: one that
     // waited finds the other's renewal stored below and uses it, instead of
     // sending the refresh token the service has just retired. A holder that
@@ -245,8 +288,7 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         const wxString path = c.lockFile->GetRenewalLockPath();
         if (turn.Acquire(path) == FileLock::Busy) {
             wxLogStatus("Waiting for another run to finish renewing the authorisation...");
-            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; },
-                                 renewalTurnSeconds);
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; }, renewalTurnSeconds);
             if (c.transfer.WasCancelled())
                 return false;
         }
@@ -284,9 +326,8 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         return false;
     }
     if (outcome != TokenOutcome::Granted) {
-        if (outcome == TokenOutcome::NetworkError)
-            wxLogStatus("Network Error!");
-        wxLogError("%s", "Failed to renew the access to QuickBooks Online:\n" + tokens.Problem());
+        serviceTrouble = true;
+        ReportTokenTrouble(outcome, tokens, "the authorisation was not renewed");
         return false;
     }
 

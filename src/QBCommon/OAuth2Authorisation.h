@@ -23,6 +23,7 @@ public:
     bool RecoverFromRefusal() override;
     bool Lost() const override { return lost; }
     bool RenewalUnstored() const override { return unstored; }
+    bool ServiceTrouble() const override { return serviceTrouble; }
     bool Renew() override;
     bool Revoke() override;
     wxDateTime AuthorisedOn() const override { return record.authorised; }
@@ -46,4 +47,5 @@ private:
     OAuth2Record record;
     bool lost = false;
     bool unstored = false;
+    bool serviceTrouble = false;
 };

@@ -227,6 +227,8 @@ int Session::ConnectStored(const wxString& name)
     // needs seeing to.
     if (Client().RenewalUnstored())
         return kExitCredentialFile;
+    if (Client().ServiceTrouble())
+        return kExitServiceTrouble; // the core has said why
     if (interaction.AuthorisationRefused() || Client().AuthorisationLost())
         console.Err(wxString::Format("Authentication failed - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
@@ -253,5 +255,5 @@ int Session::AuthoriseNew(bool loopback)
         return kExitCancelled;
     }
     console.Err("The authorisation failed: nothing was stored.");
-    return kExitAuthorisation;
+    return Client().ServiceTrouble() ? kExitServiceTrouble : kExitAuthorisation;
 }

@@ -149,6 +149,8 @@ int RunBackup(const CommandArgs& args)
     console.Out(times);
     if (client.RenewalUnstored())
         return kExitCredentialFile;
+    if (client.ServiceTrouble())
+        return kExitServiceTrouble;
     if (client.AuthorisationLost()) {
         console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
