@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 
 #include "BuildSettings.h"
 #include "Common/EasyCurl.h"
@@ -853,3 +854,156 @@ TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
     for (const char* secret : {"access2", "refresh2", "tok1", "sec1"})
         EXPECT_EQ(bytes.find(secret), std::string::npos);
 }
+
+namespace {
+
+// The service failing while a renewal is asked for, before a request (the
+// access token near its end) or after the service refused it (it expired
+// there first): the authorisation is fine, so nothing is stored or asked,
+// no new consent starts, and what the user reads says to try later, or that
+// the program's own credentials are at fault. No secret the service echoes
+// is shown.
+TEST_F(OAuth2Client, TokenEndpointTroubleIsNoLostAuthorisation)
+{
+    Authorise();
+    client.Disconnect();
+    const OAuth2Record before = Stored();
+    const struct {
+        const char* kind;
+        const char* error;
+    } faults[] = {
+        {"fault", "QuickBooks Online is not answering properly (HTTP 500): the authorisation was not renewed"},
+        {"html", "QuickBooks Online is not answering properly (HTTP 503)"},
+        {"400", "QuickBooks Online is not answering properly (HTTP 400)"},
+        {"echo", "QuickBooks Online is not answering properly (HTTP 400)"},
+        {"reset", "QuickBooks Online could not be reached: the authorisation was not renewed; please try again later."},
+        {"invalid_client", "QuickBooks Online does not accept this program's own OAuth 2.0 client ID or secret "
+                           "(invalid_client)"},
+    };
+    for (const bool refusedFirst : {false, true}) {
+        for (const auto& [kind, error] : faults) {
+            SCOPED_TRACE(std::string(kind) + (refusedFirst ? ", after a refusal" : ", before a request"));
+            if (refusedFirst)
+                ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+            else
+                StoreChanged([](OAuth2Record& r) { r.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4); });
+            // A connection reset before the answer is tried once more on a fresh one.
+            sandbox.Control(std::string("/_control/inject?scope=tokens&count=") +
+                            (std::string(kind) == "reset" ? "2" : "1") + "&kind=" + kind);
+            user.Clear();
+            user.choices.push_back(0);
+            LogCapture log;
+            EXPECT_FALSE(Connect());
+            EXPECT_TRUE(client.ServiceTrouble());
+            EXPECT_FALSE(client.AuthorisationLost());
+            EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+            EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+            ASSERT_FALSE(log.Errors().empty());
+            EXPECT_TRUE(log.Errors()[0].StartsWith(error)) << log.Dump();
+            for (const auto& entry : log.Errors())
+                EXPECT_FALSE(entry.Contains("Unexpected JSON response file format")) << log.Dump();
+            ExpectNotLogged(log, {before.refreshToken, OAuth::URLEncode(before.refreshToken), ClientSecret()});
+            EXPECT_EQ(Stored().refreshToken, before.refreshToken);
+            sandbox.Control("/_control/inject?kind=clear");
+        }
+    }
+    // The grant was never touched: the next try works.
+    user.Clear();
+    user.choices.push_back(0);
+    LogCapture log;
+    EXPECT_TRUE(Connect()) << log.Dump();
+}
+
+// A code presented twice: the service refuses it and may cancel what its
+// first use granted, so the user is told to start again in the browser.
+TEST_F(OAuth2Client, ACodeUsedTwiceSaysSo)
+{
+    ScriptPageConsent();
+    LogCapture first;
+    ASSERT_TRUE(Connect()) << first.Dump();
+    const std::string used = lastCode;
+    client.Disconnect();
+    user.Clear();
+    user.choices.push_back(1); // --NEW--
+    user.confirmations.push_back(true);
+    user.enterCodes = [used](wxString& companyId, wxString& code) {
+        companyId = wxString::FromUTF8(defaultRealm);
+        code = wxString::FromUTF8(used);
+        return true;
+    };
+    LogCapture log;
+    EXPECT_FALSE(Connect());
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_TRUE(log.Errors()[0].StartsWith("This code was already used; authorise again in the browser."))
+        << log.Dump();
+    ExpectNotLogged(log, {used});
+}
+
+// The grant is cancelled elsewhere while a backup runs: the run ends saying
+// so, without a complaint about the refusal's body on top.
+TEST_F(OAuth2Client, AuthorisationLostMidRunEndsWithoutAStrayFormatError)
+{
+    Authorise();
+    {
+        EasyCurl other;
+        OAuth2Tokens tokens(other, endpoints);
+        ASSERT_EQ(tokens.Revoke(Stored().refreshToken), TokenOutcome::Granted);
+    }
+    TempDir out;
+    LogCapture log;
+    WorkerThread worker(nullptr);
+    worker.client = &client;
+    worker.outputFolder = out.Path();
+    worker.saveJSON = true;
+    worker.structuredJSON = true;
+    EXPECT_NE(worker.RunHere(), "Downloaded 32 of 32 backup files.");
+    EXPECT_TRUE(client.AuthorisationLost());
+    for (const auto& entry : log.Errors())
+        EXPECT_FALSE(entry.Contains("Unexpected JSON response file format")) << log.Dump();
+}
+
+// Names the service sends padded with blanks or line breaks are the stored
+// name; a blank name is stored under a placeholder made from the company ID,
+// and the files are named after it.
+TEST_F(OAuth2Client, PaddedAndBlankCompanyNames)
+{
+    Authorise();
+    const struct {
+        const char* sent;
+        wxString stored;
+    } names[] = {
+        {"Harbourview Bakery %26 Caf%C3%A9 %09%0A", defaultName},
+        {"%20%09", "Unnamed company " + wxString(defaultRealm)},
+    };
+    for (const auto& [sent, stored] : names) {
+        SCOPED_TRACE(stored.utf8_string());
+        sandbox.Control(std::string("/_control/rename?name=") + sent);
+        client.Disconnect();
+        user.Clear();
+        user.choices.push_back(static_cast<int>(lockFile.GetNames().size())); // --NEW--
+        ScriptPageConsent();
+        LogCapture log;
+        ASSERT_TRUE(Connect()) << log.Dump();
+        EXPECT_EQ(client.GetCompanyName(), stored);
+        ASSERT_TRUE(lockFile.Reload());
+        EXPECT_EQ(lockFile.GetNames().Index(stored), 0) << log.Dump();
+
+        client.Disconnect();
+        user.Clear();
+        user.choices.push_back(0);
+        ASSERT_TRUE(Connect()) << log.Dump();
+        EXPECT_EQ(user.Count(Kind::YesNo), 0) << log.Dump();
+        TempDir out;
+        WorkerThread worker(nullptr);
+        worker.client = &client;
+        worker.outputFolder = out.Path();
+        worker.saveJSON = true;
+        worker.structuredJSON = true;
+        EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.") << log.Dump();
+        EXPECT_TRUE(wxFileName::FileExists(worker.GetManifestPath())) << log.Dump();
+        EXPECT_TRUE(wxFileName(worker.GetManifestPath()).GetFullName().StartsWith(SafeFileNamePart(stored)))
+            << log.Dump();
+    }
+}
+
+} // namespace
