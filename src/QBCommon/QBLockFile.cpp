@@ -28,6 +28,7 @@
 #include "Common/FileReplace.h"
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
+#include "QBCommon/OAuth2Record.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ const char renewalLockFileName[] = "renewal.lock";
 const int changeLockWaitSeconds = 10;
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
-// How an OAuth 2.0 record's plaintext starts; the company ID follows.
-const char oauth2Prefix[] = "@oauth2,";
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -586,8 +585,8 @@ wxString QBLockFile::RecordCompanyId(const wxString& line, const std::string& pa
     wxString id;
     if (decrypted) {
         size_t begin = 0;
-        if (plaintext.compare(0, sizeof oauth2Prefix - 1, oauth2Prefix) == 0)
-            begin = sizeof oauth2Prefix - 1;
+        if (IsOAuth2Record(plaintext))
+            begin = plaintext.find(',') + 1;
         const size_t comma = plaintext.find(',', begin);
         AppendFromUTF8(id, plaintext.data() + begin, (comma == std::string::npos ? plaintext.size() : comma) - begin);
     }

@@ -198,11 +198,14 @@ int Session::CheckStoredAuthorisation(const wxString& name)
     const StoredAccess access = ReadStoredAccess(name);
     if (access.usable)
         return kExitOk;
-    if (access.oauth2 && access.ends.IsValid())
+    // A record that is unusable for another reason than its end (a field
+    // missing or damaged) has not ended, whatever date it holds.
+    if (access.oauth2 && access.ends.IsValid() && access.ends <= wxDateTime::Now())
         Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! The access to \"%s\" "
                                             "ended on %s; run quillvault-cli authorise.",
                                             name, access.ends.FormatISODate()));
-    else if (access.authorised.IsValid() && AuthorisationAgeDays(access.authorised) >= kAuthorisationDays)
+    else if (!access.oauth2 && access.authorised.IsValid() &&
+             AuthorisationAgeDays(access.authorised) >= kAuthorisationDays)
         Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! \"%s\" was authorised "
                                             "on %s; run quillvault-cli authorise.",
                                             name, access.authorised.FormatISODate()));

@@ -770,6 +770,10 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z", true, false, false},
         {"@oauth2,1,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z,extra", true, false, false},
         {"@oauth2,,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+        // Fields with commas or backslashes: escaped under their own marker.
+        {"@oauth2e,1,a\\,b,2026-03-01T10:20:30Z,r\\\\,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, true, true},
+        {"@oauth2e,1,a,b,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+        {"@oauth2,1,a,b,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plaintext);
@@ -777,6 +781,54 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         OAuth2Record r;
         EXPECT_EQ(ParseOAuth2Record(c.plaintext, r), c.parses);
         EXPECT_EQ(c.parses && r.Usable(), c.usable);
+    }
+}
+
+// The OAuth 2.0 standard allows commas, backslashes and blanks in tokens:
+// such a record is stored escaped and reads back whole, through the file too,
+// while a record without them is written as before.
+TEST(OAuth2Record, TokensWithCommasAreStoredWhole)
+{
+    wxString password = "pw";
+    const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
+    QBLockFile file;
+    file.CreateFile(password);
+    password = "pw";
+    ASSERT_TRUE(file.Load(key));
+    ASSERT_TRUE(file.CheckPassword(password));
+    const struct {
+        std::string access, refresh;
+        const char* marker;
+    } cases[] = {
+        {"a,b", "r,,x", "@oauth2e,"},
+        {"a\\", "r\\,", "@oauth2e,"},
+        {"a b!~", "r/=+", "@oauth2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.access + " " + c.refresh);
+        OAuth2Record record;
+        record.companyId = "222";
+        record.accessToken = c.access;
+        record.refreshToken = c.refresh;
+        record.accessExpires = ParseUTC("2026-03-01T10:20:30Z");
+        record.refreshExpires = wxDateTime::Now() + wxDateSpan::Days(100);
+        record.authorised = ParseUTC("2025-12-31T23:59:59Z");
+        std::string text;
+        FormatOAuth2Record(record, text);
+        EXPECT_EQ(text.rfind(c.marker, 0), 0u) << text;
+        wxString name = "Comma Co";
+        ASSERT_TRUE(file.SaveOAuth2Authentication(name, record));
+        QBLockFile again;
+        ASSERT_TRUE(again.Load(key));
+        wxString retry = "pw";
+        ASSERT_TRUE(again.CheckPassword(retry));
+        OAuth2Record read;
+        ASSERT_EQ(again.LoadOAuth2Authentication(name, read), QBLockFile::RecordKind::OAuth2);
+        EXPECT_TRUE(read.Usable());
+        EXPECT_EQ(read.accessToken, c.access);
+        EXPECT_EQ(read.refreshToken, c.refresh);
+        EXPECT_EQ(FormatUTC(read.accessExpires), "2026-03-01T10:20:30Z");
+        EXPECT_EQ(again.StoredCompanyId(name), "222");
     }
 }
 
