@@ -120,8 +120,15 @@ bool ReplaceFile(const wxString& directory, const wxString& path, const std::str
     errno = 0;
     if (!EnsureFolder(directory))
         return failed();
+    // A link stays a link: its target is replaced, beside itself.
+    const wxString target = FollowedFilePath(path);
+    if (target.empty()) {
+        reason = "It is a symbolic link whose target cannot be reached.";
+        return false;
+    }
+    const wxString targetFolder = wxFileName(target).GetPath();
     wxFile file;
-    const wxString temporary = wxFileName::CreateTempFileName(path + ".", &file);
+    const wxString temporary = wxFileName::CreateTempFileName(target + ".", &file);
     if (temporary.empty() || !file.IsOpened())
         return failed();
     // A write cut short is tried again for the rest, which then fails with
@@ -137,11 +144,11 @@ bool ReplaceFile(const wxString& directory, const wxString& path, const std::str
     bool ok = written == content.size() || failed();
     ok = (file.Flush() || failed()) && ok;
     ok = (file.Close() || failed()) && ok;
-    ok = ok && (RenameOver(temporary, path) || failed());
+    ok = ok && (RenameOver(temporary, target) || failed());
     if (!ok)
         wxRemoveFile(temporary);
     else
-        SyncFolder(directory); // the file is in place either way
+        SyncFolder(targetFolder); // the file is in place either way
     return ok;
 }
 
