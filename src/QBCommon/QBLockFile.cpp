@@ -222,6 +222,48 @@ const wxMBConv* ByteOrderMark(const std::string& bytes, size_t& start)
     return nullptr;
 }
 
+bool IsBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Base64 text with its padding, decoding to `bytes` bytes; false when it is
+// not Base64 at all.
+bool Base64Length(const char* data, size_t length, size_t& bytes)
+{
+    size_t padding = 0;
+    while (padding < 2 && padding < length && data[length - 1 - padding] == '=')
+        ++padding;
+    if (length == 0 || length % 4 != 0)
+        return false;
+    for (size_t i = 0; i < length - padding; ++i)
+        if (!IsBase64Char(data[i]))
+            return false;
+    bytes = length / 4 * 3 - padding;
+    return true;
+}
+
+// The password check: Base64 of a SHA-256 digest, 44 characters.
+bool LooksLikeHeader(const char* data, size_t length)
+{
+    size_t bytes = 0;
+    return length == 44 && Base64Length(data, length, bytes) && bytes == 32;
+}
+
+// A company's line: a name field and the Base64 of an encrypted record,
+// which is the salt and the key check (a block each) and whole blocks of
+// the record and its MAC. A line cut short or changed by hand fails this.
+bool LooksLikeRecordLine(const char* data, size_t length)
+{
+    const char* const cipher = AfterFirstField(data, data + length);
+    if (cipher == data || cipher[-1] != ',')
+        return false;
+    size_t bytes = 0;
+    const size_t block = 8, mac = 20;
+    return Base64Length(cipher, static_cast<size_t>(data + length - cipher), bytes) && bytes % block == 0 &&
+           bytes >= 2 * block + (mac + block - 1) / block * block;
+}
+
 } // namespace
 
 int AuthorisationAgeDays(const wxDateTime& date, const wxDateTime& now)
@@ -283,7 +325,23 @@ bool QBLockFile::Load(const wxString& key)
         ReadFailedMessage(path, reason);
         return false;
     }
-    ParseContents(bytes, header, records, names);
+    size_t damaged = 0;
+    if (!ParseContents(bytes, header, records, names, &damaged)) {
+        // Not ours, or ruined from its first line: its text is never shown,
+        // and it is never written over.
+        readFailed = true;
+        Reset();
+        consumerKey = key;
+        wxLogError("%s", "The credential file is not a credential file, or its first line is damaged:\n" + path +
+                             "\nIt was left as it is. Move it away to start again with a new password.");
+        return false;
+    }
+    if (damaged > 0)
+        wxLogWarning("%s", wxString::Format("The credential file is damaged: %zu of %zu company records can be "
+                                            "read, the others are left out (they will be gone after the next "
+                                            "change of the file):\n",
+                                            records.size(), records.size() + damaged) +
+                               path);
     loaded = true;
     return true;
 }
@@ -316,9 +374,12 @@ bool QBLockFile::Reload()
     return samePassword;
 }
 
-void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords,
-                               wxArrayString& toNames) const
+bool QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames,
+                               size_t* damaged) const
 {
+    if (damaged)
+        *damaged = 0;
+    bool headerValid = false;
     WipeString(toHeader);
     toRecords.Clear();
     toNames.Clear();
@@ -340,7 +401,13 @@ void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArraySt
     }
     ForEachLine(bytes, start, [&](const char* data, size_t length, bool first) {
         if (first) {
+            headerValid = LooksLikeHeader(data, length);
             AppendFromUTF8(toHeader, data, length);
+            return;
+        }
+        if (!LooksLikeRecordLine(data, length)) {
+            if (damaged)
+                ++*damaged;
             return;
         }
         // The name is taken from the first field only, so that a huge line
@@ -352,6 +419,7 @@ void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArraySt
         AppendFromUTF8(toRecords.Last(), data, length);
     });
     WipeString(bytes);
+    return headerValid;
 }
 
 void QBLockFile::AdoptContents(const wxString& newHeader, const wxArrayString& newRecords,

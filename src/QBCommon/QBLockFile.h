@@ -23,8 +23,10 @@ public:
     QBLockFile(const QBLockFile&) = delete;
     QBLockFile& operator=(const QBLockFile&) = delete;
 
-    // False when there is no file, and when it cannot be read: that is
-    // logged with the path and the system's reason, and ReadFailed() tells.
+    // False when there is no file, and when it cannot be read or is no
+    // credential file: that is logged with the path (and the system's
+    // reason), and ReadFailed() tells. Company lines that cannot be read are
+    // left out with a warning.
     bool Load(const wxString& consumerKey);
     bool IsLoaded() const { return loaded; }
     // The last Load found a file it could not read; it must not be replaced.
@@ -106,7 +108,11 @@ private:
     // the file: under the file's lock, applied to the file as it is now.
     bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
     // Header, record lines and names of the file's bytes (which are wiped).
-    void ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames) const;
+    // A line that is no company record (cut short, changed by hand) is left
+    // out and counted in `damaged`. False when the first line is no password
+    // check: then the bytes are no credential file.
+    bool ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames,
+                       size_t* damaged = nullptr) const;
     void AdoptContents(const wxString& newHeader, const wxArrayString& newRecords, const wxArrayString& newNames);
     // Logs why when the lock cannot be had.
     bool LockForChange(FileLock& lock) const;
