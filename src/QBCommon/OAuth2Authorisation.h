@@ -40,6 +40,9 @@ private:
     // Takes the company's stored record when it holds a newer grant than
     // this one; false when it does not.
     bool AdoptStoredRecord();
+    // Stores a renewal the credential file could not take when it was made,
+    // once in a while.
+    void RetryPendingStore();
     // Asks for the code: by the user copying it, or through the loopback.
     bool ReceiveCode(std::string& redirectURI, wxString& companyId, std::string& code);
 
@@ -48,4 +51,7 @@ private:
     bool lost = false;
     bool unstored = false;
     bool serviceTrouble = false;
+    // The record in use is newer than the one in the credential file.
+    bool storePending = false;
+    wxDateTime lastStoreTry;
 };

@@ -29,6 +29,7 @@
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/OAuth2Record.h"
+#include "QBCommon/QBLockFileIO.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ const int changeLockWaitSeconds = 10;
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
 
-enum class ReadResult { Ok, Missing, Failed };
+} // namespace
 
-// Only a file that does not exist is missing; any other failure leaves the
-// system's reason in `reason`.
+namespace credentialfile {
+
 ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 {
 #ifndef __WINDOWS__
@@ -96,6 +97,13 @@ ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& rea
     }
     return ReadResult::Ok;
 }
+
+} // namespace credentialfile
+
+namespace {
+
+using credentialfile::ReadResult;
+using credentialfile::ReadWholeFile;
 
 void ReadFailedMessage(const wxString& path, const wxString& reason)
 {
@@ -472,7 +480,49 @@ bool QBLockFile::CheckPassword(wxString& candidate)
         password = candidate;
     }
     WipeString(hash);
+    // Once the records can be read: what a stopped run left beside the file
+    // may hold the only live refresh token of a company.
+    if (equal && !leftoversChecked) {
+        leftoversChecked = true;
+        AdoptLeftovers();
+    }
     return equal;
+}
+
+bool QBLockFile::ProveWritable(size_t extraBytes)
+{
+    FileLock lock;
+    if (!LockForChange(lock))
+        return false;
+    wxString reason;
+    bool ok = false;
+    {
+        wxLogNull quiet; // the user is told below, once
+        const wxString target = FollowedFilePath(GetFilePath());
+        reason = "It is a symbolic link whose target cannot be reached.";
+        if (!target.empty()) {
+            // As large as the file will be: a full disk or a size limit shows now.
+            const wxULongLong current = wxFileName::GetSize(target);
+            const size_t size = (current == wxInvalidSize ? 0 : static_cast<size_t>(current.GetValue())) + extraBytes;
+            wxFile file;
+            errno = 0;
+            const wxString temporary = wxFileName::CreateTempFileName(target + ".", &file);
+            ok = !temporary.empty() && file.IsOpened();
+            const std::string filler(64 * 1024, ' ');
+            for (size_t written = 0; ok && written < size;) {
+                const size_t n = file.Write(filler.data(), std::min(filler.size(), size - written));
+                ok = n > 0;
+                written += n;
+            }
+            ok = file.IsOpened() && file.Flush() && file.Close() && ok;
+            reason = wxSysErrorMsgStr(errno != 0 ? errno : wxSysErrorCode());
+            if (!temporary.empty())
+                wxRemoveFile(temporary);
+        }
+    }
+    if (!ok)
+        WriteFailedMessage(GetFilePath(), reason);
+    return ok;
 }
 
 const char* const QBLockFile::kMadeElsewhereText =

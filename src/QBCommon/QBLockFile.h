@@ -63,6 +63,16 @@ public:
     // when there is none or it does not decrypt.
     wxString StoredCompanyId(wxString name) const;
 
+    // Before a renewal is asked for: the file's lock can be had now and the
+    // folder takes a file of the size the renewed file will have (space,
+    // permissions), so that the service's answer will not meet a file that
+    // cannot take it. False, after saying why, when not.
+    bool ProveWritable(size_t extraBytes);
+    // A record line that could not be stored in the file: kept in a private
+    // side file in the same folder, which the next start takes in. False
+    // when even that cannot be written.
+    bool KeepAside(const wxString& name, const OAuth2Record& record);
+
     // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
     // was chosen (its name in `name`).
     int ChooseCompany(wxString& name);
@@ -116,8 +126,24 @@ private:
     void AdoptContents(const wxString& newHeader, const wxArrayString& newRecords, const wxArrayString& newNames);
     // Logs why when the lock cannot be had.
     bool LockForChange(FileLock& lock) const;
+    // Leftovers (QBLockFileLeftovers.cpp): files beside the credential file
+    // that a run stopped while writing, or a renewal kept aside. Their newer
+    // records are taken into the file, then they go. Done once the password
+    // is known, under the file's lock.
+    void AdoptLeftovers();
+    // Paths of the leftovers in the folder.
+    wxArrayString LeftoverPaths() const;
+    // The newest of a company's records in `lines` (decrypted with
+    // `passphrase`) replaces an older one in `target`, or joins it; true
+    // when `target` changed.
+    bool TakeNewer(const wxString& line, const wxString& name, wxArrayString& targetRecords, wxArrayString& targetNames,
+                   const std::string& passphrase) const;
+    bool leftoversChecked = false;
+
     // The company ID inside a record line; empty when it does not decrypt.
     static wxString RecordCompanyId(const wxString& line, const std::string& passphrase);
+    // The decrypted plaintext of a record line; false when it does not decrypt.
+    static bool DecryptLine(const wxString& line, const std::string& passphrase, std::string& plaintext);
     // The decrypted plaintext of `name`'s record; false when there is none
     // or it does not decrypt.
     bool DecryptNamedRecord(const wxString& name, std::string& plaintext);

@@ -185,7 +185,7 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
             connected = false;
             // The refused access token was renewed, but the renewal could not
             // be stored: a new consent would meet the same file.
-            if (fault == ConnectFault::Authentication && RenewalUnstored()) {
+            if ((fault == ConnectFault::Authentication || fault == ConnectFault::Network) && RenewalUnstored()) {
                 renewalUnstored = true; // told after the client lets go of the authorisation
                 connecting = false;
                 Disconnect();
@@ -195,7 +195,7 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
                 wxLogStatus("Authentication failed - need to re-Authorise!");
                 connected = GetAuthorised();
             } else {
-                serviceTrouble = fault != ConnectFault::NotAllowed;
+                serviceTrouble = fault != ConnectFault::NotAllowed && !RenewalUnstored();
                 if (fault == ConnectFault::NotAllowed) {
                     wxLogStatus("QuickBooks Online refused access to the company.");
                     wxLogError("QuickBooks Online does not let Quillvault reach company ID %s "

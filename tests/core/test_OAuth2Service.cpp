@@ -666,7 +666,106 @@ TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisa
     EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), before);
     const std::vector<wxString> errors = log.Errors();
     ASSERT_FALSE(errors.empty());
-    EXPECT_TRUE(errors.back().StartsWith("The renewed authorisation could not be stored")) << log.Dump();
+    EXPECT_TRUE(errors.back().StartsWith("The renewal of the authorisation was not asked for: it could not be "
+                                         "stored in the credential file."))
+        << log.Dump();
+    // Nothing was asked of the token endpoint: the stored grant is the live one.
+    for (const Logged& request : Requests())
+        EXPECT_NE(request.path, tokenPath);
+    EXPECT_EQ(RenewWith(Stored().refreshToken), TokenOutcome::Granted);
+}
+
+// The file takes the proof of room before the renewal, but not the renewal
+// itself (it grew meanwhile, or the disk filled): the renewal is used for the
+// run and kept in a private file beside the credential file, which the next
+// start takes in.
+TEST_F(OAuth2Client, ARenewalTheFileCannotTakeAfterItsAnswerIsKeptAsideAndTakenIn)
+{
+    Authorise();
+    // Other companies make the file larger than the file kept aside.
+    for (int i = 0; i < 30; ++i) {
+        wxString name = wxString::Format("Other %d", i);
+        ASSERT_TRUE(lockFile.SaveAuthentication(name, wxString::Format("9%d", i), "qyprdTOKEN000000000000000000000",
+                                                "SECRET00000000000000000000000000", wxDateTime::Today()));
+    }
+    client.Disconnect();
+    const OAuth2Record before = StoreAccessNearItsEnd();
+    const size_t fileSize = ReadFileBytes(lockFile.GetFilePath()).size();
+    ASSERT_GT(fileSize, 6000u);
+    // The answer comes after a second; the limit starts after the proof.
+    sandbox.Control("/_control/inject?scope=tokens&kind=slow&ms=1500&count=1");
+    user.choices.clear();
+    user.choices.push_back(30); // stored last
+    std::thread starving([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const FileSizeLimit limit(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    });
+    LogCapture log;
+    const bool connected = Connect();
+    starving.join();
+    EXPECT_TRUE(connected) << log.Dump();
+    EXPECT_FALSE(client.RenewalUnstored());
+    ASSERT_EQ(log.Texts(wxLOG_Warning).size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Texts(wxLOG_Warning)[0].StartsWith("The renewed authorisation could not be stored in the "
+                                                       "credential file. It is used for this run and kept"))
+        << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    EXPECT_EQ(Stored().refreshToken, before.refreshToken);
+    wxArrayString beside;
+    wxDir::GetAllFiles(wxFileName(lockFile.GetFilePath()).GetPath(), &beside, "setup.dat?*");
+    ASSERT_EQ(beside.size(), 1u);
+
+    // The next start takes it in, and the file beside goes.
+    QBLockFile next;
+    LogCapture adopt;
+    ASSERT_TRUE(next.Load(key));
+    wxString password = "correct horse";
+    ASSERT_TRUE(next.CheckPassword(password));
+    EXPECT_TRUE(adopt.Errors().empty()) << adopt.Dump();
+    OAuth2Record taken;
+    ASSERT_EQ(next.LoadOAuth2Authentication(defaultName, taken), QBLockFile::RecordKind::OAuth2);
+    EXPECT_NE(taken.refreshToken, before.refreshToken);
+    EXPECT_EQ(RenewWith(taken.refreshToken), TokenOutcome::Granted);
+    EXPECT_FALSE(wxFileName::FileExists(beside[0]));
+    EXPECT_EQ(next.GetNames().size(), 31u);
+}
+
+// A run killed while it replaced the file after a renewal leaves the only
+// live refresh token in its temporary file: the next start takes the newest
+// record of each company from it and removes it.
+TEST_F(OAuth2Client, TheTemporaryFileOfAKilledRenewalIsTakenIn)
+{
+    Authorise();
+    // Issued a while ago, as records that are replaced are.
+    StoreChanged([](OAuth2Record& r) { r.accessExpires -= wxTimeSpan::Minutes(10); });
+    const std::string old = ReadFileBytes(lockFile.GetFilePath());
+    RenewElsewhere();
+    const std::string renewed = ReadFileBytes(lockFile.GetFilePath());
+    const wxString folder = wxFileName(lockFile.GetFilePath()).GetPath();
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + "Ab3xYz", renewed));
+    // Older leftovers hold nothing newer, and go too.
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + "Qq0000", old));
+    // A copy the user made is no leftover.
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + ".bak", old));
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath(), old));
+
+    QBLockFile next;
+    LogCapture log;
+    ASSERT_TRUE(next.Load(key));
+    wxString password = "correct horse";
+    ASSERT_TRUE(next.CheckPassword(password));
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<wxString>{"1 newer company record that an earlier run could not store was taken into the "
+                                    "credential file."})
+        << log.Dump();
+    OAuth2Record taken;
+    ASSERT_EQ(next.LoadOAuth2Authentication(defaultName, taken), QBLockFile::RecordKind::OAuth2);
+    EXPECT_EQ(RenewWith(taken.refreshToken), TokenOutcome::Granted);
+    wxArrayString beside;
+    wxDir::GetAllFiles(folder, &beside, "setup.dat?*");
+    EXPECT_EQ(beside, wxArrayString(1, lockFile.GetFilePath() + ".bak"));
+    EXPECT_NE(ReadFileBytes(lockFile.GetFilePath()), old);
 }
 
 // A token that is good, but not for the company at this host (the company is
