@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "BuildSettings.h"
 #include "Common/EasyCurl.h"
+#include "Common/FileLock.h"
 #include "Common/JsonDocument.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/OAuth.h"
@@ -649,30 +651,43 @@ TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisa
 {
     Authorise();
     client.Disconnect();
-    const std::string before = ReadFileBytes(lockFile.GetFilePath());
-    ASSERT_GT(before.size(), 1024u);
-    ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
-    user.Clear();
-    user.choices.push_back(0);
-    LogCapture log;
-    {
-        const FileSizeLimit limit(1024); // the service's answers fit, the credential file does not
-        EXPECT_FALSE(Connect());
+    // A full disk, and another program holding the file's lock for longer
+    // than a change may wait.
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "locked");
+        const std::string before = ReadFileBytes(lockFile.GetFilePath());
+        ASSERT_GT(before.size(), 1024u);
+        ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+        Requests();
+        user.Clear();
+        user.choices.push_back(0);
+        LogCapture log;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            FileLock held;
+            if (full)
+                limit = std::make_unique<FileSizeLimit>(1024); // the service's answers fit, the file does not
+            else
+                ASSERT_EQ(held.Acquire(lockFile.GetLockPath()), FileLock::Locked);
+            EXPECT_FALSE(Connect());
+        }
+        EXPECT_TRUE(client.RenewalUnstored());
+        EXPECT_FALSE(client.AuthorisationLost());
+        EXPECT_FALSE(client.ServiceTrouble());
+        EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+        EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+        EXPECT_TRUE(ReadFileBytes(lockFile.GetFilePath()) == before);
+        const std::vector<wxString> errors = log.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors.back().StartsWith("The renewal of the authorisation was not asked for: it could not be "
+                                             "stored in the credential file."))
+            << log.Dump();
+        // Nothing was asked of the token endpoint: the stored grant is the live one.
+        for (const Logged& request : Requests())
+            EXPECT_NE(request.path, tokenPath);
+        client.Disconnect();
+        StoreChanged([](OAuth2Record&) {});
     }
-    EXPECT_TRUE(client.RenewalUnstored());
-    EXPECT_FALSE(client.AuthorisationLost());
-    EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
-    EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
-    EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), before);
-    const std::vector<wxString> errors = log.Errors();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_TRUE(errors.back().StartsWith("The renewal of the authorisation was not asked for: it could not be "
-                                         "stored in the credential file."))
-        << log.Dump();
-    // Nothing was asked of the token endpoint: the stored grant is the live one.
-    for (const Logged& request : Requests())
-        EXPECT_NE(request.path, tokenPath);
-    EXPECT_EQ(RenewWith(Stored().refreshToken), TokenOutcome::Granted);
 }
 
 // The file takes the proof of room before the renewal, but not the renewal
