@@ -898,18 +898,28 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
     }
 }
 
+namespace {
+
+// A new credential file under the password "pw", loaded and unlocked.
+void OpenNewFile(QBLockFile& file, const wxString& key)
+{
+    wxString password = "pw";
+    file.CreateFile(password);
+    password = "pw";
+    ASSERT_TRUE(file.Load(key));
+    ASSERT_TRUE(file.CheckPassword(password));
+}
+
+} // namespace
+
 // The OAuth 2.0 standard allows commas, backslashes and blanks in tokens:
 // such a record is stored escaped and reads back whole, through the file too,
 // while a record without them is written as before.
 TEST(OAuth2Record, TokensWithCommasAreStoredWhole)
 {
-    wxString password = "pw";
     const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
     QBLockFile file;
-    file.CreateFile(password);
-    password = "pw";
-    ASSERT_TRUE(file.Load(key));
-    ASSERT_TRUE(file.CheckPassword(password));
+    OpenNewFile(file, key);
     const struct {
         std::string access, refresh;
         const char* marker;
@@ -971,13 +981,9 @@ TEST(OAuth2Record, TimesAreExactUtcInstants)
 
 TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
 {
-    wxString password = "pw";
     const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
     QBLockFile file;
-    file.CreateFile(password);
-    password = "pw";
-    ASSERT_TRUE(file.Load(key));
-    ASSERT_TRUE(file.CheckPassword(password));
+    OpenNewFile(file, key);
 
     wxString oldName = "Old Style Ltd";
     ASSERT_TRUE(file.SaveAuthentication(oldName, "111", "tok1", "sec1", wxDateTime::Today()));
