@@ -1000,7 +1000,7 @@ TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
 
     QBLockFile again;
     ASSERT_TRUE(again.Load(key));
-    password = "pw";
+    wxString password = "pw";
     ASSERT_TRUE(again.CheckPassword(password));
     EXPECT_EQ(again.GetNames().size(), 2u);
 
