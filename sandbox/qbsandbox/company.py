@@ -2,7 +2,7 @@
 
 import threading
 
-from . import generate
+from . import generate, ledger
 from .render import record_json, record_xml
 
 # The entity types of a backup, in the client's order (CompanyInfo is read on its own).
@@ -13,6 +13,8 @@ ENTITIES = ["Customer", "Vendor", "Employee", "Invoice", "Purchase", "Bill", "Bi
             "Term", "Preferences", "Attachable"]
 ALL_ENTITIES = ["CompanyInfo"] + ENTITIES
 SINGLE_RECORD = {"CompanyInfo", "Preferences"}
+# Records whose balances the ledger sets from the transactions.
+BALANCED = {"Account", "Customer", "Vendor"}
 
 # Name lists with an Active field: a plain query leaves their inactive records out.
 ACTIVE_FILTERED = {"Customer", "Vendor", "Employee", "Account", "Budget", "Class", "CompanyCurrency",
@@ -65,6 +67,9 @@ class Company:
         self.lock = threading.RLock()
         self._records = {}
         self._fragments = {}
+        self._generating = 0
+        self._settled = False
+        self.ledger_openings = None  # fixed by the ledger from the records as generated
 
     def count(self, entity):
         return max(0, int(self.sizes.get(entity, 0)))
@@ -73,9 +78,24 @@ class Company:
         with self.lock:
             recs = self._records.get(entity)
             if recs is None:
-                recs = generate.generate(self, entity)
+                self._generating += 1
+                try:
+                    recs = generate.generate(self, entity)
+                finally:
+                    self._generating -= 1
                 self._records[entity] = recs
+            if not self._settled and not self._generating and entity in BALANCED:
+                # Balances follow from the transactions: set them once everything they need exists.
+                self._settled = True
+                self.refresh_balances()
             return recs
+
+    def refresh_balances(self):
+        """Account, customer and vendor balances from the postings (call after every change)."""
+        with self.lock:
+            for entity in ledger.refresh_balances(self):
+                for key in [k for k in self._fragments if k[0] == entity]:
+                    del self._fragments[key]
 
     def set_size(self, entity, count):
         with self.lock:
@@ -84,6 +104,8 @@ class Company:
             # entity has its own random stream, so unrelated records stay the same).
             self._records.clear()
             self._fragments.clear()
+            self._settled = False
+            self.ledger_openings = None
 
     def rename(self, name):
         with self.lock:

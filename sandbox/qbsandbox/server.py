@@ -17,7 +17,7 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import attachments, pages, responses, storage, wire
+from . import attachments, pages, reports, responses, storage, wire
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
 from .grants import DEFAULT_REFRESH_GRACE, GrantStore
@@ -567,6 +567,8 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             return self.query(company, fmt)
         if op in self._FILE_OPS and arg is not None:
             return self.temp_url(company, arg, self._FILE_OPS[op])
+        if op == "reports" and arg is not None:
+            return self.report(company, arg, fmt)
         entity = self.app.entities.get(op)
         if entity is None or arg is None:
             return self.send_fault(responses.not_found_fault(self.req_path))
@@ -583,6 +585,20 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def report(self, company, name, fmt):
+        canonical = reports.report_name(name)
+        if canonical is None:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        # A report is a data read: the usage counter counts it here, as it counts queries.
+        params = {k: v for k, v in reversed(self.params) if k != "minorversion"}
+        try:
+            tree = reports.run(company, canonical, params)
+        except reports.ReportError as e:
+            return self.send_fault(e.fault)
+        if fmt == "json":
+            return self.respond(200, reports.to_json(tree), JSON_TYPE)
+        return self.respond(200, reports.to_xml(tree), XML_TYPE)
 
     def with_urls(self, company, entity, text, fmt):
         """Attachables with their temporary download URLs signed now (rendered records hold markers)."""
