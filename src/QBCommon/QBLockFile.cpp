@@ -345,11 +345,12 @@ bool QBLockFile::Load(const wxString& key)
         return false;
     }
     if (damaged > 0)
-        wxLogWarning("%s", wxString::Format("The credential file is damaged: %zu of %zu company records can be "
-                                            "read, the others are left out (they will be gone after the next "
-                                            "change of the file):\n",
-                                            records.size(), records.size() + damaged) +
-                               path);
+        wxLogWarning("%s",
+                     wxString::Format("The credential file is damaged: %d of %d company records can be "
+                                      "read, the others are left out (they will be gone after the next "
+                                      "change of the file):\n",
+                                      static_cast<int>(records.size()), static_cast<int>(records.size() + damaged)) +
+                         path);
     loaded = true;
     return true;
 }
