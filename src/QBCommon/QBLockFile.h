@@ -73,6 +73,10 @@ public:
     // when even that cannot be written.
     bool KeepAside(const wxString& name, const OAuth2Record& record);
 
+    // The record of `name` held here is newer than the file's: it was taken
+    // from a file beside it, and the credential file could not be rewritten.
+    bool NewerThanFile(const wxString& name) const { return notInFile.Index(name, true) != wxNOT_FOUND; }
+
     // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
     // was chosen (its name in `name`).
     int ChooseCompany(wxString& name);
@@ -133,12 +137,13 @@ private:
     void AdoptLeftovers();
     // Paths of the leftovers in the folder.
     wxArrayString LeftoverPaths() const;
-    // The newest of a company's records in `lines` (decrypted with
-    // `passphrase`) replaces an older one in `target`, or joins it; true
-    // when `target` changed.
+    // `line`, a record from a file beside the credential file, replaces an
+    // older record of the same company in the target lists, or joins them
+    // when the company is not there; true when they changed.
     bool TakeNewer(const wxString& line, const wxString& name, wxArrayString& targetRecords, wxArrayString& targetNames,
-                   const std::string& passphrase) const;
+                   const std::string& passphrase);
     bool leftoversChecked = false;
+    wxArrayString notInFile;
 
     // The company ID inside a record line; empty when it does not decrypt.
     static wxString RecordCompanyId(const wxString& line, const std::string& passphrase);

@@ -92,7 +92,7 @@ wxArrayString QBLockFile::LeftoverPaths() const
 }
 
 bool QBLockFile::TakeNewer(const wxString& line, const wxString& name, wxArrayString& targetRecords,
-                           wxArrayString& targetNames, const std::string& passphrase) const
+                           wxArrayString& targetNames, const std::string& passphrase)
 {
     std::string plaintext;
     if (!DecryptLine(line, passphrase, plaintext))
@@ -113,10 +113,12 @@ bool QBLockFile::TakeNewer(const wxString& line, const wxString& name, wxArraySt
         WipeString(targetRecords[i]);
         targetRecords[i] = line;
         targetNames[i] = name;
+        notInFile.Add(name);
         return true;
     }
     targetRecords.Add(line);
     targetNames.Add(name);
+    notInFile.Add(name);
     return true;
 }
 
@@ -166,6 +168,8 @@ void QBLockFile::AdoptLeftovers()
     if (taken > 0) {
         AdoptContents(freshHeader, freshRecords, freshNames);
         stored = SaveFile();
+        if (stored)
+            notInFile.Clear();
         wxLogWarning("%s", wxString::Format("%d newer company record%s that an earlier run could not store %s taken "
                                             "into the credential file%s.",
                                             taken, taken == 1 ? "" : "s", taken == 1 ? "was" : "were",

@@ -77,6 +77,10 @@ int RunCompanies(const CommandArgs& args)
         } else if (age >= kRenewalFromDays) {
             note = "can be extended now";
         }
+        // The file still holds the replaced token: the next change of the
+        // file, once it can be written, stores the newer one.
+        if (session.LockFile().NewerThanFile(name))
+            note = "renewed, but not yet in the credential file: make it writable";
         rows.push_back({name, access.realmID, protocol, access.authorised.FormatISODate(), wxString::Format("%d", age),
                         access.ends.FormatISODate(), note});
     }

@@ -765,6 +765,26 @@ TEST_F(OAuth2Client, TheTemporaryFileOfAKilledRenewalIsTakenIn)
     ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + ".bak", old));
     ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath(), old));
 
+    // While the file cannot be rewritten, the newer record is used from
+    // memory and the files beside stay.
+    {
+        QBLockFile starved;
+        LogCapture log;
+        ASSERT_TRUE(starved.Load(key));
+        wxString password = "correct horse";
+        const FileSizeLimit limit(64);
+        ASSERT_TRUE(starved.CheckPassword(password));
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<wxString>{"1 newer company record that an earlier run could not store was taken into "
+                                        "the credential file for this run; the file could not be written."})
+            << log.Dump();
+        EXPECT_TRUE(starved.NewerThanFile(defaultName));
+        OAuth2Record held;
+        ASSERT_EQ(starved.LoadOAuth2Authentication(defaultName, held), QBLockFile::RecordKind::OAuth2);
+        EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), old);
+        EXPECT_TRUE(wxFileName::FileExists(lockFile.GetFilePath() + "Ab3xYz"));
+    }
+
     QBLockFile next;
     LogCapture log;
     ASSERT_TRUE(next.Load(key));
@@ -774,6 +794,7 @@ TEST_F(OAuth2Client, TheTemporaryFileOfAKilledRenewalIsTakenIn)
               std::vector<wxString>{"1 newer company record that an earlier run could not store was taken into the "
                                     "credential file."})
         << log.Dump();
+    EXPECT_FALSE(next.NewerThanFile(defaultName));
     OAuth2Record taken;
     ASSERT_EQ(next.LoadOAuth2Authentication(defaultName, taken), QBLockFile::RecordKind::OAuth2);
     EXPECT_EQ(RenewWith(taken.refreshToken), TokenOutcome::Granted);
