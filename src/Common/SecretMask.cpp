@@ -157,26 +157,6 @@ wxString MaskSecrets(const wxString& text)
 
 namespace {
 
-// RFC 3986 percent-encoding of everything but the unreserved characters, the
-// form a token takes in a form body or a URL.
-std::string PercentEncoded(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(3 * text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::strchr("-._~", c) != nullptr) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0x0F];
-        }
-    }
-    return out;
-}
-
 void ReplaceAll(std::string& text, const std::string& what)
 {
     if (what.size() < 4)
@@ -192,10 +172,7 @@ wxString MaskKnownSecret(const wxString& text, const std::string& secret)
     if (secret.size() < 4)
         return text;
     std::string utf8 = text.ToStdString(wxConvUTF8);
-    std::string encoded = PercentEncoded(secret);
     ReplaceAll(utf8, secret);
-    ReplaceAll(utf8, encoded);
-    WipeString(encoded);
     wxString result = wxString::FromUTF8(utf8);
     WipeString(utf8);
     return result;

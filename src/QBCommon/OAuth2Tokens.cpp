@@ -62,6 +62,16 @@ void AppendJsonString(std::string& out, const std::string& text)
     out += '"';
 }
 
+// `text` without `secret`, as it stands and in the percent-encoded form a
+// form body carries it.
+wxString MaskSent(const wxString& text, const std::string& secret)
+{
+    std::string encoded = OAuth::URLEncode(secret);
+    wxString masked = MaskKnownSecret(MaskKnownSecret(text, secret), encoded);
+    WipeString(encoded);
+    return masked;
+}
+
 // Whether this process has sent `code` before; remembered by digest only.
 bool SentBefore(const std::string& code)
 {
@@ -121,7 +131,7 @@ wxString TokenErrorText(long status, const std::string& answer, const std::strin
         text += ": " + MaskSecrets(BodyText(first));
         WipeString(first);
     }
-    return MaskKnownSecret(text, sent);
+    return MaskSent(text, sent);
 }
 
 OAuth2Tokens::OAuth2Tokens(EasyCurl& transfer, const Endpoints& endpoints)
@@ -209,7 +219,7 @@ TokenOutcome OAuth2Tokens::Post(const std::string& url, const std::string& conte
     }
     // The service knows the client secret and the token it was sent, and
     // may repeat them in its description.
-    problem = MaskKnownSecret(TokenErrorText(status, answer, sent), clientSecret);
+    problem = MaskSent(TokenErrorText(status, answer, sent), clientSecret);
     WipeString(clientSecret);
     std::string error;
     {
