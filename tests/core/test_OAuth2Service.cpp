@@ -905,6 +905,9 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z", true, false, false},
         {"@oauth2,1,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z,extra", true, false, false},
         {"@oauth2,,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+        // A company ID beyond Unicode, which the toolkit decodes but cannot encode.
+        {"@oauth2,1\xf4\xa0\xa0\xa0,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false,
+         false},
         // Fields with commas or backslashes: escaped under their own marker.
         {"@oauth2e,1,a\\,b,2026-03-01T10:20:30Z,r\\\\,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, true, true},
         {"@oauth2e,1,a,b,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
