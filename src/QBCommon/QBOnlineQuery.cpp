@@ -109,8 +109,9 @@ bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& a
 {
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
-    const int result = transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath,
-                                             json ? "application/json" : "", authorization);
+    const int result =
+        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "",
+                              authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {
