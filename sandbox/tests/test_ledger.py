@@ -148,9 +148,9 @@ class GeneratedCompanies(unittest.TestCase):
         cls.companies = company.build_companies("demo", 1, {})
 
     def each(self):
-        # The empty company has no books to check.
+        # The generated companies with books (the empty company has none to agree).
         for c in self.companies.values():
-            if c.realm == company.EMPTY_REALM:
+            if not c.count("Invoice"):
                 continue
             with self.subTest(company=c.name):
                 yield c
