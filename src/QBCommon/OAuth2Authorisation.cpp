@@ -194,7 +194,7 @@ bool OAuth2Authorisation::Store(QBLockFile& file, wxString& name)
 }
 
 bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                                           std::string& authorization)
+                                           std::string& authorization, bool)
 {
     if (record.accessToken.empty())
         return false;
@@ -245,8 +245,7 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         const wxString path = c.lockFile->GetRenewalLockPath();
         if (turn.Acquire(path) == FileLock::Busy) {
             wxLogStatus("Waiting for another run to finish renewing the authorisation...");
-            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; },
-                                 renewalTurnSeconds);
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; }, renewalTurnSeconds);
             if (c.transfer.WasCancelled())
                 return false;
         }
