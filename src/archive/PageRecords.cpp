@@ -34,6 +34,61 @@ PageRead Visit(Value& record, const RecordSource::RecordVisitor& each)
     return each(RecordId(record), record) ? PageRead::Read : PageRead::Stopped;
 }
 
+// The records of an entity in a query page's QueryResponse.
+simdjson::error_code ReadQueryRecords(simdjson::ondemand::value response, const std::string& entity,
+                                      const RecordSource::RecordVisitor& each, PageRead& result)
+{
+    simdjson::ondemand::object query;
+    if (auto code = response.get_object().get(query))
+        return code;
+    for (auto member : query) {
+        std::string_view name;
+        if (auto code = member.unescaped_key().get(name))
+            return code;
+        if (name != entity)
+            continue;
+        simdjson::ondemand::array records;
+        if (auto code = member.value().get_array().get(records))
+            return code;
+        for (auto element : records) {
+            simdjson::ondemand::value item;
+            Value record;
+            if (auto code = element.get(item))
+                return code;
+            if (auto code = ReadJsonValue(item, record))
+                return code;
+            if ((result = Visit(record, each)) == PageRead::Stopped)
+                return simdjson::SUCCESS;
+        }
+    }
+    return simdjson::SUCCESS;
+}
+
+simdjson::error_code ReadJsonRecords(simdjson::ondemand::object root, const std::string& entity,
+                                     const RecordSource::RecordVisitor& each, PageRead& result)
+{
+    for (auto field : root) {
+        std::string_view key;
+        simdjson::ondemand::value value;
+        if (auto code = field.unescaped_key().get(key))
+            return code;
+        if (auto code = field.value().get(value))
+            return code;
+        if (key == entity) { // a read: the company information
+            Value record;
+            if (auto code = ReadJsonValue(value, record))
+                return code;
+            result = Visit(record, each);
+        } else if (key == "QueryResponse") {
+            if (auto code = ReadQueryRecords(value, entity, each, result))
+                return code;
+        }
+        if (result == PageRead::Stopped)
+            return simdjson::SUCCESS;
+    }
+    return simdjson::SUCCESS;
+}
+
 PageRead ReadJsonPage(const wxString& path, std::string& bytes, const std::string& entity,
                       const RecordSource::RecordVisitor& each, std::string& error)
 {
@@ -43,54 +98,19 @@ PageRead ReadJsonPage(const wxString& path, std::string& bytes, const std::strin
     simdjson::ondemand::parser* reader = nullptr;
     simdjson::ondemand::document document;
     simdjson::ondemand::object root;
+    PageRead result = PageRead::Read;
     simdjson::error_code code = ThreadJsonReader(size, reader);
     if (!code)
         code = reader->iterate(text).get(document);
     if (!code)
         code = document.get_object().get(root);
-    PageRead result = PageRead::Read;
-    for (auto field = root.begin(); !code && field != root.end(); ++field) {
-        std::string_view key;
-        simdjson::ondemand::value value;
-        if ((code = (*field).unescaped_key().get(key)) || (code = (*field).value().get(value)))
-            break;
-        if (key == entity) { // a read: the company information
-            Value record;
-            if (!(code = ReadJsonValue(value, record)) && (result = Visit(record, each)) == PageRead::Stopped)
-                return result;
-            continue;
-        }
-        if (key != "QueryResponse")
-            continue;
-        simdjson::ondemand::object query;
-        if ((code = value.get_object().get(query)))
-            break;
-        for (auto member : query) {
-            std::string_view name;
-            if ((code = member.unescaped_key().get(name)))
-                break;
-            if (name != entity)
-                continue;
-            simdjson::ondemand::array records;
-            if ((code = member.value().get_array().get(records)))
-                break;
-            for (auto element : records) {
-                simdjson::ondemand::value item;
-                Value record;
-                if ((code = element.get(item)) || (code = ReadJsonValue(item, record)))
-                    break;
-                if (Visit(record, each) == PageRead::Stopped)
-                    return PageRead::Stopped;
-            }
-            if (code)
-                break;
-        }
-    }
+    if (!code)
+        code = ReadJsonRecords(root, entity, each, result);
     if (code) {
         error = FileName(path) + ": not valid JSON (" + simdjson::error_message(code) + ")";
         return PageRead::Failed;
     }
-    return PageRead::Read;
+    return result;
 }
 
 // The toolkit's parser for the documents the plain reader declines: the

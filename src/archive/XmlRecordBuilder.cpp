@@ -2,6 +2,17 @@
 
 namespace archive {
 
+namespace {
+
+// Namespace declarations and schema types (xsi:type) say how the XML is
+// written, not what the record holds: the service's JSON has no such member.
+bool IsSchemaAttribute(std::string_view name)
+{
+    return name == "xmlns" || name.substr(0, 6) == "xmlns:" || name.substr(0, 4) == "xsi:";
+}
+
+} // namespace
+
 XmlRecordBuilder::XmlRecordBuilder(std::string entity, std::function<bool(Value&)> record)
     : entity(std::move(entity)), record(std::move(record))
 {
@@ -25,7 +36,8 @@ bool XmlRecordBuilder::OnStart(std::string_view name, const std::vector<XmlAttri
     Node node;
     node.name = std::string(name);
     for (const XmlAttribute& attribute : attributes)
-        node.attributes.emplace_back(std::string(attribute.name), Value::String(std::string(attribute.value)));
+        if (!IsSchemaAttribute(attribute.name))
+            node.attributes.emplace_back(std::string(attribute.name), Value::String(std::string(attribute.value)));
     open.push_back(std::move(node));
     return true;
 }

@@ -42,7 +42,7 @@ struct Command {
 const Command kCommands[] = {
     {"backup", RunBackup}, {"companies", RunCompanies},     {"authorise", RunAuthorise},
     {"extend", RunExtend}, {"deauthorise", RunDeauthorise}, {"convert", RunConvert},
-    {"new-password", RunNewPassword}, {"verify", RunVerify},
+    {"new-password", RunNewPassword}, {"verify", RunVerify}, {"diff", RunDiff},
 };
 
 const Command* FindCommand(const std::string& name)

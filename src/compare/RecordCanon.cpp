@@ -42,6 +42,11 @@ void AppendCanonical(const Value& value, std::string& out, bool top)
         return;
     }
     case Value::Kind::Array:
+        // XML has no empty list: an empty one is no member at all.
+        if (v.items().empty()) {
+            out += 'n';
+            return;
+        }
         out += '[';
         for (const Value& item : v.items())
             AppendCanonical(item, out, false);
@@ -54,20 +59,31 @@ void AppendCanonical(const Value& value, std::string& out, bool top)
                 members.push_back(&member);
         std::sort(members.begin(), members.end(),
                   [](const Value::Member* a, const Value::Member* b) { return a->first < b->first; });
+        // An empty element of XML is an empty object in JSON.
+        if (members.empty()) {
+            out += "s0:";
+            return;
+        }
         out += '{';
+        std::string inner;
         for (const Value::Member* member : members) {
+            inner.clear();
+            if (top && member->first == "MetaData" && member->second.IsObject()) {
+                Value meta = Value::Object();
+                for (const Value::Member& m : member->second.members())
+                    if (!IgnoredMetaMember(m.first))
+                        meta.Add(m.first, m.second);
+                AppendCanonical(meta, inner, false);
+            } else {
+                AppendCanonical(member->second, inner, false);
+            }
+            // A member that is null (or an empty list) is no member.
+            if (inner == "n")
+                continue;
             out += std::to_string(member->first.size());
             out += ':';
             out += member->first;
-            if (top && member->first == "MetaData" && member->second.IsObject()) {
-                Value meta = Value::Object();
-                for (const Value::Member& inner : member->second.members())
-                    if (!IgnoredMetaMember(inner.first))
-                        meta.Add(inner.first, inner.second);
-                AppendCanonical(meta, out, false);
-            } else {
-                AppendCanonical(member->second, out, false);
-            }
+            out += inner;
         }
         out += '}';
         return;

@@ -47,30 +47,51 @@ std::vector<const Value*> Items(const Value& value)
     return items;
 }
 
+void DiffPositional(const std::vector<const Value*>& before, const std::vector<size_t>& beforeAt,
+                    const std::vector<const Value*>& after, const std::vector<size_t>& afterAt, const std::string& path,
+                    std::vector<MemberChange>& out)
+{
+    const size_t common = std::min(beforeAt.size(), afterAt.size());
+    for (size_t i = 0; i < common; ++i)
+        Diff(*before[beforeAt[i]], *after[afterAt[i]], At(path, afterAt[i]), false, out);
+    for (size_t i = common; i < afterAt.size(); ++i)
+        out.push_back(MemberChange{At(path, afterAt[i]), Value(), *after[afterAt[i]]});
+    for (size_t i = common; i < beforeAt.size(); ++i)
+        out.push_back(MemberChange{At(path, beforeAt[i]), *before[beforeAt[i]], Value()});
+}
+
+// Items with an Id meet the item with the same Id; the others (a subtotal
+// line, say) meet each other in their order.
 void DiffArrays(const Value& older, const Value& newer, const std::string& path, std::vector<MemberChange>& out)
 {
     const std::vector<const Value*> before = Items(older), after = Items(newer);
     std::map<std::string, size_t> beforeById;
-    bool byId = !before.empty() && !after.empty();
-    for (size_t i = 0; byId && i < before.size(); ++i) {
+    std::vector<size_t> beforeWithout, afterWithout, all;
+    bool unique = true;
+    for (size_t i = 0; i < before.size(); ++i) {
         const std::string id = ItemId(*before[i]);
-        byId = !id.empty() && beforeById.emplace(id, i).second;
+        if (id.empty())
+            beforeWithout.push_back(i);
+        else
+            unique = beforeById.emplace(id, i).second && unique;
     }
-    for (size_t i = 0; byId && i < after.size(); ++i)
-        byId = !ItemId(*after[i]).empty();
-    if (!byId) {
-        const size_t common = std::min(before.size(), after.size());
-        for (size_t i = 0; i < common; ++i)
-            Diff(*before[i], *after[i], At(path, i), false, out);
-        for (size_t i = common; i < after.size(); ++i)
-            out.push_back(MemberChange{At(path, i), Value(), *after[i]});
-        for (size_t i = common; i < before.size(); ++i)
-            out.push_back(MemberChange{At(path, i), *before[i], Value()});
+    if (!unique || beforeById.empty()) {
+        std::vector<size_t> beforeAll(before.size()), afterAll(after.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            beforeAll[i] = i;
+        for (size_t i = 0; i < after.size(); ++i)
+            afterAll[i] = i;
+        DiffPositional(before, beforeAll, after, afterAll, path, out);
         return;
     }
     std::vector<bool> matched(before.size(), false);
     for (size_t i = 0; i < after.size(); ++i) {
-        const auto found = beforeById.find(ItemId(*after[i]));
+        const std::string id = ItemId(*after[i]);
+        if (id.empty()) {
+            afterWithout.push_back(i);
+            continue;
+        }
+        const auto found = beforeById.find(id);
         if (found == beforeById.end() || matched[found->second]) {
             out.push_back(MemberChange{At(path, i), Value(), *after[i]});
             continue;
@@ -79,8 +100,9 @@ void DiffArrays(const Value& older, const Value& newer, const std::string& path,
         Diff(*before[found->second], *after[i], At(path, i), false, out);
     }
     for (size_t i = 0; i < before.size(); ++i)
-        if (!matched[i])
+        if (!matched[i] && !ItemId(*before[i]).empty())
             out.push_back(MemberChange{At(path, i), *before[i], Value()});
+    DiffPositional(before, beforeWithout, after, afterWithout, path, out);
 }
 
 void DiffObjects(const Value& older, const Value& newer, const std::string& path, bool top,

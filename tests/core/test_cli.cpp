@@ -30,6 +30,7 @@
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
+#include "support/BackupFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
@@ -1188,4 +1189,149 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
             EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// diff
+
+namespace {
+
+FixtureRun DiffFixture(const std::string& stamp, const std::string& invoiceQty, const std::string& closeDate)
+{
+    FixtureRun run;
+    run.stamp = stamp;
+    run.pages = {
+        {"CompanyInfo", JsonReadPage("CompanyInfo", "{\"Id\":\"1\",\"CompanyName\":\"Fixture Books\"}"), 0},
+        {"Invoice",
+         JsonQueryPage("Invoice",
+                       {"{\"Id\":\"130\",\"DocNumber\":\"1037\",\"TxnDate\":\"2026-10-01\",\"Line\":[{\"Id\":"
+                        "\"1\",\"SalesItemLineDetail\":{\"Qty\":" +
+                        invoiceQty + "}}]}"}),
+         1},
+        {"Preferences",
+         JsonQueryPage("Preferences",
+                       {"{\"Id\":\"1\",\"AccountingInfoPrefs\":{\"BookCloseDate\":\"" + closeDate + "\"}}"}),
+         1},
+    };
+    return run;
+}
+
+} // namespace
+
+// Exit statuses and refusals on hand-made backups: no service needed.
+TEST(CliDiff, StatusesOutputsAndRefusals)
+{
+    REQUIRE_CLI();
+    TempDir folder;
+    const std::map<std::string, std::string> env;
+    const std::string first = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-01-080000", "3", "2026-09-30")));
+    const std::string same = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-02-080000", "3.0", "2026-09-30")));
+    const std::string open = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-03-080000", "4", "2026-09-30")));
+    const std::string closed = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-04-080000", "5", "2026-10-31")));
+
+    RunResult result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("No differences in 3 entity types."), std::string::npos) << result.out;
+
+    // The folder and the time stamp name a backup as well as its manifest.
+    result = RunCli({"diff", first, Str(folder.Path()), "2026-12-03-080000"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find("changed: Invoice 130 \"1037\", dated 2026-10-01\n"
+                              "  Line[1].SalesItemLineDetail.Qty: 3 -> 4\n"),
+              std::string::npos)
+        << result.out;
+
+    result = RunCli({"diff", first, closed, "--json"}, env);
+    EXPECT_EQ(result.status, 14) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"closingDate\":\"2026-10-31\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("{\"entity\":\"Invoice\",\"id\":\"130\",\"kind\":\"changed\",\"closedPeriod\":true,"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"members\":[{\"path\":\"Line[1].SalesItemLineDetail.Qty\",\"old\":3,\"new\":5}]"),
+              std::string::npos)
+        << result.out;
+
+    // Only the entity types asked for; into a file.
+    const std::string saved = Str(folder.File("changes.txt"));
+    result = RunCli({"diff", first, closed, "--entity", "CompanyInfo", "--entity=Preferences", "--output", saved}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string written = ReadFileBytes(folder.File("changes.txt"));
+    EXPECT_NE(written.find("AccountingInfoPrefs.BookCloseDate: 2026-09-30 -> 2026-10-31"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("Invoice"), std::string::npos) << written;
+
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    TempDir other;
+    FixtureRun stranger = DiffFixture("2026-12-01-080000", "3", "2026-09-30");
+    stranger.companyID = "999";
+    const std::string strangerPath = Str(WriteFixtureRun(other.Path(), stranger));
+    TempDir csvFolder;
+    FixtureRun csv;
+    csv.format = "csv";
+    csv.pages = {{"Invoice", "Id\n130\n", 1}};
+    const std::string csvPath = Str(WriteFixtureRun(csvFolder.Path(), csv));
+    for (const Refusal& refusal : std::vector<Refusal>{
+             {{"diff", first}, 2, "give two backups: the older and the newer"},
+             {{"diff", first, strangerPath}, 2, "the backups are of different companies"},
+             {{"diff", first, csvPath}, 2, "only backups in JSON or XML can be compared"},
+             {{"diff", first, Str(folder.Path()), "2027-01-01-000000"}, 2, "no backup with time stamp"},
+             {{"diff", first, same, "--entity", "Invoices"}, 2, "unknown entity type 'Invoices'"},
+         }) {
+        result = RunCli(refusal.args, env);
+        EXPECT_EQ(result.status, refusal.status) << refusal.message << result.err;
+        EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+    }
+
+    // A damaged backup is refused in verify's words, unless forced.
+    const std::string page = Str(folder.File("Fixture_Books-Invoice-2026-12-02-080000.json"));
+    std::string bytes = ReadFileBytes(wxString::FromUTF8(page));
+    bytes.replace(bytes.find("3.0"), 3, "7.0");
+    WriteFileBytes(wxString::FromUTF8(page), bytes);
+    result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 11) << result.out << result.err;
+    EXPECT_NE(result.err.find("damaged: Fixture_Books-Manifest-2026-12-02-080000.json (\"Fixture Books\", 3 of 3 "
+                              "files)\n  changed: Fixture_Books-Invoice-2026-12-02-080000.json (its SHA-256 differs)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+    result = RunCli({"diff", first, same, "--force"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find(", damaged)"), std::string::npos) << result.out;
+}
+
+// Backups of the same company in two forms hold the same records, and so
+// does the company now.
+TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
+{
+    TempDir out;
+    std::string manifests[2];
+    const std::vector<std::vector<std::string>> forms = {{"--format", "json"}, {"--format", "xml", "--raw"}};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
+        args.insert(args.end(), forms[i].begin(), forms[i].end());
+        const RunResult backup = RunCli(WithPassword(args), Env());
+        ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+        std::smatch manifest;
+        ASSERT_TRUE(std::regex_search(backup.out, manifest, std::regex("Manifest: (.*)\n")));
+        manifests[i] = Str(out.Path()) + "/" + manifest[1].str();
+    }
+    RunResult result = RunCli({"diff", manifests[0], manifests[1]}, Env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+
+    result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"newer\":{\"companyName\":\"" + std::string(kCompany) + "\",\"companyID\":\"" + kRealm +
+                              "\""),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
+    // Nothing of the company now is left behind in the output folder.
+    EXPECT_EQ(DataFiles(out.Path()).size(), 64u);
 }
