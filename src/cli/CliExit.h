@@ -17,4 +17,5 @@ enum CliExitStatus {
     kExitDamaged = 11,            // verify: a file is missing, changed or not listed, or a manifest is unreadable
     kExitDifferences = 13,        // diff: the two sides differ
     kExitClosedPeriodChange = 14, // diff: among the differences, a change in a closed period
+    kExitRestorePartial = 15,     // restore: some records failed or conflicted; the rest was done
 };

@@ -145,8 +145,8 @@ private:
             break;
         case Action::Update:
         case Action::Reactivate:
-            result = writer.Update(item.entity, item.id, item.syncToken, body,
-                                   RequestId(item, "update@" + item.syncToken));
+            result =
+                writer.Update(item.entity, item.id, item.syncToken, body, RequestId(item, "update@" + item.syncToken));
             if (result.outcome == WriteResult::Outcome::Conflict && sentBefore && HasMembers(result.record, body))
                 result.outcome = WriteResult::Outcome::Done; // the update sent before the stop was carried out
             break;
