@@ -213,8 +213,9 @@ public:
 
     bool Run(std::string& error)
     {
+        // Every entity type, whatever is selected: a selected record may
+        // refer to one of another type that is gone from the company.
         compare::CompareOptions compareOptions;
-        compareOptions.entities = options.entities;
         compare::Comparison comparison;
         if (compare::Compare(backup, company, compareOptions, comparison, error) != compare::CompareResult::Done)
             return false;
