@@ -17,7 +17,9 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import attachments, pages, responses, storage, wire
+from . import attachments, model, pages, responses, storage, usage, wire
+from .clock import Clock
+from .store import Store
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
 from .grants import DEFAULT_REFRESH_GRACE, GrantStore
@@ -25,6 +27,7 @@ from .oauth import TIMESTAMP_LIFETIME, Validator, Verifier
 from .oauth2 import OAuth2
 from .oauth2_routes import OAuth2Handlers, bearer_token_of
 from .query import QueryError, parse
+from .write_routes import WriteHandlers
 from .tokens import ACCESS_LIFETIME_DAYS, RENEWAL_WINDOW_DAYS, NonceCache, TokenStore
 
 CONSUMER_KEY = "qyprdQuillvaultSandboxDemoKey1"
@@ -78,7 +81,11 @@ class App:
         self.grants.refresh_grace = args.refresh_grace
         self.own_origins = []  # scheme://host:port the sandbox answers on, known once it listens
         self.oauth2 = OAuth2(self.grants, lambda: self.own_origins)
-        self.companies = build_companies(args.profile, args.seed, args.sizes)
+        # The companies' changes and the clock live in one sqlite file under --data.
+        self.db = Store(args.data)
+        self.clock = Clock(self.db)
+        self.usage = usage.Usage()
+        self.companies = build_companies(args.profile, args.seed, args.sizes, self.db, self.clock)
         for company in self.companies.values():
             company.attachment_files = not args.no_attachment_files
             company.large_attachment = args.large_attachment
@@ -151,7 +158,7 @@ def _int(value, default):
         return default
 
 
-class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
+class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QBOSandbox/1.0"
     sys_version = ""
@@ -159,6 +166,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
     app_name = APP_NAME
 
     # --- plumbing ---------------------------------------------------------
+
+    def first_param(self, name, default=None):
+        return _first(self.params, name, default)
 
     _SECRET_PARAMS = re.compile(r"((?:^|[?&])(?:code|oauth_verifier|oauth_signature)=)[^&\s\"]*")
 
@@ -532,9 +542,12 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         m = self._DATA.fullmatch(self.req_path)
         if not m:
             return self.send_fault(responses.not_found_fault(self.req_path))
-        if self.command not in ("GET", "HEAD"):
-            return self.send_fault(responses.method_fault(self.command), headers={"Allow": "GET"})
         realm, op, arg = m.group(1), m.group(2).lower(), m.group(3)
+        entity = self.app.entities.get(op)
+        # Reads are GET; writes, batches and uploads are POST.
+        allowed = ("POST",) if op in ("batch", "upload") or (entity and arg is None) else ("GET",)
+        if self.command not in allowed and not (self.command == "HEAD" and "GET" in allowed):
+            return self.send_fault(responses.method_fault(self.command), headers={"Allow": ", ".join(allowed)})
         minor = _first(self.params, "minorversion")
         if minor is not None and self.entry is not None:
             # Minor versions below 75 are no longer served: the answer is 75's.
@@ -552,16 +565,20 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             return self.send_fault(responses.realm_fault(realm))
         fmt = "json" if self.wants_json() else "xml"
         if op == "query" and arg is None:
+            self.app.usage.count(realm, "reads")
             return self.query(company, fmt)
         if op in self._FILE_OPS and arg is not None:
+            self.app.usage.count(realm, "reads")
             return self.temp_url(company, arg, self._FILE_OPS[op])
-        entity = self.app.entities.get(op)
+        if entity is not None and arg is None:
+            return self.write(company, entity, fmt)
         if entity is None or arg is None:
             return self.send_fault(responses.not_found_fault(self.req_path))
+        self.app.usage.count(realm, "reads")
         # A read by Id (companyinfo/{realm} reads the company information).
         recs = company.records(entity)
         wanted = "1" if entity == "CompanyInfo" and arg == realm else arg
-        index = next((i for i, r in enumerate(recs) if r["Id"] == wanted), None)
+        index = next((i for i, r in enumerate(recs) if model.record_id(r) == wanted), None)
         if index is None:
             return self.send_fault(responses.Fault(
                 400, "ValidationFault", "610", "Object Not Found",
