@@ -258,7 +258,8 @@ int RunRestore(const CommandArgs& arguments)
     if (parsed.Has("password-file") && parsed.Has("password-command"))
         return UsageError(kCommand, "give --password-file or --password-command, not both");
     Console& console = Console::Get();
-    console.SetQuiet(parsed.Has("quiet"));
+    // JSON on standard output is for a program to read: nothing else goes there.
+    console.SetQuiet(parsed.Has("quiet") || parsed.Has("json"));
 
     if (parsed.Has("resume")) {
         for (const char* other :

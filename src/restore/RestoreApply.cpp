@@ -103,8 +103,11 @@ private:
     bool Settled(const PlanItem& item, const ItemState& state)
     {
         if (item.action == Action::None || item.action == Action::Impossible) {
-            if (item.action == Action::Impossible || !item.matchedId.empty())
-                report.skipped.push_back(LineFor(item, item.reason));
+            if (item.action == Action::Impossible || !item.matchedId.empty()) {
+                RestoreReport::Line line = LineFor(item, item.reason);
+                line.newId = item.matchedId; // the company's record used instead
+                report.skipped.push_back(line);
+            }
             return true;
         }
         switch (state.step) {

@@ -11,8 +11,10 @@ namespace restore {
 struct RestoreReport {
     struct Line {
         std::string entity;
-        std::string id;    // the backup's
-        std::string newId; // created: the company's new Id
+        std::string id; // the backup's
+        // Created: the company's new Id; skipped: the company's record it
+        // was matched to, if any.
+        std::string newId;
         std::string detail;
     };
     std::vector<Line> created, updated, reactivated, removed, skipped, conflicts, failures;

@@ -9,12 +9,13 @@ namespace {
 
 // In restore order. Tax codes and rates come from the service's tax set-up;
 // name lists follow them, then transactions, then what links to those.
-const char* const kOrder[] = {
-    "Account",      "Class",           "Department",   "Term",    "PaymentMethod", "TaxAgency",    "TaxCode",
-    "TaxRate",      "CompanyCurrency", "Customer",     "Vendor",  "Employee",      "Item",         "Budget",
-    "Estimate",     "PurchaseOrder",   "Invoice",      "Bill",    "SalesReceipt",  "CreditMemo",   "RefundReceipt",
-    "VendorCredit", "Purchase",        "JournalEntry", "Deposit", "Transfer",      "TimeActivity", "Payment",
-    "BillPayment",  "CompanyInfo",     "Preferences"};
+const char* const kOrder[] = {"Account", "Class", "Department", "Term", "PaymentMethod", "TaxAgency", "TaxCode",
+                              "TaxRate", "CompanyCurrency", "Customer", "Vendor", "Employee", "Item", "Budget",
+                              "Estimate", "PurchaseOrder", "Invoice", "Bill", "SalesReceipt", "CreditMemo",
+                              "RefundReceipt", "VendorCredit", "Purchase", "JournalEntry", "Transfer", "TimeActivity",
+                              "Payment", "BillPayment",
+                              // A deposit banks the payments it links to.
+                              "Deposit", "CompanyInfo", "Preferences"};
 
 const char* const kNameLists[] = {"Account",   "Class",   "Department",     "Term",     "PaymentMethod",
                                   "TaxAgency", "TaxCode", "TaxRate",        "Customer", "Vendor",
