@@ -83,13 +83,14 @@ std::string JsonBody(const archive::Value& value)
     return archive::ToJson(value);
 }
 
-// Members of `record` with Id and SyncToken first, as the service shows them.
-archive::Value SparseBody(const std::string& id, const std::string& syncToken, const archive::Value& members)
+// An update's body: Id and SyncToken first, as the service shows them.
+archive::Value UpdateBody(const std::string& id, const std::string& syncToken, const archive::Value& members,
+                          bool sparse)
 {
     archive::Value body = archive::Value::Object();
     body.Add("Id", archive::Value::String(id));
     body.Add("SyncToken", archive::Value::String(syncToken));
-    body.Add("sparse", archive::Value::Bool(true));
+    body.Add("sparse", archive::Value::Bool(sparse));
     for (const archive::Value::Member& member : members.members())
         if (member.first != "Id" && member.first != "SyncToken" && member.first != "sparse")
             body.Add(member.first, member.second);
@@ -157,18 +158,18 @@ WriteResult QBWriter::Create(const std::string& entity, const archive::Value& bo
 }
 
 WriteResult QBWriter::Update(const std::string& entity, const std::string& id, const std::string& plannedSyncToken,
-                             const archive::Value& members, const std::string& requestId)
+                             const archive::Value& members, const std::string& requestId, bool sparse)
 {
     WriteResult now = Read(entity, id);
     if (now.outcome != WriteResult::Outcome::Done)
         return now;
     const std::string current = Text(Member(now.record, "SyncToken"));
-    if (current != plannedSyncToken) {
+    if (!plannedSyncToken.empty() && current != plannedSyncToken) {
         now.outcome = WriteResult::Outcome::Conflict;
         return now;
     }
     WriteRequest request{WriteRequest::Kind::Update, entity, id, requestId};
-    return Write(request, PathOf(entity), std::string(), kJson, JsonBody(SparseBody(id, current, members)));
+    return Write(request, PathOf(entity), std::string(), kJson, JsonBody(UpdateBody(id, current, members, sparse)));
 }
 
 WriteResult QBWriter::Delete(const std::string& entity, const std::string& id, const std::string& plannedSyncToken,
@@ -237,7 +238,7 @@ WriteResult QBWriter::Send(const WriteRequest& request, const std::string& path,
             return result;
         }
         if (!online.IsThrottled())
-            return ReadAnswer(request.entity, request.kind == WriteRequest::Kind::Upload);
+            return ReadAnswer(request);
         // A throttled request was not carried out: sending it again is safe.
         if (std::chrono::steady_clock::now() - since >= std::chrono::seconds(throttleLimitSeconds)) {
             result.fault = "QuickBooks Online refused the requests as too many; try again later";
@@ -247,8 +248,10 @@ WriteResult QBWriter::Send(const WriteRequest& request, const std::string& path,
     }
 }
 
-WriteResult QBWriter::ReadAnswer(const std::string& entity, bool upload)
+WriteResult QBWriter::ReadAnswer(const WriteRequest& request)
 {
+    const std::string& entity = request.entity;
+    const bool upload = request.kind == WriteRequest::Kind::Upload;
     WriteResult result;
     std::string bytes;
     archive::Value answer;
@@ -261,7 +264,10 @@ WriteResult QBWriter::ReadAnswer(const std::string& entity, bool upload)
     }
     const std::string fault = FaultLine(answer);
     if (!fault.empty()) {
-        result.outcome = FaultCode(answer, "610") ? WriteResult::Outcome::Gone : WriteResult::Outcome::Fault;
+        // 610 on a read: the record is not there. On a write it names a
+        // reference the service could not follow.
+        const bool gone = request.kind == WriteRequest::Kind::Read && FaultCode(answer, "610");
+        result.outcome = gone ? WriteResult::Outcome::Gone : WriteResult::Outcome::Fault;
         result.fault = fault;
         return result;
     }

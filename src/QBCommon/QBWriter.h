@@ -59,8 +59,11 @@ public:
     WriteResult Create(const std::string& entity, const archive::Value& body, const std::string& requestId);
     // A sparse update of `members` (an object) of record `id`, sent only when
     // the company's SyncToken is still `plannedSyncToken` (else Conflict).
+    // Not `sparse`: `members` are the whole record, and what they leave out
+    // is cleared. An empty `plannedSyncToken` takes the record as it is now
+    // (for a record the caller has just created).
     WriteResult Update(const std::string& entity, const std::string& id, const std::string& plannedSyncToken,
-                       const archive::Value& members, const std::string& requestId);
+                       const archive::Value& members, const std::string& requestId, bool sparse = true);
     // Deletes a transaction, under the same SyncToken check.
     WriteResult Delete(const std::string& entity, const std::string& id, const std::string& plannedSyncToken,
                        const std::string& requestId);
@@ -85,7 +88,7 @@ private:
     WriteResult Write(const WriteRequest& request, const std::string& path, const std::string& query,
                       const std::string& contentType, const std::string& body);
     // The answer in the response file as a result for `entity`.
-    WriteResult ReadAnswer(const std::string& entity, bool upload);
+    WriteResult ReadAnswer(const WriteRequest& request);
 
     QBOnline& online;
     WriteLog* log;

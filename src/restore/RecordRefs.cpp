@@ -75,6 +75,9 @@ archive::Value* RefId(archive::Value& ref)
 
 void Visit(const std::string& target, archive::Value& id, const RefVisitor& each)
 {
+    // The US sales-tax codes of a line are no records.
+    if (target == "TaxCode" && (id.text() == "TAX" || id.text() == "NON"))
+        return;
     std::string replacement;
     if (id.text().empty() || !each(target, id.text(), replacement))
         return;

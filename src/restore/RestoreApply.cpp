@@ -148,8 +148,7 @@ private:
             break;
         case Action::Update:
         case Action::Reactivate:
-            result =
-                writer.Update(item.entity, item.id, item.syncToken, body, RequestId(item, "update@" + item.syncToken));
+            result = UpdateOf(item, body);
             if (result.outcome == WriteResult::Outcome::Conflict && sentBefore && HasMembers(result.record, body))
                 result.outcome = WriteResult::Outcome::Done; // the update sent before the stop was carried out
             break;
@@ -161,6 +160,23 @@ private:
             return;
         }
         Record(item, result);
+    }
+
+    WriteResult UpdateOf(const PlanItem& item, const Value& body)
+    {
+        if (!item.ofNewRecord)
+            return writer.Update(item.entity, item.id, item.syncToken, body,
+                                 RequestId(item, "update@" + item.syncToken), !item.fullUpdate);
+        // The record this restore created: its new Id, and whatever
+        // SyncToken it has now.
+        const std::string* newId = ids.Find(item.entity, item.id);
+        if (!newId) {
+            WriteResult result;
+            result.outcome = WriteResult::Outcome::Fault;
+            result.fault = "the record was not created";
+            return result;
+        }
+        return writer.Update(item.entity, *newId, std::string(), body, RequestId(item, "after-create"));
     }
 
     WriteResult Create(const PlanItem& item, const Value& body)

@@ -53,8 +53,10 @@ void OrderPlan(std::vector<PlanItem>& items)
         const int rank = EntityRank(item.entity);
         // Removals go last, the most dependent first (a payment before its
         // invoice, a child before its parent).
-        keyed.push_back(
-            {{removal ? 1 : 0, removal ? -rank : rank, removal ? -depths.at(&item) : depths.at(&item)}, &item});
+        // Then what is done to records created here, once all that refers
+        // to them is written.
+        const int group = removal ? 2 : item.ofNewRecord ? 1 : 0;
+        keyed.push_back({{group, removal ? -rank : rank, removal ? -depths.at(&item) : depths.at(&item)}, &item});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PlanItem> ordered;

@@ -156,6 +156,10 @@ std::string PlanJson(const RestorePlan& plan, bool full)
             one.Add("closedPeriod", Value::Bool(true));
         if (!item.matchedId.empty())
             one.Add("matchedId", Text(item.matchedId));
+        if (item.fullUpdate)
+            one.Add("fullUpdate", Value::Bool(true));
+        if (item.ofNewRecord)
+            one.Add("ofNewRecord", Value::Bool(true));
         if (!item.members.empty()) {
             Value members = Value::Array();
             for (const compare::MemberChange& change : item.members) {
@@ -212,6 +216,8 @@ bool PlanFromJson(const std::string& text, RestorePlan& plan, std::string& error
         item.label = Member(one, "label");
         item.closedPeriod = Flag(one, "closedPeriod");
         item.matchedId = Member(one, "matchedId");
+        item.fullUpdate = Flag(one, "fullUpdate");
+        item.ofNewRecord = Flag(one, "ofNewRecord");
         item.syncToken = Member(one, "syncToken");
         item.attachmentFile = Member(one, "attachmentFile");
         if (const Value* body = one.Find("body"))

@@ -38,6 +38,12 @@ struct PlanItem {
     // What is written: the whole body of a create, or the members of an
     // update; read-only members left out. Null for the other actions.
     archive::Value body;
+    // An update of a record this plan creates (a name-list record that was
+    // inactive is created active, so that what refers to it can be
+    // restored, and made inactive at the end): its Id comes from the Id map.
+    bool ofNewRecord = false;
+    // An update of the whole record rather than of the members in `body`.
+    bool fullUpdate = false;
     // Attachables: the file in the backup's attachment folder, if any.
     std::string attachmentFile;
 };

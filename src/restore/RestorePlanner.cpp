@@ -86,29 +86,28 @@ bool Load(archive::RecordSource& source, const std::string& entity, const std::s
 }
 
 // The top-level members an update writes: those the comparison found
-// different, as the backup has them. A member the backup lacks cannot be
-// taken away by a sparse update and is said so.
+// different, as the backup has them. A member the company has and the backup
+// has not cannot be taken away by a sparse update: then the whole record is
+// written (`full`), which clears what it leaves out.
 Value UpdateBody(const std::string& entity, const Value& backupRecord,
-                 const std::vector<compare::MemberChange>& members, std::string& leftAlone)
+                 const std::vector<compare::MemberChange>& members, bool& full)
 {
     const Value writable = WritableMembers(entity, backupRecord);
     std::set<std::string> names;
     for (const compare::MemberChange& change : members)
         names.insert(change.path.substr(0, change.path.find_first_of(".[")));
-    if (entity == "Attachable" && !names.empty()) {
-        // An Attachable update is sent whole, or the service blanks its file name.
+    names.erase("");
+    // An Attachable update is sent whole, or the service blanks its file name.
+    full = entity == "Attachable" && !names.empty();
+    for (const std::string& name : names)
+        if (!backupRecord.Find(name) && !IsReadOnlyMember(entity, name))
+            full = true;
+    if (full)
         return writable;
-    }
     Value body = Value::Object();
     for (const Value::Member& member : writable.members())
         if (names.count(member.first))
             body.Add(member.first, member.second);
-    for (const std::string& name : names)
-        if (!writable.Find(name) && !backupRecord.Find(name) && name != "Active") {
-            if (!leftAlone.empty())
-                leftAlone += ", ";
-            leftAlone += name;
-        }
     return body;
 }
 
@@ -201,6 +200,28 @@ void PlanCreate(const PlanOptions& options, const Value& record, PlanItem& item)
     item.body = WritableMembers(item.entity, record);
     DropBackLinks(item.entity, item.body);
     AttachFile(options, item);
+}
+
+// The service refuses a reference to an inactive name-list record: such a
+// record is created active and made inactive once everything is written.
+void DeactivateAfterwards(RestorePlan& plan)
+{
+    std::vector<PlanItem> after;
+    for (PlanItem& item : plan.items) {
+        Value* active = item.action == Action::Create && IsNameList(item.entity) ? item.body.Find("Active") : nullptr;
+        if (!active || compare::NormalLeaf(*active) != "false")
+            continue;
+        *active = Value::Bool(true);
+        PlanItem later = ItemFor(item.entity, item.id, item.label);
+        later.action = Action::Update;
+        later.ofNewRecord = true;
+        later.reason = "created active, so that the records referring to it can be restored; made inactive again";
+        later.body = Value::Object();
+        later.body.Add("Active", Value::Bool(false));
+        after.push_back(std::move(later));
+    }
+    for (PlanItem& item : after)
+        plan.items.push_back(std::move(item));
 }
 
 class SameCompanyPlanner {
@@ -323,8 +344,7 @@ private:
             item.reason = notWritable.empty() ? "the backup's record cannot be read" : notWritable;
             return;
         }
-        std::string leftAlone;
-        item.body = UpdateBody(item.entity, *backupRecord, change.members, leftAlone);
+        item.body = UpdateBody(item.entity, *backupRecord, change.members, item.fullUpdate);
         if (change.kind == compare::ChangeKind::Deactivated) {
             item.action = Action::Reactivate;
             if (Value* active = item.body.Find("Active"))
@@ -342,8 +362,8 @@ private:
             item.reason = "changed in the company: the backup's members are written back";
         }
         DropBackLinks(item.entity, item.body);
-        if (!leftAlone.empty())
-            item.reason += " (left as they are, since the backup has none: " + leftAlone + ")";
+        if (item.fullUpdate)
+            item.reason += " (the whole record, so that what the backup has not is cleared)";
     }
 
     archive::RecordSource& backup;
@@ -453,6 +473,7 @@ PlanResult BuildPlan(archive::RecordSource& backup, archive::RecordSource& compa
         gone = planner.Gone();
     }
     CheckReferences(plan, gone, heldTypes);
+    DeactivateAfterwards(plan);
     OrderPlan(plan.items);
     AddNotes(backup, options, plan);
     return PlanResult::Done;

@@ -52,7 +52,7 @@ const char* const kAlwaysReadOnly[] = {"Id",
                                        "ThumbnailTempDownloadUri",
                                        "Size"};
 
-bool ReadOnly(const std::string& entity, const std::string& member)
+bool ReadOnlyMember(const std::string& entity, const std::string& member)
 {
     if (Among(member, std::begin(kAlwaysReadOnly), std::end(kAlwaysReadOnly)))
         return true;
@@ -95,7 +95,7 @@ archive::Value Cleaned(const archive::Value& value, bool inLine)
     for (const archive::Value::Member& member : value.members()) {
         // A line's Id names it in the record it was read from; a new or
         // replaced line gets its own.
-        if (inLine && (member.first == "Id" || member.first == "LineNum"))
+        if (inLine && member.first == "Id")
             continue;
         out.Add(member.first, CleanedMember(member.first, member.second));
     }
@@ -103,6 +103,11 @@ archive::Value Cleaned(const archive::Value& value, bool inLine)
 }
 
 } // namespace
+
+bool IsReadOnlyMember(const std::string& entity, const std::string& member)
+{
+    return ReadOnlyMember(entity, member);
+}
 
 std::string NotWritableReason(const std::string& entity)
 {
@@ -137,7 +142,7 @@ archive::Value WritableMembers(const std::string& entity, const archive::Value& 
 {
     archive::Value out = archive::Value::Object();
     for (const archive::Value::Member& member : record.members()) {
-        if (ReadOnly(entity, member.first))
+        if (ReadOnlyMember(entity, member.first))
             continue;
         out.Add(member.first, CleanedMember(member.first, member.second));
     }

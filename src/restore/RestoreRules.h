@@ -26,6 +26,9 @@ int EntityRank(const std::string& entity);
 // source of an update's members.
 archive::Value WritableMembers(const std::string& entity, const archive::Value& record);
 
+// Whether the service sets `member` of `entity` itself.
+bool IsReadOnlyMember(const std::string& entity, const std::string& member);
+
 // The members the service computes for `entity` (listed in the plan's notes).
 std::string ReadOnlyNote(const std::string& entity);
 

@@ -142,7 +142,7 @@ TEST(RestorePlan, TheFourChangedRecordsAndThePaymentsLinkToTheNewInvoice)
     EXPECT_EQ(
         archive::ToJson(invoice->body),
         R"({"DocNumber":"1037","TxnDate":"2026-11-20","CustomerRef":{"value":"7","name":"Acme"},)"
-        R"("Line":[{"Amount":100.00,"DetailType":"SalesItemLineDetail","SalesItemLineDetail":{"ItemRef":{"value":"3","name":"Widget"}}}]})");
+        R"("Line":[{"LineNum":1,"Amount":100.00,"DetailType":"SalesItemLineDetail","SalesItemLineDetail":{"ItemRef":{"value":"3","name":"Widget"}}}]})");
     const restore::PlanItem* payment = ItemOf(plan, "Payment", "131");
     ASSERT_TRUE(payment);
     Value body = payment->body;

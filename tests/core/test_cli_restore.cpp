@@ -21,6 +21,7 @@
 #include "archive/LiveSource.h"
 #include "backup/BackupListener.h"
 #include "compare/RecordCanon.h"
+#include "compare/RecordDiff.h"
 #include "restore/RecordRefs.h"
 #include "restore/RestoreApply.h"
 #include "restore/RestoreJournal.h"
@@ -91,7 +92,17 @@ protected:
         return records ? records->items() : std::vector<Value>();
     }
 
-    Sandbox sandbox{{"--profile", "tiny"}};
+    // The empty company's tax set-up, which the service makes (tax codes
+    // and rates cannot be written): the same codes as the demo company's.
+    void TaxSetUp() const
+    {
+        for (const char* entity : {"TaxRate", "TaxCode"})
+            sandbox.Control(std::string("/_control/size?realm=") + kEmptyRealm + "&entity=" + entity +
+                            "&count=" + std::to_string(Records(kRealm, entity).size()));
+    }
+
+    // Enough payment terms for every term the tiny company's records name.
+    Sandbox sandbox{{"--profile", "tiny", "--size", "Term=6"}};
     Profile profile;
 };
 
@@ -180,14 +191,17 @@ private:
 // A record as two companies can share it: without what the service gives
 // each copy itself (Ids, line Ids, SyncToken, MetaData) and without the
 // links a later transaction makes to it, with its references in the other
-// company's Ids.
-std::string Comparable(const std::string& entity, Value record, const restore::IdMap& ids)
+// company's Ids. A member the service computes counts where `other` (the
+// record it is compared with) has it too.
+Value Comparable(const std::string& entity, Value record, const restore::IdMap& ids, const Value& other)
 {
     restore::RewriteRefs(entity, record, ids);
     restore::DropBackLinks(entity, record);
     Value out = Value::Object();
     for (const Value::Member& member : record.members()) {
         if (member.first == "Id" || member.first == "SyncToken" || member.first == "MetaData")
+            continue;
+        if (restore::IsReadOnlyMember(entity, member.first) && !other.Find(member.first))
             continue;
         Value child = member.second;
         if (member.first == "Line" && child.IsArray())
@@ -199,7 +213,16 @@ std::string Comparable(const std::string& entity, Value record, const restore::I
                 }
         out.Add(member.first, std::move(child));
     }
-    return compare::CanonicalText(out);
+    return out;
+}
+
+// The paths in which two records differ, for a failure message.
+std::string Differences(const Value& a, const Value& b)
+{
+    std::string out;
+    for (const compare::MemberChange& change : compare::DiffRecords(a, b))
+        out += "  " + change.path + ": " + archive::ToJson(change.older) + " / " + archive::ToJson(change.newer) + "\n";
+    return out;
 }
 
 std::map<std::string, Value> ById(const std::vector<Value>& records)
@@ -219,6 +242,7 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
 {
     const RunResult second = AuthoriseThroughTerminal(sandbox, profile, kEmptyRealm);
     ASSERT_EQ(second.status, 0) << second.out << second.err;
+    TaxSetUp();
     TempDir out;
     const std::string manifest = Backup(kCompany, out);
     ASSERT_FALSE(manifest.empty());
@@ -232,7 +256,7 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
 
     RunResult applied =
         RunCli(WithPassword({"restore", manifest, "--to-company", kEmptyRealm, "--apply", "--json"}), Env());
-    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    EXPECT_EQ(applied.status, 0) << applied.out << applied.err;
     const Value report = Json(applied.out);
     EXPECT_TRUE(report.Find("failures") && report.Find("failures")->items().empty()) << applied.out;
 
@@ -246,9 +270,10 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
         if (!Member(line, "newId").empty())
             ids.Add(Member(line, "entity"), Member(line, "id"), Member(line, "newId"));
     // Nothing planned as impossible but the types the service keeps to itself.
-    for (const Value& item : planned.Find("items")->items())
+    for (const Value& item : planned.Find("items")->items()) {
         if (Member(item, "action") == "impossible")
             EXPECT_FALSE(restore::NotWritableReason(Member(item, "entity")).empty()) << archive::ToJson(item);
+    }
 
     // The empty company backed up in turn, and every created record compared.
     TempDir again;
@@ -279,8 +304,11 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
                 const auto found = copies.find(*newId);
                 EXPECT_NE(found, copies.end()) << entity << " " << id << " -> " << *newId;
                 if (found != copies.end()) {
-                    EXPECT_EQ(Comparable(entity, found->second, restore::IdMap()), Comparable(entity, record, ids))
-                        << entity << " " << id << " -> " << *newId;
+                    const Value then = Comparable(entity, record, ids, found->second);
+                    const Value now = Comparable(entity, found->second, restore::IdMap(), record);
+                    EXPECT_EQ(compare::CanonicalText(now), compare::CanonicalText(then))
+                        << entity << " " << id << " -> " << *newId << "\n"
+                        << Differences(then, now);
                     ++compared;
                 }
                 return true;
@@ -418,6 +446,7 @@ TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
 {
     const RunResult second = AuthoriseThroughTerminal(sandbox, profile, kEmptyRealm);
     ASSERT_EQ(second.status, 0) << second.out << second.err;
+    TaxSetUp();
     TempDir out;
     const std::string manifest = Backup(kCompany, out);
     ASSERT_FALSE(manifest.empty());
@@ -452,8 +481,7 @@ TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
                               "|" + Member(record, "TxnDate") + "|" + Member(record, "TotalAmt");
             ++names[key];
         }
-        if (std::string(entity) != "Item")
-            EXPECT_EQ(now.size(), before) << entity;
+        EXPECT_EQ(now.size(), before) << entity;
         for (const auto& name : names)
             EXPECT_EQ(name.second, 1) << entity << " " << name.first;
     }
