@@ -2,7 +2,7 @@
 
 import threading
 
-from . import generate, generate_more, model
+from . import generate, generate_more, ledger, model
 from .render import record_json, record_xml
 
 # The entity types of a backup, in the client's order (CompanyInfo is read on its own).
@@ -15,6 +15,8 @@ ENTITIES = ["Customer", "Vendor", "Employee", "Invoice", "Purchase", "Bill", "Bi
 MORE_ENTITIES = generate_more.MORE_ENTITIES
 ALL_ENTITIES = ["CompanyInfo"] + ENTITIES + MORE_ENTITIES
 SINGLE_RECORD = {"CompanyInfo", "Preferences"}
+# Records whose balances the ledger sets from the transactions.
+BALANCED = {"Account", "Customer", "Vendor"}
 
 # Name lists with an Active field: a plain query leaves their inactive records out.
 ACTIVE_FILTERED = {"Customer", "Vendor", "Employee", "Account", "Budget", "Class", "CompanyCurrency",
@@ -103,6 +105,12 @@ class Company:
         self._by_id = {}
         self._fragments = {}
         self._changes = None  # {entity: {Id: (record, deleted)}}, loaded from the store when first needed
+        self._generating = 0
+        self._settled = False
+        self._pristine = False  # records() answers the generated records only (for the openings)
+        self.ledger_openings = None  # fixed by the ledger from the records as generated
+        # The ledger's balances follow every write.
+        self.after_change.append(lambda company, changes: company.refresh_balances())
 
     def count(self, entity):
         return max(0, int(self.sizes.get(entity, 0)))
@@ -112,7 +120,11 @@ class Company:
         with self.lock:
             recs = self._generated.get(entity)
             if recs is None:
-                recs = generate.generate(self, entity)
+                self._generating += 1
+                try:
+                    recs = generate.generate(self, entity)
+                finally:
+                    self._generating -= 1
                 self._generated[entity] = recs
             return recs
 
@@ -130,6 +142,8 @@ class Company:
     def records(self, entity):
         """The current records of `entity`, in Id order (deleted ones left out)."""
         with self.lock:
+            if self._pristine:
+                return self.generated(entity)
             recs = self._records.get(entity)
             if recs is None:
                 recs = self.generated(entity)
@@ -143,6 +157,18 @@ class Company:
                             current[rid] = rec
                     recs = sorted(current.values(), key=_id_order)
                 self._records[entity] = recs
+            if not self._settled and not self._generating and entity in BALANCED:
+                # Balances follow from the transactions: set them once everything they need exists.
+                # The opening balances come from the generated records alone, whatever was written
+                # since, so that a restart on stored changes has the same books.
+                self._settled = True
+                if self.ledger_openings is None:
+                    self._pristine = True
+                    try:
+                        ledger.company_openings(self)
+                    finally:
+                        self._pristine = False
+                self.refresh_balances()
             return recs
 
     def by_id(self, entity):
@@ -203,6 +229,13 @@ class Company:
             for fn in list(self.after_change):
                 fn(self, [])
 
+    def refresh_balances(self):
+        """Account, customer and vendor balances from the postings (call after every change)."""
+        with self.lock:
+            for entity in ledger.refresh_balances(self):
+                for key in [k for k in self._fragments if k[0] == entity]:
+                    del self._fragments[key]
+
     def set_size(self, entity, count):
         with self.lock:
             self.sizes[entity] = max(0, int(count))
@@ -212,6 +245,8 @@ class Company:
             self._records.clear()
             self._by_id.clear()
             self._fragments.clear()
+            self._settled = False
+            self.ledger_openings = None
 
     def rename(self, name):
         with self.lock:

@@ -8,7 +8,7 @@ Accounts for the empty company.
 import datetime
 
 from . import generate
-from .generate import GARDEN, USD, Theme, day_of, ds, meta, ref_of, txn_id
+from .generate import GARDEN, USD, Theme, day_of, ds, meta, ref_of
 from .render import Money, Ref
 
 NEW_COMPANY = Theme(**dict(GARDEN.__dict__, legal="Juniper Empty Test Co", street="200 Juniper Way",

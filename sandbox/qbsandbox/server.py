@@ -17,8 +17,8 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import attachments, model, pages, responses, storage, usage, wire
-from .clock import Clock
+from . import attachments, model, pages, reports, responses, storage, usage, wire
+from .clock import Clock, pacific
 from .store import Store
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
@@ -26,8 +26,10 @@ from .grants import DEFAULT_REFRESH_GRACE, GrantStore
 from .oauth import TIMESTAMP_LIFETIME, Validator, Verifier
 from .oauth2 import OAuth2
 from .oauth2_routes import OAuth2Handlers, bearer_token_of
-from .query import QueryError, parse
-from .write_routes import WriteHandlers
+from .query import QueryError, narrow, parse
+from .data_routes import DataHandlers
+from .writes import set_closing_date
+from .batch import BatchLimiter
 from .tokens import ACCESS_LIFETIME_DAYS, RENEWAL_WINDOW_DAYS, NonceCache, TokenStore
 
 CONSUMER_KEY = "qyprdQuillvaultSandboxDemoKey1"
@@ -35,6 +37,7 @@ CONSUMER_SECRET = "QuillvaultSandboxDemoConsumerSecret00001"
 APP_NAME = "Quillvault"
 DEFAULT_VERSIONS = "Ledgerline Payroll,3.2\r\nQuillvault,1.1\r\n"
 MAX_BODY = 1 << 20
+MAX_UPLOAD = 32 << 20  # an attachment upload carries the file itself
 MAX_LOG = 20000
 INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
                    "502", "504")
@@ -85,6 +88,7 @@ class App:
         self.db = Store(args.data)
         self.clock = Clock(self.db)
         self.usage = usage.Usage()
+        self.batch_limiter = BatchLimiter()
         self.companies = build_companies(args.profile, args.seed, args.sizes, self.db, self.clock)
         for company in self.companies.values():
             company.attachment_files = not args.no_attachment_files
@@ -158,7 +162,7 @@ def _int(value, default):
         return default
 
 
-class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
+class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QBOSandbox/1.0"
     sys_version = ""
@@ -191,11 +195,13 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
         self.mode = None
         self.entry = None
         length = _int(self.headers.get("Content-Length", "0"), -1)
-        if length < 0 or length > MAX_BODY:
+        limit = MAX_UPLOAD if self.path.split("?", 1)[0].endswith("/upload") else MAX_BODY
+        if length < 0 or length > limit:
             self.close_connection = True
             self.respond(413, pages.error(413, "Payload Too Large", "The request body is too large."), HTML_TYPE)
             return
-        self.body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
+        self.raw_body = self.rfile.read(length) if length else b""
+        self.body = self.raw_body.decode("utf-8", "replace")
         split = urllib.parse.urlsplit(self.path)
         self.req_path = split.path or "/"
         self.raw_query = split.query
@@ -546,6 +552,8 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
         entity = self.app.entities.get(op)
         # Reads are GET; writes, batches and uploads are POST.
         allowed = ("POST",) if op in ("batch", "upload") or (entity and arg is None) else ("GET",)
+        if op == "cdc":
+            allowed = ("GET",)
         if self.command not in allowed and not (self.command == "HEAD" and "GET" in allowed):
             return self.send_fault(responses.method_fault(self.command), headers={"Allow": ", ".join(allowed)})
         minor = _first(self.params, "minorversion")
@@ -570,6 +578,11 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
         if op in self._FILE_OPS and arg is not None:
             self.app.usage.count(realm, "reads")
             return self.temp_url(company, arg, self._FILE_OPS[op])
+        if op == "reports" and arg is not None:
+            self.app.usage.count(realm, "reads")
+            return self.report(company, arg, fmt)
+        if arg is None and op in ("batch", "upload", "cdc"):
+            return {"batch": self.batch, "upload": self.upload, "cdc": self.change_feed}[op](company, fmt)
         if entity is not None and arg is None:
             return self.write(company, entity, fmt)
         if entity is None or arg is None:
@@ -588,6 +601,20 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def report(self, company, name, fmt):
+        canonical = reports.report_name(name)
+        if canonical is None:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        # A report is a data read: the usage counter counts it here, as it counts queries.
+        params = {k: v for k, v in reversed(self.params) if k != "minorversion"}
+        try:
+            tree = reports.run(company, canonical, params, now=self.app.clock.now())
+        except reports.ReportError as e:
+            return self.send_fault(e.fault)
+        if fmt == "json":
+            return self.respond(200, reports.to_json(tree), JSON_TYPE)
+        return self.respond(200, reports.to_xml(tree), XML_TYPE)
 
     def with_urls(self, company, entity, text, fmt):
         """Attachables with their temporary download URLs signed now (rendered records hold markers)."""
@@ -635,7 +662,7 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
             return self.send_fault(e.fault)
         if q.active is not None and q.entity not in ACTIVE_FILTERED:
             return self.send_fault(responses.validation_fault("property 'Active' is not queryable"))
-        selected = company.selected(q.entity, q.active)
+        selected = narrow(company.records(q.entity), company.selected(q.entity, q.active), q)
         if q.count:
             body = responses.count_json(len(selected)) if fmt == "json" else responses.count_xml(len(selected))
         else:
@@ -849,6 +876,40 @@ class Handler(OAuth2Handlers, WriteHandlers, BaseHTTPRequestHandler):
         return {"per_minute": app.limiter.per_minute, "per_second": app.limiter.per_second,
                 "concurrent": app.concurrency.limit, "in_flight": app.concurrency.in_flight(),
                 "json": app.throttle_json}
+
+    def control_clock(self, app, params):
+        if "advance" in params:
+            try:
+                seconds = float(params["advance"])
+            except ValueError:
+                raise ValueError("advance must be a number of seconds")
+            if seconds < 0:
+                raise ValueError("the clock only moves forward")
+            app.clock.advance(seconds)
+        if params.get("reset") in ("1", "true", "yes"):
+            app.clock.reset()
+        now = app.clock.now()
+        return {"now": pacific(now), "epoch": now, "offset_seconds": app.clock.offset}
+
+    def control_usage(self, app, params):
+        company = self._company(app, params)
+        counts = app.usage.of(company.realm)
+        if params.get("reset") in ("1", "true", "yes"):
+            app.usage.reset(company.realm)
+        return dict(counts, realmId=company.realm)
+
+    def control_reset(self, app, params):
+        company = self._company(app, params)
+        company.reset()
+        return {"realmId": company.realm, "reset": True}
+
+    def control_closing_date(self, app, params):
+        company = self._company(app, params)
+        date = params.get("date", "")
+        if date and not re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
+            raise ValueError("date must be YYYY-MM-DD (empty: no closing date)")
+        set_closing_date(company, date or None)
+        return {"realmId": company.realm, "BookCloseDate": date or None}
 
     def control_companies(self, app, params):
         return [{"realmId": c.realm, "name": c.name} for c in app.companies.values()]

@@ -11,12 +11,14 @@ from .render import Money, Ref
 SALES = {"Invoice", "SalesReceipt", "Estimate", "CreditMemo", "RefundReceipt"}
 PURCHASES = {"Purchase", "Bill", "VendorCredit", "PurchaseOrder"}
 TRANSACTIONS = SALES | PURCHASES | {"Payment", "Deposit", "BillPayment", "JournalEntry", "Transfer",
-                                    "TimeActivity", "CreditCardPayment", "RecurringTransaction"}
+                                    "TimeActivity", "CreditCardPayment"}
 DELETABLE = TRANSACTIONS | {"Attachable"}
 VOIDABLE = {"Invoice", "Payment", "SalesReceipt", "BillPayment"}
 # Read-only through the API (the service changes them by other means, if at all).
-READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget"}
-UPDATE_ONLY = {"CompanyInfo", "Preferences", "ExchangeRate"}
+READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget",
+             # Written at the service, not here: templates in their wrapped form, rates keyed by currency and date.
+             "RecurringTransaction", "ExchangeRate"}
+UPDATE_ONLY = {"CompanyInfo", "Preferences"}
 
 # The members a create needs, per entity (one of a tuple is enough).
 REQUIRED = {
@@ -48,6 +50,7 @@ REF_TARGETS = {
     "AssetAccountRef": "Account", "FromAccountRef": "Account", "ToAccountRef": "Account",
     "BankAccountRef": "Account", "CCAccountRef": "Account", "CreditCardAccountRef": "Account",
     "DiscountAccountRef": "Account", "TaxAccountRef": "Account", "PaymentAccountRef": "Account",
+    "DefaultTaxCodeRef": "TaxCode", "AgencyRef": "TaxAgency",
 }
 # The US sales-tax pseudo codes on lines.
 PSEUDO_TAX_CODES = {"TAX", "NON"}
@@ -101,10 +104,12 @@ class Writer:
     def now(self):
         return pacific(self.c.clock.now() if self.c.clock else time.time())
 
-    def create(self, entity, body):
+    def create(self, entity, body, system=None):
+        """`system`: members the sandbox sets itself (an uploaded file's links and size)."""
         rec = model.from_json(body)
         for member in ATTACHMENT_LINKS if entity == "Attachable" else ():
             rec.pop(member, None)
+        rec.update(system or {})
         self.check_required(entity, rec)
         now = self.now()
         rid = self.c.next_id(entity)
@@ -154,20 +159,22 @@ class Writer:
         self.commit(entity, rec, old)
         return rec
 
-    def delete(self, entity, body):
-        if entity not in DELETABLE:
-            raise faults.unsupported("Delete", entity)
+    def target(self, entity, body, allowed, operation):
+        """The current record a delete or void is about, once it may be deleted or voided."""
+        if entity not in allowed:
+            raise faults.unsupported(operation, entity)
         old = self.current(entity, body)
         self.check_closing(entity, old)
+        return old
+
+    def delete(self, entity, body):
+        old = self.target(entity, body, DELETABLE, "Delete")
         tomb = {"Id": old["Id"], "MetaData": dict(old.get("MetaData") or {}, LastUpdatedTime=self.now())}
         self.commit(entity, tomb, old, deleted=True)
         return tomb
 
     def void(self, entity, body):
-        if entity not in VOIDABLE:
-            raise faults.unsupported("Void", entity)
-        old = self.current(entity, body)
-        self.check_closing(entity, old)
+        old = self.target(entity, body, VOIDABLE, "Void")
         rec = copy.deepcopy(old)
         for line in rec.get("Line") or []:
             if "Amount" in line:
@@ -217,7 +224,8 @@ class Writer:
         if member == "ParentRef":
             target = entity
         elif member == "EntityRef":
-            target = ref.type if ref.type in ("Customer", "Vendor", "Employee") else None
+            # A name on a transaction, or the record an attachment belongs to: its type says which.
+            target = ref.type if ref.type in TRANSACTIONS or ref.type in NAME_MEMBER else None
             if target is None:
                 found = [e for e in SHARED_NAMES if self.c.find(e, ref.value) is not None]
                 target = found[0] if found else "Customer"
@@ -300,7 +308,7 @@ class Writer:
                 rec["UnappliedAmt"] = Money(total - applied)
             rec["TotalAmt"] = Money(total)
         if entity in ("Invoice", "Bill"):
-            rec["Balance"] = Money(model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None))
+            rec["Balance"] = Money(max(0, model.cents(rec.get("TotalAmt")) - self.paid(entity, rec["Id"], None)))
         if entity in ("SalesReceipt", "RefundReceipt", "Estimate", "CreditMemo") and "Balance" not in rec:
             rec["Balance"] = Money(0)
 
@@ -342,3 +350,17 @@ class Writer:
                 changes.append((target, new, False))
         if changes:
             self.c.apply(changes)
+
+
+def set_closing_date(company, date):
+    """The company's closing date (Preferences.AccountingInfoPrefs.BookCloseDate); None clears it."""
+    with company.lock:
+        prefs = company.records("Preferences")
+        if not prefs:
+            return
+        rec = copy.deepcopy(prefs[0])
+        info = dict(rec.get("AccountingInfoPrefs") or {})
+        info["BookCloseDate"] = date
+        rec["AccountingInfoPrefs"] = info
+        Writer(company, "").next_version(prefs[0], rec)
+        company.apply([("Preferences", rec, False)])

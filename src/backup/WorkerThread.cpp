@@ -137,6 +137,7 @@ void WorkerThread::DoBackups()
     const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
+    manifest.SetReadOnly(readOnlyFiles);
     if (saveXML)
         manifest.AddFormat(structuredXML ? "xml" : "xml raw");
     if (saveJSON)

@@ -36,6 +36,8 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // The finished run's files, attachment folder and manifest made read-only.
+    bool readOnlyFiles = false;
     // How long one request may stay throttled before the run gives up: the
     // service's limits are per minute, so far longer means it will not let
     // this run through today.

@@ -30,7 +30,8 @@ const char* const kExitHelp = "Exit status:\n"
                               "  10 verify: a run is incomplete (cancelled or failed, or cut short before its\n"
                               "     manifest); its files are intact\n"
                               "  11 verify: damaged: a file is missing or changed, a page file is not in\n"
-                              "     the manifest, or a manifest cannot be read\n"
+                              "     the manifest, a manifest cannot be read, a chain is broken, or an\n"
+                              "     exported ZIP does not match its seal\n"
                               "  15 restore: some records failed or conflicted (the report says which); the\n"
                               "     rest of the plan was done\n";
 
@@ -48,6 +49,8 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
                               "  verify        check backup runs against their manifests (offline)\n"
                               "  restore       put records of a backup back, after showing the plan\n"
+                              "  prune         remove the backups that keep rules do not hold on to\n"
+                              "  export        seal one backup into a ZIP file for an auditor\n"
                               "  new-password  replace the credential file under a new password (drops\n"
                               "                every stored authorisation)\n"
                               "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
@@ -67,7 +70,8 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "last service response in $XDG_DATA_HOME/Quillvault (default ~/.local/share).\n";
 
 const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--format xml|json|csv] [--raw]\n"
-                            "                             [--output DIR] [--no-attachments] [--quiet]\n"
+                            "                             [--output DIR] [--no-attachments] [--read-only]\n"
+                            "                             [--quiet]\n"
                             "                             [password options]\n"
                             "\n"
                             "Downloads the company information and every record of 31 entity types, page by\n"
@@ -87,6 +91,8 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "                   output folder (INIT/LAST_PATH), else the documents\n"
                             "                   folder's Quillvault sub-folder\n"
                             "  --no-attachments leave the attachment files out (their records stay in)\n"
+                            "  --read-only      make the finished run's files, attachment folder and\n"
+                            "                   manifest read-only\n"
                             "  --quiet          print only errors and warnings\n"
                             "\n"
                             "On a terminal a progress bar shows the entity, page, files so far and elapsed\n"
@@ -115,7 +121,8 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "  --jobs N         back up N companies at once (1 to 8; default 1). Each\n"
                             "                   company keeps its own pauses and throttle waits\n";
 
-const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [DIR | MANIFEST]\n"
+const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [--chain [--company ID]]\n"
+                            "                             [DIR | MANIFEST | EXPORT.zip]\n"
                             "\n"
                             "Checks backup runs against their manifests without the service and without\n"
                             "the password: every file a manifest lists must be there with its size and\n"
@@ -129,8 +136,43 @@ const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [DIR | MANIF
                             "              the manifest cannot be read\n"
                             "followed by one line per problem. The worst run decides the exit status.\n"
                             "\n"
+                            "EXPORT.zip checks a ZIP that quillvault-cli export wrote, without unpacking\n"
+                            "it: every entry, its checksum list and the seal over all its bytes.\n"
+                            "\n"
                             "Options:\n"
-                            "  --quiet   report only the runs that are not complete\n";
+                            "  --quiet        report only the runs (and chains) that are not complete\n"
+                            "  --chain        also check the links between the backups of each company in\n"
+                            "                 DIR: a removed, changed, reordered or inserted backup breaks\n"
+                            "                 the chain (status 11); a pruned one is noted as pruned\n"
+                            "  --company ID   with --chain: only the backups of company ID\n";
+
+const char* const kPrune = "Usage: quillvault-cli prune DIR [--keep-last N] [--keep-daily N]\n"
+                           "                            [--keep-weekly N] [--keep-monthly N]\n"
+                           "                            [--keep-yearly N] [--company ID]\n"
+                           "                            (--dry-run | --yes)\n"
+                           "\n"
+                           "Lists every backup in DIR with the rule that keeps it or why it goes, and\n"
+                           "with --yes removes what no rule keeps. Each rule counts complete backups by the\n"
+                           "day they began and keeps the newest one of each of the last N days, weeks (ISO),\n"
+                           "months or years that have one; --keep-last N keeps the N newest. The newest\n"
+                           "complete backup and the base of every kept incremental backup always stay, and\n"
+                           "no file that a manifest does not list is ever removed. What is removed is\n"
+                           "written first to the prune log Quillvault-Prune-Log.jsonl in DIR, so that\n"
+                           "verify --chain tells a pruned backup from a missing one.\n"
+                           "\n"
+                           "Options:\n"
+                           "  --dry-run      show what would be kept and removed; change nothing\n"
+                           "  --yes          remove what no rule keeps\n"
+                           "  --company ID   only the backups of company ID\n";
+
+const char* const kExport = "Usage: quillvault-cli export MANIFEST OUT.zip\n"
+                            "\n"
+                            "Seals the backup that MANIFEST describes into one ZIP file for an auditor: its\n"
+                            "files, attachment files and manifest, SHA256SUMS (check it unpacked with\n"
+                            "sha256sum -c SHA256SUMS) and a README.txt that says what it is and how to\n"
+                            "check it without Quillvault. The ZIP's comment seals every byte of the file\n"
+                            "with its SHA-256: quillvault-cli verify OUT.zip finds any change. A damaged\n"
+                            "backup is refused; an existing OUT.zip is never replaced.\n";
 
 const char* const kRestore = "Usage: quillvault-cli restore BACKUP [--entity NAME [--id ID]...]...\n"
                              "           [--changed-since DATE] [--to-company ID] [--remove-added]\n"
@@ -276,6 +318,12 @@ wxString HelpText(const wxString& command)
         body = kRestore;
     } else if (command == "verify") {
         body = kVerify;
+        password = false;
+    } else if (command == "prune") {
+        body = kPrune;
+        password = false;
+    } else if (command == "export") {
+        body = kExport;
         password = false;
     } else {
         return wxString();

@@ -33,7 +33,7 @@ int RunBackup(const CommandArgs& args)
     }
     const std::vector<OptionSpec> specs = {{"company", true},   {"format", true},   {"raw", false},
                                            {"output", true},    {"quiet", false},   {"no-attachments", false},
-                                           kPasswordOptions[0], kPasswordOptions[1]};
+                                           {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -124,6 +124,7 @@ int RunBackup(const CommandArgs& args)
     worker->structuredXML = !raw;
     worker->structuredJSON = !raw;
     worker->saveAttachments = !parsed.Has("no-attachments");
+    worker->readOnlyFiles = parsed.Has("read-only");
 
     progress.Start();
     const wxString result = worker->RunHere();

@@ -2,11 +2,13 @@
 // password.
 #include <wx/filename.h>
 
+#include "archive/SealedExport.h"
 #include "backup/ManifestVerify.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliSettings.h"
+#include "cli/CmdVerifyChain.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -25,7 +27,7 @@ void Report(const RunWithoutManifest& run, Console& console)
 
 int RunVerify(const CommandArgs& args)
 {
-    const std::vector<OptionSpec> specs = {{"quiet", false}};
+    const std::vector<OptionSpec> specs = {{"quiet", false}, {"chain", false}, {"company", true}};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -33,6 +35,9 @@ int RunVerify(const CommandArgs& args)
     if (parsed.positional.size() > 1)
         return UsageError("verify", "unexpected argument '" + parsed.positional[1] + "'");
     const bool quiet = parsed.Has("quiet");
+    const bool chain = parsed.Has("chain");
+    if (parsed.Has("company") && !chain)
+        return UsageError("verify", "--company goes with --chain");
     Console& console = Console::Get();
 
     const wxString target = parsed.positional.empty() ? ConfiguredOutputFolder() : parsed.positional[0];
@@ -43,6 +48,8 @@ int RunVerify(const CommandArgs& args)
         cutShort = FindRunsWithoutManifest(target);
         if (manifests.empty() && cutShort.empty())
             return UsageError("verify", "no backup manifest in " + target);
+    } else if (chain) {
+        return UsageError("verify", "--chain checks a folder: " + target);
     } else if (wxFileName::FileExists(target)) {
         manifests.push_back(target);
     } else {
@@ -52,7 +59,7 @@ int RunVerify(const CommandArgs& args)
     RunOutcome worst = RunOutcome::Complete;
     int complete = 0;
     for (const wxString& path : manifests) {
-        const RunCheck check = VerifyRun(path);
+        const RunCheck check = IsZipFile(path) ? VerifyExport(path) : VerifyRun(path);
         worst = std::max(worst, check.outcome);
         if (check.outcome == RunOutcome::Complete)
             ++complete;
@@ -66,6 +73,8 @@ int RunVerify(const CommandArgs& args)
         worst = std::max(worst, RunOutcome::Incomplete);
         Report(run, console);
     }
+    if (chain && !ReportChains(target, parsed.Value("company"), quiet))
+        worst = RunOutcome::Damaged;
     const int runs = static_cast<int>(manifests.size() + cutShort.size());
     if (runs > 1 && !quiet)
         console.Data(wxString::Format("%d of %d runs complete.", complete, runs));

@@ -50,6 +50,8 @@ const Command kCommands[] = {
     {"verify", RunVerify},
     {"diff", RunDiff},
     {"restore", RunRestore},
+    {"prune", RunPrune},
+    {"export", RunExport},
 };
 
 const Command* FindCommand(const std::string& name)

@@ -53,6 +53,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
+const char* const kReadOnlyKey = "INIT/READ_ONLY";
 
 void MakeBold(wxButton* button)
 {
@@ -110,6 +111,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
+        i.readOnly = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
@@ -135,6 +137,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
+    config->Read(kReadOnlyKey, &readOnlyBackups, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -196,6 +199,10 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
+    options
+        ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
+                          "Take the write permission from each finished backup's files, so that nothing changes them.")
+        ->Check(readOnlyBackups);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -342,6 +349,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
+    Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -482,6 +490,14 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     ClearStatus();
     saveAttachments = event.IsChecked();
     config->Write(kAttachmentsKey, saveAttachments);
+    config->Flush();
+}
+
+void MainFrame::OnReadOnly(wxCommandEvent& event)
+{
+    ClearStatus();
+    readOnlyBackups = event.IsChecked();
+    config->Write(kReadOnlyKey, readOnlyBackups);
     config->Flush();
 }
 

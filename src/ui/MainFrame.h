@@ -31,6 +31,7 @@ struct MainFrameIds {
     int aboutTimer;
     int openFolder;
     int attachments;
+    int readOnly;
     static const MainFrameIds& Get();
 };
 
@@ -91,6 +92,7 @@ private:
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
+    void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -136,6 +138,7 @@ private:
     bool structuredXML = true;
     bool structuredJSON = true;
     bool saveAttachments = true;
+    bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;
     wxString companyName;

@@ -31,6 +31,7 @@
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/BackupFixture.h"
+#include "support/CliProfile.h"
 #include "support/CliRun.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -144,7 +145,8 @@ TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
 
-    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert"}) {
+    for (const std::string command :
+         {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert", "verify", "prune", "export"}) {
         const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
                                                : RunCli({command, "--help"}, profile.Env(std::string()));
         EXPECT_EQ(help.status, 0) << command;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildSettings.h"
 #include "Common/UserInteraction.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
@@ -28,7 +29,7 @@
 #include "restore/RestoreOrder.h"
 #include "restore/RestorePlanner.h"
 #include "restore/RestoreRules.h"
-#include "support/CliRun.h"
+#include "support/CliProfile.h"
 #include "support/LogCapture.h"
 
 using archive::Value;
@@ -271,8 +272,9 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
             ids.Add(Member(line, "entity"), Member(line, "id"), Member(line, "newId"));
     // Nothing planned as impossible but the types the service keeps to itself.
     for (const Value& item : planned.Find("items")->items()) {
-        if (Member(item, "action") == "impossible")
+        if (Member(item, "action") == "impossible") {
             EXPECT_FALSE(restore::NotWritableReason(Member(item, "entity")).empty()) << archive::ToJson(item);
+        }
     }
 
     // The empty company backed up in turn, and every created record compared.

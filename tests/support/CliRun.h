@@ -1,51 +1,29 @@
-// quillvault-cli run as a child process by the tests, as a scheduler or a
-// person runs it: each run in its own throwaway profile, with pipes for its
-// standard streams, against the local sandbox.
+// quillvault-cli run as a child process, as a scheduler or a person runs it:
+// its own session (no controlling terminal), its own environment, pipes for
+// all three standard streams.
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <wx/dir.h>
-#include <wx/filename.h>
+#include <wx/string.h>
 
-#include "BuildSettings.h"
-#include "support/Sandbox.h"
-#include "support/TempDir.h"
-
-inline const char* const kPassword = "demo-password";
-inline const char* const kCompany = "Harbourview Bakery & Caf\xc3\xa9";
-inline const char* const kRealm = "123146096291789";
-inline const char* const kSecondRealm = "123146096291790";
-
-inline std::string CliPath()
-{
-    return std::string(QV_BINARY_DIR) + "/src/quillvault-cli";
-}
-
-inline bool CliBuilt()
-{
-    return access(CliPath().c_str(), X_OK) == 0;
-}
+// The program in this build folder.
+std::string CliPath();
+bool CliBuilt();
+std::string Str(const wxString& text);
 
 #define REQUIRE_CLI()                                                                                                  \
     if (!CliBuilt())                                                                                                   \
     GTEST_SKIP() << "quillvault-cli is not built in this build folder"
-
-inline std::string Str(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
 
 struct RunResult {
     int status = -1;
@@ -174,103 +152,5 @@ private:
     RunResult result;
 };
 
-// A throwaway user: home, settings and data folders, and a password file.
-struct Profile {
-    Profile()
-    {
-        wxFileName::Mkdir(Config(), 0700, wxPATH_MKDIR_FULL);
-        wxFileName::Mkdir(Data(), 0700, wxPATH_MKDIR_FULL);
-        WritePasswordFile(PasswordFile(), std::string(kPassword) + "\n", 0600);
-    }
-
-    static void WritePasswordFile(const wxString& path, const std::string& content, mode_t mode)
-    {
-        WriteFileBytes(path, content);
-        chmod(path.utf8_str(), mode);
-    }
-
-    wxString Home() const { return dir.Path(); }
-    wxString Config() const { return dir.Path() + "/config"; }
-    wxString Data() const { return dir.Path() + "/data"; }
-    wxString CredentialFile() const { return Data() + "/Quillvault/setup.dat"; }
-    wxString PasswordFile() const { return dir.File("password"); }
-    wxString Folder(const wxString& name) const { return dir.File(name); }
-
-    std::map<std::string, std::string> Env(const std::string& serviceURL) const
-    {
-        std::map<std::string, std::string> env = {{"HOME", Str(Home())},
-                                                  {"XDG_CONFIG_HOME", Str(Config())},
-                                                  {"XDG_DATA_HOME", Str(Data())},
-                                                  {"PATH", "/usr/bin:/bin"},
-                                                  {"LC_ALL", "C.UTF-8"}};
-        if (!serviceURL.empty())
-            env["QUILLVAULT_SERVICE_URL"] = serviceURL;
-        // These tests authorise over OAuth 1.0a; test_cli_oauth2.cpp covers OAuth 2.0.
-        env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth1";
-        // A sanitizer build of the program reads the same settings as the tests.
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                env[name] = value;
-        }
-        return env;
-    }
-
-    TempDir dir;
-};
-
-inline RunResult RunCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                        const std::string& input = std::string())
-{
-    CliProcess process(args, env);
-    process.Write(input);
-    return process.Finish();
-}
-
-inline std::vector<wxString> FolderEntries(const wxString& folder)
-{
-    std::vector<wxString> entries;
-    wxDir dir;
-    if (!wxDir::Exists(folder) || !dir.Open(folder))
-        return entries;
-    wxString name;
-    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
-        entries.push_back(name);
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// The data files of a backup folder, without the runs' manifests.
-inline std::vector<wxString> DataFiles(const wxString& folder)
-{
-    std::vector<wxString> entries = FolderEntries(folder);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const wxString& name) { return name.Contains("-Manifest-"); }),
-                  entries.end());
-    return entries;
-}
-
-inline int CountLines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// The authorisation flow on the terminal: the consent the browser would give
-// comes from the sandbox's control interface, the codes go to standard input
-// with the blanks a paste brings along.
-inline RunResult AuthoriseThroughTerminal(const Sandbox& sandbox, const Profile& profile, const std::string& realm)
-{
-    CliProcess process({"authorise", "--password-file", Str(profile.PasswordFile())}, profile.Env(sandbox.BaseURL()));
-    std::smatch match;
-    if (!process.WaitForOutput(std::regex("/Connect/Begin\\?oauth_token=([A-Za-z0-9._~%-]+)"), &match)) {
-        ADD_FAILURE() << "no consent address was printed";
-        return process.Finish();
-    }
-    const std::string consent = sandbox.Control("/_control/consent?oauth_token=" + match[1].str() + "&realm=" + realm);
-    std::smatch verifier, realmId;
-    std::regex_search(consent, verifier, std::regex("\"oauth_verifier\"\\s*:\\s*\"([^\"]+)\""));
-    std::regex_search(consent, realmId, std::regex("\"realmId\"\\s*:\\s*\"([^\"]+)\""));
-    EXPECT_FALSE(verifier.empty()) << consent;
-    process.Write("  " + (realmId.empty() ? std::string() : realmId[1].str()) + "\t\n" +
-                  (verifier.empty() ? std::string() : verifier[1].str()) + " \r\n");
-    return process.Finish();
-}
+RunResult RunCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                 const std::string& input = std::string());
