@@ -78,6 +78,16 @@ bool Session::LoadFile()
     return lockFile.Load(consumerKey);
 }
 
+int Session::LoadStored()
+{
+    if (LoadFile())
+        return kExitOk;
+    if (lockFile.ReadFailed())
+        return kExitCredentialFile;
+    Console::Get().Err("No company is authorised yet: run quillvault-cli authorise first.");
+    return kExitAuthorisation;
+}
+
 int Session::ResolveCompany(const wxString& command, const wxString& requested, wxString& chosen)
 {
     Console& console = Console::Get();

@@ -61,12 +61,8 @@ int RunBackup(const CommandArgs& args)
     }
 
     Session session;
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     wxString company;
     int status = session.ResolveCompany("backup", parsed.Value("company"), company);
     if (status != kExitOk)

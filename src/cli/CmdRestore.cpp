@@ -309,7 +309,7 @@ int RunRestore(const CommandArgs& arguments)
         ProgressDisplay progress(now.Folder(), SafeFileNamePart(client.GetCompanyName()), "json");
         progress.Start();
         std::string why;
-        const archive::LiveSource::Outcome outcome = now.Read(client, &progress, why);
+        const archive::LiveSource::Outcome outcome = now.Read(client, &progress, {}, why);
         progress.Finish();
         if (outcome == archive::LiveSource::Outcome::Cancelled || CancelRequested()) {
             console.Err("Cancelled: nothing was written.");

@@ -23,7 +23,7 @@ bool HasMembers(const Value& record, const Value& body)
         if (member.first == "Line" || member.first == "sparse")
             continue; // new lines get new Ids: compared by the rest
         const Value* now = record.Find(member.first);
-        if (!now || compare::CanonicalText(*now) != compare::CanonicalText(member.second))
+        if (!now || compare::ValueDigest(*now) != compare::ValueDigest(member.second))
             return false;
     }
     return true;

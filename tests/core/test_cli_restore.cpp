@@ -308,7 +308,7 @@ TEST_F(RestoreSandbox, RoundTripIntoTheEmptyCompany)
                 if (found != copies.end()) {
                     const Value then = Comparable(entity, record, ids, found->second);
                     const Value now = Comparable(entity, found->second, restore::IdMap(), record);
-                    EXPECT_EQ(compare::CanonicalText(now), compare::CanonicalText(then))
+                    EXPECT_EQ(compare::ValueDigest(now), compare::ValueDigest(then))
                         << entity << " " << id << " -> " << *newId << "\n"
                         << Differences(then, now);
                     ++compared;
@@ -416,7 +416,7 @@ TEST_F(RestoreSandbox, ARecordChangedSinceThePlanIsAConflict)
     archive::LiveSource now;
     SilentListener listener;
     std::string error;
-    ASSERT_EQ(now.Read(user.Client(), &listener, error), archive::LiveSource::Outcome::Read) << error;
+    ASSERT_EQ(now.Read(user.Client(), &listener, {}, error), archive::LiveSource::Outcome::Read) << error;
     restore::PlanOptions options;
     options.entities = {"Customer"};
     options.ids["Customer"] = {first, second};
