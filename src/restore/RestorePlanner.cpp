@@ -286,6 +286,13 @@ public:
                               "; --allow-closed-period restores it";
                 item.body = Value();
             }
+            // A record whose only differences are what the service computes
+            // (a balance that followed other changes) is no change to restore,
+            // unless it was asked for by Id.
+            const auto asked = options.ids.find(item.entity);
+            const bool named = asked != options.ids.end() && asked->second.count(item.id);
+            if (item.action == Action::None && item.matchedId.empty() && !named)
+                continue;
             plan.items.push_back(std::move(item));
         }
         for (const auto& ids : options.ids)

@@ -192,17 +192,19 @@ private:
 // A record as two companies can share it: without what the service gives
 // each copy itself (Ids, line Ids, SyncToken, MetaData) and without the
 // links a later transaction makes to it, with its references in the other
-// company's Ids. A member the service computes counts where `other` (the
-// record it is compared with) has it too.
+// company's Ids. Of the members the service computes only the totals count,
+// which follow from the record's own lines; balances follow from the whole
+// ledger, which holds more than the API lets be written (opening balances),
+// and the attachment links name the company. A total counts where the
+// `other` record states one too (the sandbox's generated journal entries
+// have none).
 Value Comparable(const std::string& entity, Value record, const restore::IdMap& ids, const Value& other)
 {
     restore::RewriteRefs(entity, record, ids);
     restore::DropBackLinks(entity, record);
     Value out = Value::Object();
     for (const Value::Member& member : record.members()) {
-        if (member.first == "Id" || member.first == "SyncToken" || member.first == "MetaData")
-            continue;
-        if (restore::IsReadOnlyMember(entity, member.first) && !other.Find(member.first))
+        if (restore::IsReadOnlyMember(entity, member.first) && (member.first != "TotalAmt" || !other.Find("TotalAmt")))
             continue;
         Value child = member.second;
         if (member.first == "Line" && child.IsArray())
