@@ -201,6 +201,41 @@ TEST(RestorePlan, SelectionClosedPeriodAndReferencesThatCannotBeMet)
               "it refers to Invoice 130, which is gone from the company and is not restored");
 }
 
+TEST(RestorePlan, RemoveAddedAndChangedSince)
+{
+    Books company = DemoBackup();
+    // Added since the backup: a customer, an invoice and the payment of it.
+    company.records["Customer"].push_back(
+        R"({"Id":"8","SyncToken":"0","DisplayName":"Newco","Active":true,"MetaData":{"LastUpdatedTime":"2026-12-20T10:00:00-08:00"}})");
+    company.records["Invoice"].push_back(
+        R"({"Id":"140","SyncToken":"4","TxnDate":"2026-12-20","CustomerRef":{"value":"8"},"Line":[],"MetaData":{"LastUpdatedTime":"2026-12-20T10:00:00-08:00"}})");
+    company.records["Payment"].push_back(
+        R"({"Id":"141","SyncToken":"0","TxnDate":"2026-12-21","CustomerRef":{"value":"8"},"MetaData":{"LastUpdatedTime":"2026-12-21T10:00:00-08:00"}})");
+    // Edited: one long ago, one lately.
+    company.records["Item"] = {
+        R"({"Id":"3","SyncToken":"1","Name":"Widget","Active":true,"Type":"Service","IncomeAccountRef":{"value":"79","name":"Sales"},"Description":"x","MetaData":{"LastUpdatedTime":"2026-11-02T10:00:00-08:00"}})"};
+    company.records["Customer"][0] =
+        R"({"Id":"7","SyncToken":"3","DisplayName":"Acme","Active":true,"PrimaryEmailAddr":{"Address":"b@acme.example"},"MetaData":{"LastUpdatedTime":"2026-12-30T10:00:00-08:00"}})";
+
+    restore::PlanOptions removing;
+    removing.removeAdded = true;
+    Planned planned = PlanFor(DemoBackup(), company, removing);
+    ASSERT_EQ(planned.result, restore::PlanResult::Done) << planned.error;
+    // The payment goes before the invoice it pays, the customer last.
+    EXPECT_EQ(Actions(planned.plan), "update Customer 7\nupdate Item 3\nremove Payment 141\nremove Invoice 140\n"
+                                     "remove Customer 8\n");
+    EXPECT_EQ(ItemOf(planned.plan, "Invoice", "140")->syncToken, "4");
+    EXPECT_EQ(ItemOf(planned.plan, "Customer", "8")->reason, "not in the backup: made inactive");
+    // The item's description is not in the backup: only writing the whole
+    // record clears it.
+    EXPECT_TRUE(ItemOf(planned.plan, "Item", "3")->fullUpdate);
+
+    restore::PlanOptions recent;
+    recent.changedSince = "2026-12-01";
+    planned = PlanFor(DemoBackup(), company, recent);
+    EXPECT_EQ(Actions(planned.plan), "update Customer 7\n");
+}
+
 TEST(RestorePlan, AnotherCompanyMatchesItsNameListsAndRefusesOneWithTransactions)
 {
     Books backup = DemoBackup();

@@ -490,3 +490,52 @@ TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
             EXPECT_EQ(name.second, 1) << entity << " " << name.first;
     }
 }
+
+// The one door for writes: a repeated create with one requestid makes one
+// record, a throttled write is sent again after the wait, the service's fault
+// comes back in its words, and an update under a stale SyncToken is not sent.
+TEST_F(RestoreSandbox, WritesCarryARequestIdAreThrottledAndCheckTheSyncToken)
+{
+    CompanyUser user(profile, sandbox);
+    ASSERT_TRUE(user.Connected());
+    struct Log : WriteLog {
+        void Sending(const WriteRequest& request) override { steps += "sending " + request.requestId + "\n"; }
+        void Answered(const WriteRequest&, const WriteResult& result) override
+        {
+            steps += "answered " + Member(result.record, "Id") + "\n";
+        }
+        std::string steps;
+    } log;
+    QBWriter writer(user.Client(), &log, nullptr);
+    const Value body = Json(R"({"Name":"Rye loaf","Type":"NonInventory","IncomeAccountRef":{"value":"1"}})");
+    const size_t before = Records(kRealm, "Item").size();
+    sandbox.Control("/_control/inject?kind=throttle&count=2");
+    const WriteResult first = writer.Create("Item", body, "qv-test-1");
+    ASSERT_EQ(first.outcome, WriteResult::Outcome::Done) << first.fault;
+    const WriteResult again = writer.Create("Item", body, "qv-test-1");
+    ASSERT_EQ(again.outcome, WriteResult::Outcome::Done) << again.fault;
+    EXPECT_EQ(Member(again.record, "Id"), Member(first.record, "Id"));
+    EXPECT_EQ(Records(kRealm, "Item").size(), before + 1);
+    const std::string id = Member(first.record, "Id");
+    EXPECT_EQ(log.steps, "sending qv-test-1\nanswered " + id + "\nsending qv-test-1\nanswered " + id + "\n");
+
+    // Another requestid: the service's own refusal of a second record of that name.
+    const WriteResult duplicate = writer.Create("Item", body, "qv-test-2");
+    EXPECT_EQ(duplicate.outcome, WriteResult::Outcome::Fault);
+    EXPECT_NE(duplicate.fault.find("6240"), std::string::npos) << duplicate.fault;
+
+    const WriteResult stale = writer.Update("Item", id, "7", Json(R"({"Description":"x"})"), "qv-test-3");
+    EXPECT_EQ(stale.outcome, WriteResult::Outcome::Conflict);
+    EXPECT_EQ(Member(user.Read("Item", id), "SyncToken"), "0");
+    const WriteResult gone = writer.Read("Invoice", "99999");
+    EXPECT_EQ(gone.outcome, WriteResult::Outcome::Gone);
+
+    // The requests carried the requestid; the reads did not.
+    const Value requests = Json(sandbox.Control("/_control/requests"));
+    int withId = 0;
+    for (const Value& request : requests.items())
+        if (const Value* params = request.Find("params"))
+            if (const Value* requestId = params->Find("requestid"))
+                withId += requestId->text().rfind("qv-test-", 0) == 0;
+    EXPECT_EQ(withId, 5); // two throttled, two answered, one refused
+}
