@@ -17,6 +17,7 @@
 #include "backup/Manifest.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
+#include "cli/CliBackupSource.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliProgress.h"
@@ -91,34 +92,6 @@ bool ValidDate(const wxString& text)
     wxDateTime date;
     wxString::const_iterator end;
     return text.length() == 10 && date.ParseFormat(text, "%Y-%m-%d", &end) && end == text.end();
-}
-
-// Prints why a backup cannot be opened and answers the exit status.
-int OpenBackup(const wxString& path, const wxString& stamp, bool force, std::unique_ptr<archive::RecordSource>& out)
-{
-    archive::OpenResult opened = archive::OpenBackup(path, stamp, force);
-    if (opened.source) {
-        out = std::move(opened.source);
-        return kExitOk;
-    }
-    Console& console = Console::Get();
-    switch (opened.failure) {
-    case archive::OpenFailure::NotFound:
-    case archive::OpenFailure::CsvOnly:
-    case archive::OpenFailure::None:
-        return UsageError(kCommand, Wx(opened.error));
-    case archive::OpenFailure::Unreadable:
-    case archive::OpenFailure::Damaged:
-    case archive::OpenFailure::Incomplete:
-        break;
-    }
-    console.Err(Wx(opened.error));
-    for (const std::string& problem : opened.problems)
-        console.Err("  " + Wx(problem));
-    if (opened.failure == archive::OpenFailure::Unreadable)
-        return kExitDamaged;
-    console.Err("Nothing restored: only a complete backup is restored unless --force is given.");
-    return opened.failure == archive::OpenFailure::Damaged ? kExitDamaged : kExitIncomplete;
 }
 
 // The stored company whose company ID is `id`, or the one named `id`.
@@ -287,8 +260,8 @@ int RunRestore(const CommandArgs& arguments)
 
     const wxString stamp = parsed.positional.size() > 1 ? parsed.positional[1] : wxString();
     std::unique_ptr<archive::RecordSource> backup;
-    // A damaged or incomplete backup is restored from only into another company with --force.
-    int status = OpenBackup(parsed.positional[0], stamp, options.force, backup);
+    int status = OpenBackupFor(kCommand, parsed.positional[0], stamp, options.force,
+                               "Nothing restored: only a complete backup is restored unless --force is given.", backup);
     if (status != kExitOk)
         return status;
     const archive::SourceDescription& from = backup->Description();

@@ -71,23 +71,6 @@ private:
     wxString saved;
 };
 
-class FirstCompany : public UserInteraction {
-public:
-    int ChooseFromList(const wxString&, const wxString&, const wxArrayString&) override { return 0; }
-    bool ConfirmOkCancel(const wxString&, const wxString&) override { return false; }
-    bool AskYesNo(const wxString&, const wxString&) override { return false; }
-    void OpenBrowser(const wxString&) override {}
-    void WaitForBrowser(int) override {}
-    bool EnterAuthorisationCodes(const wxString&, wxString&, wxString&) override { return false; }
-};
-
-class SilentListener : public BackupListener {
-public:
-    void SetMessage(wxString) override {}
-    bool IsCancelled() override { return false; }
-    void QueueWorkerEvent(int) override {}
-};
-
 wxString ConsumerKey()
 {
     return wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64).c_str());

@@ -107,23 +107,6 @@ protected:
     Profile profile;
 };
 
-class SilentListener : public BackupListener {
-public:
-    void SetMessage(wxString) override {}
-    bool IsCancelled() override { return false; }
-    void QueueWorkerEvent(int) override {}
-};
-
-class FirstCompany : public UserInteraction {
-public:
-    int ChooseFromList(const wxString&, const wxString&, const wxArrayString&) override { return 0; }
-    bool ConfirmOkCancel(const wxString&, const wxString&) override { return false; }
-    bool AskYesNo(const wxString&, const wxString&) override { return false; }
-    void OpenBrowser(const wxString&) override {}
-    void WaitForBrowser(int) override {}
-    bool EnterAuthorisationCodes(const wxString&, wxString&, wxString&) override { return false; }
-};
-
 // Someone at the company, writing through the service as any program would:
 // connected in this process to the profile's only company.
 class CompanyUser {

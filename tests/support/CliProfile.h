@@ -16,6 +16,8 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "Common/UserInteraction.h"
+#include "backup/BackupListener.h"
 #include "support/CliRun.h"
 #include "support/Sandbox.h"
 #include "support/TempDir.h"
@@ -117,3 +119,22 @@ inline RunResult AuthoriseThroughTerminal(const Sandbox& sandbox, const Profile&
                   (verifier.empty() ? std::string() : verifier[1].str()) + " \r\n");
     return process.Finish();
 }
+
+// For a client made in the test's process on a profile: the first stored
+// company, and no question answered yes.
+class FirstCompany : public UserInteraction {
+public:
+    int ChooseFromList(const wxString&, const wxString&, const wxArrayString&) override { return 0; }
+    bool ConfirmOkCancel(const wxString&, const wxString&) override { return false; }
+    bool AskYesNo(const wxString&, const wxString&) override { return false; }
+    void OpenBrowser(const wxString&) override {}
+    void WaitForBrowser(int) override {}
+    bool EnterAuthorisationCodes(const wxString&, wxString&, wxString&) override { return false; }
+};
+
+class SilentListener : public BackupListener {
+public:
+    void SetMessage(wxString) override {}
+    bool IsCancelled() override { return false; }
+    void QueueWorkerEvent(int) override {}
+};
