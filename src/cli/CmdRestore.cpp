@@ -201,9 +201,14 @@ int Resume(const ParsedArgs& parsed)
     restore::RestoreJournal journal;
     restore::RestorePlan plan;
     std::string error;
-    if (!journal.Open(path, plan, error)) {
+    switch (journal.Open(path, plan, error)) {
+    case restore::RestoreJournal::OpenResult::Opened:
+        break;
+    case restore::RestoreJournal::OpenResult::NotAJournal:
+        return UsageError(kCommand, Wx(error));
+    case restore::RestoreJournal::OpenResult::Unwritable:
         console.Err(Wx(error));
-        return wxFileName::FileExists(path) ? kExitBackup : kExitUsage;
+        return kExitBackup;
     }
     Session session;
     const int status = Connect(session, parsed, Wx(plan.target));

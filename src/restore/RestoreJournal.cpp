@@ -72,23 +72,23 @@ bool RestoreJournal::Create(const wxString& journalPath, const RestorePlan& plan
     return healthy;
 }
 
-bool RestoreJournal::Open(const wxString& journalPath, RestorePlan& plan, std::string& error)
+RestoreJournal::OpenResult RestoreJournal::Open(const wxString& journalPath, RestorePlan& plan, std::string& error)
 {
     path = journalPath;
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) {
         error = "cannot read the journal " + std::string(path.utf8_str());
-        return false;
+        return OpenResult::NotAJournal;
     }
     const size_t firstEnd = bytes.find('\n');
     Value head;
     if (firstEnd == std::string::npos || !archive::FromJson(std::string_view(bytes).substr(0, firstEnd), head, error) ||
         !head.IsObject() || !head.Find(kMagic) || !head.Find("plan")) {
         error = "not a restore journal: " + std::string(path.utf8_str());
-        return false;
+        return OpenResult::NotAJournal;
     }
     if (!PlanFromJson(archive::ToJson(*head.Find("plan")), plan, error))
-        return false;
+        return OpenResult::NotAJournal;
     size_t start = firstEnd + 1;
     while (start < bytes.size()) {
         const size_t end = bytes.find('\n', start);
@@ -99,12 +99,14 @@ bool RestoreJournal::Open(const wxString& journalPath, RestorePlan& plan, std::s
     }
     if (!file.Open(path, wxFile::write_append)) {
         error = "cannot write to the journal " + std::string(path.utf8_str());
-        return false;
+        return OpenResult::Unwritable;
     }
     // A torn last line would join the next one: start on a fresh line.
     if (start < bytes.size())
         Append(std::string());
-    return healthy;
+    if (!healthy)
+        error = "cannot write to the journal " + std::string(path.utf8_str());
+    return healthy ? OpenResult::Opened : OpenResult::Unwritable;
 }
 
 void RestoreJournal::Apply(const std::string& line)

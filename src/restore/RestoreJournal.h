@@ -31,8 +31,10 @@ public:
     // A new journal for `plan` at `path` (which must not exist yet).
     bool Create(const wxString& path, const RestorePlan& plan, std::string& error);
     // An existing journal: its plan and the state of each item. The last
-    // line may have been cut short by a kill; it is passed by.
-    bool Open(const wxString& path, RestorePlan& plan, std::string& error);
+    // line may have been cut short by a kill; it is passed by. Unwritable:
+    // it was read but cannot take more steps.
+    enum class OpenResult { Opened, NotAJournal, Unwritable };
+    OpenResult Open(const wxString& path, RestorePlan& plan, std::string& error);
 
     const wxString& Path() const { return path; }
     const std::map<size_t, ItemState>& States() const { return states; }

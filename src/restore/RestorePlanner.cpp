@@ -119,6 +119,10 @@ std::string UpdatedOn(const Value& record)
 
 void AddNotes(archive::RecordSource& backup, const PlanOptions& options, RestorePlan& plan)
 {
+    const std::vector<std::string>& formats = backup.Description().formats;
+    if (std::none_of(formats.begin(), formats.end(), [](const std::string& f) { return f.rfind("json", 0) == 0; }))
+        plan.notes.push_back("An XML backup holds every value as text: numbers and flags are written as the "
+                             "text it holds");
     for (const std::string& entity : backup.Entities()) {
         const std::string reason = NotWritableReason(entity);
         if (!reason.empty() && Chosen(options, entity))
@@ -424,7 +428,10 @@ bool PlanOtherCompany(archive::RecordSource& backup, archive::RecordSource& comp
         if (!backup.ForEach(
                 entity,
                 [&](const std::string& id, const Value& record) {
-                    if (!Selected(options, entity, id))
+                    // Into another company, what changed lately is what the
+                    // backup's record says was changed lately.
+                    if (!Selected(options, entity, id) ||
+                        (!options.changedSince.empty() && UpdatedOn(record) < options.changedSince))
                         return true;
                     PlanItem item = ItemFor(entity, id, LabelOf(record));
                     const auto match = theirs.find(MatchKey(entity, record));

@@ -387,7 +387,7 @@ TEST(RestoreJournal, StepsSurviveAndATornLastLineIsTakenAgain)
     restore::RestoreJournal journal;
     restore::RestorePlan back;
     std::string error;
-    ASSERT_TRUE(journal.Open(path, back, error)) << error;
+    ASSERT_EQ(journal.Open(path, back, error), restore::RestoreJournal::OpenResult::Opened) << error;
     EXPECT_EQ(back.items.size(), 4u);
     EXPECT_EQ(journal.State(0).step, restore::ItemState::Step::Done);
     EXPECT_EQ(journal.State(0).newId, "201");
@@ -399,7 +399,7 @@ TEST(RestoreJournal, StepsSurviveAndATornLastLineIsTakenAgain)
     journal.SetItem(3);
     journal.Conflict("changed");
     restore::RestoreJournal again;
-    ASSERT_TRUE(again.Open(path, back, error)) << error;
+    ASSERT_EQ(again.Open(path, back, error), restore::RestoreJournal::OpenResult::Opened) << error;
     EXPECT_EQ(again.State(3).step, restore::ItemState::Step::Conflict);
 }
 

@@ -522,3 +522,42 @@ TEST_F(RestoreSandbox, WritesCarryARequestIdAreThrottledAndCheckTheSyncToken)
                 withId += requestId->text().rfind("qv-test-", 0) == 0;
     EXPECT_EQ(withId, 5); // two throttled, two answered, one refused
 }
+
+TEST(CliRestore, BadArgumentsAreRefusedBeforeAnythingIsRead)
+{
+    REQUIRE_CLI();
+    Profile profile;
+    TempDir folder;
+    const std::string missing = Str(folder.File("none-Manifest-2026-12-31-120000.json"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"restore", missing}, "give --plan to see what would be done, or --apply to do it"},
+        {{"restore", missing, "--plan", "--apply"}, "give --plan to see what would be done, or --apply to do it"},
+        {{"restore", "--plan"}, "give the backup"},
+        {{"restore", missing, "--id", "130", "--plan"}, "--id 130 must follow the --entity it belongs to"},
+        {{"restore", missing, "--entity", "Invoices", "--plan"}, "unknown entity type 'Invoices'"},
+        {{"restore", missing, "--changed-since", "2026-13-01", "--plan"}, "--changed-since wants a date"},
+        {{"restore", missing, "--to-company", "1", "--remove-added", "--plan"}, "--remove-added goes with"},
+        {{"restore", "--resume", missing, "--apply"}, "--apply does not go with it"},
+        {{"restore", "--resume", missing, "--entity", "Invoice"}, "give the journal only"},
+        {{"restore", missing, "--plan"}, "no such file"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = RunCli(c.args, profile.Env(std::string()));
+        EXPECT_EQ(result.status, 2) << c.args.back() << ": " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    // A journal that is not one.
+    WriteFileBytes(folder.File("x.journal"), "{\"plan\":1}\n");
+    const RunResult result = RunCli({"restore", "--resume", Str(folder.File("x.journal"))}, profile.Env(std::string()));
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("not a restore journal"), std::string::npos) << result.err;
+
+    const RunResult help = RunCli({"restore", "--help"}, profile.Env(std::string()));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("  15 restore: some records failed or conflicted"), std::string::npos) << help.out;
+}
