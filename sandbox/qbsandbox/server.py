@@ -87,6 +87,7 @@ class App:
         # The companies' changes and the clock live in one sqlite file under --data.
         self.db = Store(args.data)
         self.clock = Clock(self.db)
+        responses.clock = self.clock.now
         self.usage = usage.Usage()
         self.batch_limiter = BatchLimiter()
         self.companies = build_companies(args.profile, args.seed, args.sizes, self.db, self.clock)

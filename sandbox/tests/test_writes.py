@@ -10,6 +10,9 @@ import urllib.request
 import uuid
 
 from qbsandbox import company, model
+from qbsandbox.clock import Clock
+from qbsandbox.store import Store
+from qbsandbox.writes import READ_ONLY, Writer
 from tests.test_oauth2 import OAuth2Client, http
 from tests.test_sandbox import REALM, Sandbox
 
@@ -77,6 +80,26 @@ class StoredFormTest(unittest.TestCase):
                                          company.render_record(entity, rec, fmt), (c.realm, entity, rec.get("Id")))
 
 
+    def test_every_record_written_back_as_read_is_taken(self):
+        """A full update with the record as a read gives it passes every check, and only moves it on."""
+        for profile, realm in (("demo", company.SECOND_REALM), ("tiny", company.DEFAULT_REALM)):
+            with tempfile.TemporaryDirectory() as tmp:
+                st = Store(tmp)
+                c = company.build_companies(profile, 1, {}, st, Clock(st))[realm]
+                for entity in company.ALL_ENTITIES:
+                    if entity in READ_ONLY:
+                        continue
+                    for rec in list(c.records(entity)):
+                        body = json.loads(company.render_record(entity, rec, "json"))
+                        with self.subTest(profile=profile, entity=entity, id=rec["Id"]):
+                            new, _ = Writer(c, "test").write(entity, body)
+                            self.assertEqual(int(new["SyncToken"]), int(body["SyncToken"]) + 1)
+                            for member in ("TotalAmt", "Balance", "DisplayName", "Name", "Line"):
+                                if member in body:
+                                    self.assertEqual(json.loads(company.render_record(entity, new, "json"))[member],
+                                                     body[member])
+
+
 class OwnSandbox(unittest.TestCase):
     """A tiny-profile sandbox of the test class's own, without rate limits."""
 
@@ -137,6 +160,7 @@ class WritesTest(OwnSandbox):
         api = self.api
         cust = self.customer()
         inactive = api.all("Customer", "where Active = false")[0]
+        other = api.all("Customer")[1]
         inv = api.ok("Invoice", {"CustomerRef": {"value": cust["Id"]}, "Line": [line(5)]})
         api.ok("Invoice", {"Id": inv["Id"], "SyncToken": "0", "sparse": True, "DocNumber": "F-1"})
         good = {"CustomerRef": {"value": cust["Id"]}, "Line": [line(5)]}
@@ -150,6 +174,9 @@ class WritesTest(OwnSandbox):
             ("unknown linked", "Payment", {"CustomerRef": {"value": cust["Id"]}, "TotalAmt": 5,
                                            "Line": [{"Amount": 5, "LinkedTxn": [{"TxnId": "777777",
                                                                                 "TxnType": "Invoice"}]}]}, {}, "620"),
+            ("another's invoice", "Payment", {"CustomerRef": {"value": other["Id"]}, "TotalAmt": 5,
+                                              "Line": [{"Amount": 5, "LinkedTxn": [{"TxnId": inv["Id"],
+                                                                                   "TxnType": "Invoice"}]}]}, {}, "620"),
             ("missing CustomerRef", "Invoice", {"Line": [line(5)]}, {}, "2020"),
             ("missing Line", "Invoice", {"CustomerRef": {"value": cust["Id"]}}, {}, "2020"),
             ("duplicate name", "Customer", {"DisplayName": cust["DisplayName"].upper()}, {}, "6240"),
@@ -295,7 +322,7 @@ class WritesTest(OwnSandbox):
             self.assertEqual(empty.query("select count(*) from %s" % entity)["totalCount"], 0)
         self.assertEqual(len(empty.all("Preferences")), 1)
         cust = empty.ok("Customer", {"DisplayName": "First Customer"})
-        self.assertEqual(cust["Id"], "1")
+        self.assertEqual((cust["Id"], cust["Active"]), ("1", True))
 
     def test_usage(self):
         api = self.api
@@ -403,6 +430,9 @@ class ChangeFeedTest(OwnSandbox):
         self.assertEqual([r["Id"] for r in customers["Customer"]], [renamed["Id"]])
         status, answer = feed(middle)
         self.assertEqual([r["Id"] for r in answer["CDCResponse"][0]["QueryResponse"][0]["Invoice"]], [gone["Id"]])
+        # The answer's time is the sandbox's: the next feed from it has nothing new.
+        status, answer = feed(answer["time"])
+        self.assertEqual(answer["CDCResponse"][0]["QueryResponse"], [{}, {}])
 
         # Queries by time, combined with the Active filter, in ORDERBY order.
         since = "select * from Invoice where MetaData.LastUpdatedTime > '%s'" % start

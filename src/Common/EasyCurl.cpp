@@ -259,12 +259,19 @@ bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
     return RunOnThreadRunner(poll) == 1;
 }
 
-int EasyCurl::PerformText(BoundedText& sink)
+int EasyCurl::PerformWithin(long seconds)
 {
-    int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, limits.textSeconds);
+    overallLimit = seconds > 0 ? seconds : 0;
+    int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, overallLimit);
     if (code == CURLE_OK)
         code = Perform();
     curl->easySetopt(handle, CURLOPT_TIMEOUT, 0L);
+    return code;
+}
+
+int EasyCurl::PerformText(BoundedText& sink)
+{
+    const int code = PerformWithin(limits.textSeconds);
     if (sink.tooLarge)
         lastTooLarge = sink.largest;
     return code;
@@ -289,20 +296,21 @@ EasyCurl::~EasyCurl()
 }
 
 int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                           const std::string& authorization, long long largestBody)
+                           const std::string& authorization, long long largestBody, long overallSeconds)
 {
-    return RequestToFile(url, filePath, acceptType, authorization, largestBody, nullptr, std::string());
+    return RequestToFile(url, filePath, acceptType, authorization, largestBody, overallSeconds, nullptr, std::string());
 }
 
 int EasyCurl::PostToFile(const wxString& url, const std::string& contentType, const std::string& body,
                          const wxString& filePath, const wxString& acceptType, const std::string& authorization)
 {
-    return RequestToFile(url, filePath, acceptType, authorization, -1, &body, contentType);
+    // The answer to a write is one record: bounded as a page is.
+    return RequestToFile(url, filePath, acceptType, authorization, -1, limits.pageSeconds, &body, contentType);
 }
 
 int EasyCurl::RequestToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                            const std::string& authorization, long long largestBody, const std::string* postBody,
-                            const std::string& contentType)
+                            const std::string& authorization, long long largestBody, long overallSeconds,
+                            const std::string* postBody, const std::string& contentType)
 {
     if (handle == nullptr)
         return -1;
@@ -341,7 +349,7 @@ int EasyCurl::RequestToFile(const wxString& url, const wxString& filePath, const
     ResponseSink sink{file, largest};
     code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
-        code = static_cast<CURLcode>(Perform());
+        code = static_cast<CURLcode>(PerformWithin(overallSeconds));
     if (sink.tooLarge)
         lastTooLarge = largest;
     // The handle must not keep a stream that is about to be closed, nor a
@@ -452,7 +460,7 @@ wxString EasyCurl::GetErrorText(int code) const
         if (code == CURLE_WRITE_ERROR && lastTooLarge >= 0)
             return wxString::Format("The server sent more than %lld bytes.", lastTooLarge);
         if (code == CURLE_OPERATION_TIMEDOUT && lastOverTime)
-            return wxString::Format("The server did not finish its answer within %ld seconds.", limits.textSeconds);
+            return wxString::Format("The server did not finish its answer within %ld seconds.", overallLimit);
         if (code == CURLE_OPERATION_TIMEDOUT && lastStalled)
             return wxString::Format("The server stopped answering: less than %ld bytes a second arrived for %ld "
                                     "seconds.",

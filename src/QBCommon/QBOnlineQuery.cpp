@@ -112,10 +112,10 @@ bool QBOnline::Transfer(const std::string& fullURL, const std::string& authoriza
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
     const wxString accept = json ? "application/json" : "";
-    const int result =
-        body ? transfer.PostToFile(wxString::FromUTF8(fullURL), body->contentType, body->bytes, responseFilePath,
-                                   accept, authorization)
-             : transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, accept, authorization);
+    const int result = body ? transfer.PostToFile(wxString::FromUTF8(fullURL), body->contentType, body->bytes,
+                                                  responseFilePath, accept, authorization)
+                            : transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, accept,
+                                                    authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {

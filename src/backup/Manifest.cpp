@@ -343,7 +343,12 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
         file.Open(path, "rb");
     const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
     if (length < 0 || length > kLargestManifest) {
-        error = length < 0 ? "cannot be read" : "is too large for a manifest";
+        if (length >= 0)
+            error = "is too large for a manifest";
+        else if (!wxFileExists(path) && wxFileName::Exists(path, wxFILE_EXISTS_ANY))
+            error = "cannot be read: it is not a regular file";
+        else
+            error = "cannot be read";
         return false;
     }
     std::string text(static_cast<size_t>(length), '\0');
@@ -438,6 +443,22 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
     ok = ok && ReadLink(root, "previous", m.previous) && ReadLink(root, "base", m.base);
     if (!ok) {
         error = "is damaged: a member is missing or has the wrong kind of value";
+        return false;
+    }
+    // The counts are written beside the lists: they must agree.
+    int written = -1;
+    if (!Number(root, "filesWritten", written) || written != static_cast<int>(m.files.size())) {
+        error = wxString::Format("is damaged: it lists %d files and says %s", static_cast<int>(m.files.size()),
+                                 written < 0 ? wxString("nothing of how many were written")
+                                             : wxString::Format("%d were written", written));
+        return false;
+    }
+    written = -1;
+    if (m.attachmentsExpected >= 0 &&
+        (!Number(root, "attachmentsWritten", written) || written != static_cast<int>(m.attachments.size()))) {
+        error = wxString::Format(
+            "is damaged: it lists %d attachment files and says %s", static_cast<int>(m.attachments.size()),
+            written < 0 ? wxString("nothing of how many were written") : wxString::Format("%d were written", written));
         return false;
     }
     return true;

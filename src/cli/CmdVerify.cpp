@@ -50,7 +50,9 @@ int RunVerify(const CommandArgs& args)
             return UsageError("verify", "no backup manifest in " + target);
     } else if (chain) {
         return UsageError("verify", "--chain checks a folder: " + target);
-    } else if (wxFileName::FileExists(target)) {
+    } else if (wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+        // Whatever is there in a manifest's place (a FIFO, a link to a
+        // device) is checked as one, and found to be none.
         manifests.push_back(target);
     } else {
         return UsageError("verify", "no such folder or file: " + target);

@@ -31,6 +31,7 @@
 #include "app/MainApp.h"
 #include "app/Platform.h"
 #include "ui/AboutDialog.h"
+#include "ui/BackupsFrame.h"
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/OpenFolder.h"
@@ -112,11 +113,12 @@ const MainFrameIds& MainFrameIds::Get()
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
         i.readOnly = wxWindow::NewControlId();
+        i.backups = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder})
+        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
             held->emplace_back(id);
         return i;
     }();
@@ -184,6 +186,8 @@ void MainFrame::CreateMenus()
     auto* options = new wxMenu;
     options->Append(ids.changeFolder, "&Change Output Folder",
                     "Select the folder where downloaded files will be saved.");
+    options->Append(ids.backups, "&Backups in the Output Folder...",
+                    "List, check and compare the backups in the output folder.");
     options->AppendSeparator();
     options->AppendRadioItem(ids.structuredXML, "&Structured XML Files",
                              "Save structured XML files with added tabs and line-breaks.");
@@ -297,6 +301,9 @@ void MainFrame::CreateControls()
     auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
     open->SetToolTip("Show the output folder in the file manager.");
     folderButtons->Add(open, 0, wxALL, 5);
+    auto* backups = new wxButton(optionsParent, ids.backups, "&Backups...");
+    backups->SetToolTip("List, check and compare the backups in the output folder.");
+    folderButtons->Add(backups, 0, wxALL, 5);
     // A path that does not fit is shortened in the middle again whenever
     // the field's width changes.
     folderField->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -350,6 +357,8 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
     Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
+    Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
+    Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -491,6 +500,17 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     saveAttachments = event.IsChecked();
     config->Write(kAttachmentsKey, saveAttachments);
     config->Flush();
+}
+
+void MainFrame::OnBackups(wxCommandEvent&)
+{
+    ClearStatus();
+    // One Backups window; asked again, it comes to the front with a fresh list.
+    if (auto* open = wxDynamicCast(FindWindowByName("backups", this), BackupsFrame)) {
+        open->Raise();
+        return;
+    }
+    (new BackupsFrame(this, outputFolder))->Show();
 }
 
 void MainFrame::OnReadOnly(wxCommandEvent& event)

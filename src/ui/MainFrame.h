@@ -32,6 +32,7 @@ struct MainFrameIds {
     int openFolder;
     int attachments;
     int readOnly;
+    int backups;
     static const MainFrameIds& Get();
 };
 
@@ -87,6 +88,7 @@ private:
     void OnShow(wxShowEvent& event);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
+    void OnBackups(wxCommandEvent& event);
     void OnStructuredXML(wxCommandEvent& event);
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);

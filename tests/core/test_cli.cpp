@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/uri.h>
 #include <wx/utils.h>
 
 #include "BuildSettings.h"
+#include "Common/EasyCurl.h"
 #include "Common/UserInteraction.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
@@ -34,6 +36,7 @@
 #include "support/CliProfile.h"
 #include "support/CliRun.h"
 #include "support/FileSizeLimit.h"
+#include "support/Sanitizers.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/TempDir.h"
@@ -237,6 +240,11 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
         {"XML with mismatched tags",
          "<IntuitResponse><QueryResponse><Item><Id>1</Id></Itm></QueryResponse></IntuitResponse>", "xml",
          "Error loading XML response file"},
+        // The toolkit would drop the reference and leave the name empty.
+        {"XML referring to a declared entity",
+         "<!DOCTYPE IntuitResponse [<!ENTITY n \"Bakery\">]>"
+         "<IntuitResponse><QueryResponse><Item><Name>&n;</Name></Item></QueryResponse></IntuitResponse>",
+         "xml", "refers to the entity \"n\""},
     };
     for (const Case& c : cases) {
         TempDir in, out;
@@ -256,6 +264,54 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
                      profile.Env(std::string()))
                   .status,
               0);
+}
+
+// A page holding one huge value, converted with less memory than it needs:
+// an error and status 5, never an abort; with enough, the table. Each limit
+// lies at another step of the work. (The address sanitizer needs more
+// address space than any of these.)
+TEST(CliConvert, AHugeValueWithTooLittleMemoryIsAnErrorNotAnAbort)
+{
+    REQUIRE_CLI();
+#ifdef QV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+    Profile profile;
+    TempDir in, out;
+    const size_t value = size_t(64) << 20;
+    const std::pair<const char*, std::string> pages[] = {
+        {"plain", std::string(value, 'x')},
+        {"escaped",
+         [&] {
+             std::string text;
+             while (text.size() < value)
+                 text += "a\\n\\\"";
+             return text;
+         }()},
+    };
+    for (const auto& [what, text] : pages) {
+        const wxString page = in.File(std::string(what) + ".json");
+        WriteFileBytes(page,
+                       R"({"QueryResponse":{"Item":[{"Id":"1","Name":")" + text + R"("}],"maxResults":1},"time":"t"})");
+        std::set<int> statuses;
+        for (const rlim_t megabytes : {200, 300, 400, 500, 600, 800, 1200, 0}) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(megabytes) + " MB");
+            CliProcess process({"convert", "--to", "csv", Str(page), Str(out.File("copy"))}, profile.Env(std::string()),
+                               megabytes << 20);
+            const RunResult result = process.Finish();
+            statuses.insert(result.status);
+            if (result.status == 5) {
+                EXPECT_NE(result.err.find("Not enough memory"), std::string::npos) << result.err;
+                EXPECT_FALSE(wxFileName::FileExists(out.File("copy.csv")));
+            } else {
+                EXPECT_EQ(result.status, 0) << result.err;
+                EXPECT_GT(wxFileName::GetSize(out.File("copy.csv")).GetValue(), static_cast<wxLongLong_t>(value / 2));
+                wxRemoveFile(out.File("copy.csv"));
+            }
+        }
+        // Both outcomes were met: the limits reach the conversion.
+        EXPECT_EQ(statuses, (std::set<int>{0, 5})) << what;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -838,6 +894,22 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
     }
 }
 
+// A profile's environment for new OAuth 2.0 authorisations with `redirect`
+// ("page" or "loopback").
+std::map<std::string, std::string> OAuth2Env(const Profile& profile, const Sandbox& sandbox, const char* redirect)
+{
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = redirect;
+    return env;
+}
+
+// The consent page's address as authorise prints it: its redirect URI and state.
+std::regex ConsentAddress()
+{
+    return std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)");
+}
+
 // OAuth 2.0 on the command line, as a scheduled user meets it: authorise with
 // the code page, back up, back up again after the access token expired (no
 // prompt), and exit 4 with advice once the authorisation is revoked. No token
@@ -849,16 +921,13 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
     Sandbox sandbox({"--profile", "tiny"});
     ASSERT_TRUE(sandbox.Started());
     Profile profile;
-    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
-    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
-    env["QUILLVAULT_OAUTH2_REDIRECT"] = "page";
+    const std::map<std::string, std::string> env = OAuth2Env(profile, sandbox, "page");
     const std::string password = Str(profile.PasswordFile());
     std::string printed;
 
     CliProcess authorise({"authorise", "--password-file", password}, env);
     std::smatch consent;
-    ASSERT_TRUE(authorise.WaitForOutput(
-        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
     const std::string answer = sandbox.Control("/_control/consent-oauth2?redirect_uri=" + consent[1].str() +
                                                "&state=" + consent[2].str() + "&realm=" + kRealm);
     std::smatch code, realm;
@@ -924,6 +993,32 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
             EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
         }
     }
+}
+
+// Text from the network reaches the terminal with its control characters
+// escaped: a redirect's error word cannot clear the screen or recolour it
+// (its line break becomes a space, as in every one-line error).
+TEST(CliOAuth2, ARedirectsErrorIsPrintedWithItsControlCharactersEscaped)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())},
+                         OAuth2Env(profile, sandbox, "loopback"));
+    std::smatch consent;
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
+    const std::string redirect = Str(wxURI::Unescape(consent[1].str()));
+    EasyCurl browser;
+    wxString page;
+    browser.GetURLToString(
+        wxString::FromUTF8(redirect + "?state=" + consent[2].str() + "&error=%1B%5B2J%1B%5B31mdenied%07%0Dx%C2%9B"),
+        page);
+    const RunResult result = authorise.Finish();
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07\r"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\\x1b[2J\\x1b[31mdenied\\x07 x\\x9b"), std::string::npos) << result.err;
 }
 
 // ---------------------------------------------------------------------------

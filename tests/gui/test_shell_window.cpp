@@ -125,9 +125,11 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
         const char* label;
         wxItemKind kind;
         const char* help;
-    } entries[2][13] = {
+    } entries[2][14] = {
         {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
           "Select the folder where downloaded files will be saved."},
+         {ids.backups, "&Backups in the Output Folder...", wxITEM_NORMAL,
+          "List, check and compare the backups in the output folder."},
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.structuredXML, "&Structured XML Files", wxITEM_RADIO,
           "Save structured XML files with added tabs and line-breaks."},
@@ -155,7 +157,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {13, 6};
+    const size_t counts[2] = {14, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
