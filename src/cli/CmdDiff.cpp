@@ -210,7 +210,8 @@ int RunDiff(const CommandArgs& arguments)
     if (parsed.Has("password-file") && parsed.Has("password-command"))
         return UsageError("diff", "give --password-file or --password-command, not both");
     Console& console = Console::Get();
-    console.SetQuiet(parsed.Has("quiet"));
+    // The result on a pipe is data: no progress line among it.
+    console.SetQuiet(parsed.Has("quiet") || (!parsed.Has("output") && !console.IsTerminal()));
     const bool force = parsed.Has("force");
 
     std::unique_ptr<archive::RecordSource> older, newer;

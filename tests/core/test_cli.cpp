@@ -30,6 +30,7 @@
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
+#include "archive/RecordValue.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/BackupFixture.h"
@@ -1192,6 +1193,31 @@ std::string ChangeBooks(const Sandbox& sandbox, const std::string& step)
 
 } // namespace
 
+// Empty when the changes of a --json document are the five of the test
+// below and, besides them, only the balances that the deleted bill moves
+// (its vendor's, its accounts'): the service keeps those from the postings.
+std::string FiveAndTheirBalances(const std::string& json)
+{
+    archive::Value document;
+    std::string error;
+    if (!archive::FromJson(json, document, error) || !document.Find("changes"))
+        return "no JSON document: " + error;
+    std::set<std::string> kinds;
+    for (const archive::Value& change : document.Find("changes")->items()) {
+        const std::string entity = change.Find("entity")->text(), kind = change.Find("kind")->text();
+        bool balancesOnly = kind == "changed" && (entity == "Vendor" || entity == "Account");
+        for (const archive::Value& member : change.Find("members")->items()) {
+            const std::string path = member.Find("path")->text();
+            balancesOnly = balancesOnly && (path == "Balance" || path.rfind("CurrentBalance", 0) == 0);
+        }
+        if (!balancesOnly && !kinds.insert(entity + " " + kind).second)
+            return "twice: " + entity + " " + kind;
+    }
+    const std::set<std::string> five = {"Invoice changed", "Bill deleted", "Customer added", "Item deactivated",
+                                        "CompanyInfo changed"};
+    return kinds == five ? std::string() : "other changes than the five";
+}
+
 // The accountant's case: back up with the books closed, reopen them, edit an
 // invoice inside the closed period, delete a bill, add a customer,
 // deactivate an item, change the company's address, close again, back up
@@ -1238,7 +1264,6 @@ TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
     EXPECT_EQ(text.status, 14) << text.out << text.err;
     const std::string& t = text.out;
     EXPECT_NE(t.find("Closing date: 2022-12-31\n"), std::string::npos) << t;
-    EXPECT_NE(t.find("5 changes in 32 entity types compared."), std::string::npos) << t;
     EXPECT_NE(t.find("In the closed period (dated on or before 2022-12-31):\n  changed: Invoice " + invoice),
               std::string::npos)
         << t;
@@ -1258,7 +1283,7 @@ TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
         const std::regex expression(pattern);
         return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
     };
-    EXPECT_EQ(count(j, "\"kind\":"), 5) << j;
+    EXPECT_EQ(FiveAndTheirBalances(j), "") << j;
     EXPECT_NE(j.find("{\"entity\":\"Invoice\",\"id\":\"" + invoice + "\",\"kind\":\"changed\",\"closedPeriod\":true,"),
               std::string::npos)
         << j;
@@ -1278,7 +1303,7 @@ TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
     // nothing against the second.
     const RunResult live = RunCli({"diff", before, "--live", "--json", "--password-file", password}, env);
     EXPECT_EQ(live.status, 14) << live.out << live.err;
-    EXPECT_EQ(count(live.out, "\"kind\":"), 5) << live.out;
+    EXPECT_EQ(FiveAndTheirBalances(live.out), "") << live.out;
     EXPECT_NE(live.out.find("\"kind\":\"deactivated\""), std::string::npos) << live.out;
     const RunResult none = RunCli({"diff", after, "--live", "--password-file", password}, env);
     EXPECT_EQ(none.status, 0) << none.out << none.err;
