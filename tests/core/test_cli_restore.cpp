@@ -427,8 +427,8 @@ TEST_F(RestoreSandbox, ARecordChangedSinceThePlanIsAConflict)
     EXPECT_EQ(Member(user.Read("Customer", second), "Notes"), Member(customers[1], "Notes"));
 }
 
-// Done when: a restore killed at random moments, several times, finishes with
-// --resume and no record exists twice.
+// Done when: a restore stopped and killed at random moments, several times,
+// finishes with --resume and no record exists twice.
 TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
 {
     const RunResult second = AuthoriseThroughTerminal(sandbox, profile, kEmptyRealm);
@@ -442,11 +442,16 @@ TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
     CliProcess first(WithPassword({"restore", manifest, "--to-company", kEmptyRealm, "--apply"}), Env());
     std::smatch journal;
     ASSERT_TRUE(first.WaitForOutput(std::regex("Not restored:"))); // the plan is out
+    // First Ctrl+C, which stops at once and says how to go on.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 900)(random)));
-    first.Signal(SIGKILL);
-    RunResult killed = first.Finish();
-    ASSERT_TRUE(std::regex_search(killed.err, journal, std::regex("Restore journal: (.*)\n"))) << killed.err;
+    first.Signal(SIGINT);
+    RunResult stopped = first.Finish();
+    EXPECT_EQ(stopped.status, 6) << stopped.out << stopped.err;
+    ASSERT_TRUE(std::regex_search(stopped.err, journal, std::regex("Restore journal: (.*)\n"))) << stopped.err;
     const std::string journalPath = journal[1].str();
+    EXPECT_NE(stopped.err.find("quillvault-cli restore --resume \"" + journalPath + "\" goes on from here"),
+              std::string::npos)
+        << stopped.err;
 
     RunResult resumed;
     for (int round = 0; round < 4; ++round) {
