@@ -35,6 +35,11 @@ public:
     // `error` is the run's final message on failure.
     Outcome Read(QBOnline& online, BackupListener* listener, const std::vector<std::string>& entities,
                  std::string& error);
+    // Every entity type.
+    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error)
+    {
+        return Read(online, listener, std::vector<std::string>(), error);
+    }
 
     // After a successful Read: the records. Owned by this object.
     RecordSource& Records() { return *records; }

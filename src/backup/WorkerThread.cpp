@@ -182,7 +182,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(0);
         if (ok) {
-            if (SameCompanyName(received, companyName)) {
+            if (SameCompanyName(received, companyName, client->GetRealmID())) {
                 ok = timings.Measure(RunTimings::Part::LocalWork,
                                      [&] { return CopyResponseToXML(response, output, count); });
                 if (ok) {
@@ -204,7 +204,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(saved);
         if (ok) {
-            if (SameCompanyName(received, companyName)) {
+            if (SameCompanyName(received, companyName, client->GetRealmID())) {
                 if (saveJSON) {
                     ok = timings.Measure(RunTimings::Part::LocalWork,
                                          [&] { return CopyResponseToJSON(response, output, count); });

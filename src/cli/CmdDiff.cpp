@@ -177,8 +177,9 @@ int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, std::v
     }
     if (outcome == archive::LiveSource::Outcome::Failed) {
         console.Err("The company could not be read: " + wxString::FromUTF8(why));
-        // Today's status for a service that cannot be reached or refuses.
-        return kExitAuthorisation;
+        if (client.AuthorisationLost())
+            return kExitAuthorisation;
+        return client.ServiceTrouble() ? kExitServiceTrouble : kExitBackup;
     }
     return kExitOk;
 }

@@ -830,7 +830,7 @@ TEST_F(CliSandbox, ANetworkErrorPrintsNoToken)
     sandbox->Control("/_control/inject?kind=reset&count=20");
     const RunResult result = RunCli(WithPassword({"backup", "--output", Str(out.Path())}), Env());
     sandbox->Control("/_control/inject?kind=clear");
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, 12) << result.err;
     EXPECT_NE(result.err.find("Network Error"), std::string::npos) << result.err;
     for (const std::string& printed : {result.out, result.err}) {
         EXPECT_FALSE(std::regex_search(printed, std::regex("oauth_(token|signature)=[^*&\\s]"))) << printed;
@@ -968,6 +968,19 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
         EXPECT_NE(unstored.err.find("could not be stored in the credential file"), std::string::npos) << unstored.err;
         EXPECT_EQ(unstored.err.find("authorise"), std::string::npos) << unstored.err;
         printed += unstored.out + unstored.err;
+    }
+
+    // A token endpoint that fails is the service's trouble (12): try later,
+    // nothing to authorise.
+    for (const auto& args : renewing) {
+        sandbox.Control("/_control/expire-access");
+        sandbox.Control("/_control/inject?scope=tokens&count=1&kind=html");
+        const RunResult trouble = RunCli(args, env);
+        EXPECT_EQ(trouble.status, 12) << args[0] << "\n" << trouble.out << trouble.err;
+        EXPECT_NE(trouble.err.find("QuickBooks Online is not answering properly (HTTP 503)"), std::string::npos)
+            << trouble.err;
+        EXPECT_EQ(trouble.err.find("authorise"), std::string::npos) << trouble.err;
+        printed += trouble.out + trouble.err;
     }
 
     const RunResult revoked = RunCli({"deauthorise", "--password-file", password}, env);
