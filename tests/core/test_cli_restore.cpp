@@ -353,6 +353,8 @@ TEST_F(RestoreSandbox, SelectiveRestoreOfFourBrokenRecords)
     EXPECT_EQ(actions, "update Customer " + customerId + "\nreactivate Item " + itemId + "\ncreate Invoice " +
                            invoiceId + "\ncreate Payment " + paymentId + "\n")
         << plan.out;
+    // The payment's link to the invoice created again.
+    EXPECT_NE(plan.out.find("its link to Invoice " + invoiceId + " follows the new Id"), std::string::npos) << plan.out;
 
     RunResult applied = RunCli(WithPassword({"restore", manifest, "--apply"}), Env());
     ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
