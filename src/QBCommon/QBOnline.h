@@ -44,6 +44,10 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // The report `name` (TrialBalance, GeneralLedger, ...) with `parameters`
+    // ("start_date=2026-01-01&end_date=...", each value percent-encoded),
+    // asked and checked as a query is.
+    bool GetReportToFile(const wxString& name, const std::string& parameters, bool json);
     // A fresh temporary URL of the file of Attachable `id` on the storage
     // host, asked of the service like any data request.
     bool GetDownloadURL(const wxString& id, std::string& url);
@@ -55,6 +59,9 @@ public:
     bool DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                           const std::string& shownURL, bool quietOnPassingFault = false, int* outcome = nullptr);
     bool CheckFormat(bool query, bool report, bool json);
+    // Whether the response file holds an answer with `expected` in its head,
+    // else (with `report`) why not.
+    bool CheckAnswer(const wxString& expected, bool report, bool json);
     void DecodeXMLErrorMessage();
     // A fault in JSON: throttling sets the flag, anything else is logged.
     void DecodeJSONErrorMessage();

@@ -24,6 +24,11 @@ public:
     void Written(wxFileName output, const wxString& extension, const wxString& entity, int page, int records,
                  const wxString& responsePath);
 
+    // The run sets out to write `expected` report files.
+    void ReportsExpected(int expected) { manifest.reportsExpected = expected; }
+    // A report file is finished under `path`; it is hashed as it lies on disk.
+    void ReportWritten(const wxString& path, ManifestReport entry);
+
     // The run's attachment step ended: the service listed `expected` files,
     // or not all of them when `listedInFull` is false.
     void AttachmentsDone(int expected, bool listedInFull);

@@ -12,10 +12,13 @@
 
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
+#include "reports/BooksChecks.h"
+#include "reports/ReportRequests.h"
+#include "reports/ReportTable.h"
 
 namespace {
 
-const char* const kOutcomeTexts[] = {"complete", "incomplete", "damaged"};
+const char* const kOutcomeTexts[] = {"complete", "incomplete", "books do not balance", "damaged"};
 const size_t kStampLength = 17; // "2016-11-06-142530"
 
 bool AllDigits(const wxString& text)
@@ -33,9 +36,11 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    for (const char* entity : kEntityNames) {
+    std::vector<wxString> kinds(std::begin(kEntityNames), std::end(kEntityNames));
+    kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
+    for (const wxString& kind : kinds) {
         wxString tail;
-        if (!rest.StartsWith(wxString(entity) + "-" + run.stamp, &tail))
+        if (!rest.StartsWith(kind + "-" + run.stamp, &tail))
             continue;
         if (tail.empty() || (tail[0] == '-' && AllDigits(tail.Mid(1))))
             return true;
@@ -84,7 +89,11 @@ wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
 // itself. Empty for any other name.
 wxString RunOfFile(const wxString& name)
 {
-    static const std::vector<wxString> entities(std::begin(kEntityNames), std::end(kEntityNames));
+    static const std::vector<wxString> entities = [] {
+        std::vector<wxString> kinds(std::begin(kEntityNames), std::end(kEntityNames));
+        kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
+        return kinds;
+    }();
     const wxString extension = name.AfterLast('.');
     const wxString base = name.BeforeLast('.');
     if (extension == "json" && !RunNamed(base, {"Manifest"}).empty())
@@ -144,6 +153,43 @@ std::vector<wxString> Unlisted(const wxString& folder, const std::set<wxString>&
     return extra;
 }
 
+// The report of `report` and `basis` that the books checks read: its JSON
+// form, else its XML form (a CSV table has lost the report's groups).
+const ManifestReport* CheckedForm(const RunManifest& run, const wxString& report, const wxString& basis)
+{
+    const ManifestReport* found = nullptr;
+    for (const ManifestReport& file : run.reports) {
+        if (file.report != report || file.basis != basis || file.format == "csv")
+            continue;
+        if (!found || file.format == "json")
+            found = &file;
+    }
+    return found;
+}
+
+void CheckBooksOfRun(const RunManifest& run, const wxString& folder, std::vector<wxString>& problems)
+{
+    for (const wxString basis : {"Accrual", "Cash"}) {
+        ReportTable tables[3];
+        BooksOfBasis books;
+        books.basis = basis;
+        const ReportTable** slots[3] = {&books.trialBalance, &books.balanceSheet, &books.profitAndLoss};
+        const char* const names[3] = {"TrialBalance", "BalanceSheet", "ProfitAndLoss"};
+        for (int i = 0; i < 3; ++i) {
+            const ManifestReport* file = CheckedForm(run, names[i], basis);
+            if (!file)
+                continue;
+            wxString error;
+            if (ReadReportFile(wxFileName(folder, file->name).GetFullPath(), tables[i], error))
+                *slots[i] = &tables[i];
+            else
+                problems.push_back("no report: " + file->name + " " + error);
+        }
+        for (const wxString& problem : CheckBooks(books))
+            problems.push_back(problem);
+    }
+}
+
 } // namespace
 
 const char* RunOutcomeText(RunOutcome outcome)
@@ -184,6 +230,10 @@ RunCheck VerifyRun(const wxString& manifestPath)
         listed.insert(file.name);
         CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
     }
+    for (const ManifestReport& file : run.reports) {
+        listed.insert(file.name);
+        CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
+    }
     // Hidden files too: the run's temporary files are.
     const wxString manifestName = wxFileName(manifestPath).GetFullName();
     const auto ofRun = [&](const wxString& name) {
@@ -205,10 +255,15 @@ RunCheck VerifyRun(const wxString& manifestPath)
     for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
         check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
 
+    // Only intact reports say anything about the books.
+    if (check.problems.empty())
+        CheckBooksOfRun(run, folder, check.booksProblems);
+
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
-    else if (run.status == RunStatus::Complete && static_cast<int>(run.files.size()) == run.filesExpected &&
-             (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected))
+    else if (!check.booksProblems.empty())
+        check.outcome = RunOutcome::BooksDoNotBalance;
+    else if (ManifestSaysComplete(run))
         check.outcome = RunOutcome::Complete;
     else
         check.outcome = RunOutcome::Incomplete;

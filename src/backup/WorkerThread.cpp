@@ -16,6 +16,7 @@
 #include "backup/OutputFile.h"
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
+#include "reports/CompanyDates.h"
 
 const char* const kEntityNames[32] = {
     "CompanyInfo",  "Customer",      "Vendor",        "Employee",     "Invoice",         "Purchase",
@@ -86,9 +87,9 @@ void WorkerThread::SendProgress(int saved)
     if (!frame)
         return;
     frame->SetMessage(message);
-    // Attachment files count as files of the run once they are known.
-    const double done = saved + attachmentsSaved;
-    int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + attachmentsExpected)));
+    // Report and attachment files count as files of the run once they are known.
+    const double done = saved + reportsSaved + attachmentsSaved;
+    int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + reportsExpected + attachmentsExpected)));
     if (percent >= 100)
         percent = 99;
     if (percent <= 0)
@@ -133,7 +134,9 @@ void WorkerThread::DoBackups()
     // The name comes from the service: it must not be able to change the path.
     const wxString namePart = SafeFileNamePart(companyName);
     RunReservation reservation;
-    reservation.Reserve(outputFolder, namePart, wxDateTime::Now());
+    const wxDateTime runTime = wxDateTime::Now();
+    reportDates.backupDate = runTime;
+    reservation.Reserve(outputFolder, namePart, runTime);
     const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
@@ -156,17 +159,8 @@ void WorkerThread::DoBackups()
     int saved = 0;
     int count = 0;
 
-    // Retries a request while the service throttles, unless a stop is requested.
-    auto requestWithRetry = [this](auto request, int savedSoFar) {
-        const auto since = std::chrono::steady_clock::now();
-        for (;;) {
-            timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
-            const bool result = timings.Measure(RunTimings::Part::Request, request);
-            if (client->IsThrottled() && !ThrottleWait(savedSoFar, std::chrono::steady_clock::now() - since))
-                return false;
-            if (result || !client->IsThrottled() || StopRequested())
-                return result;
-        }
+    const auto requestWithRetry = [this](const std::function<bool()>& request, int savedSoFar) {
+        return RequestWithRetry(request, savedSoFar);
     };
 
     if (saveXML && !StopRequested()) {
@@ -176,6 +170,7 @@ void WorkerThread::DoBackups()
         SendProgress(0);
         if (ok) {
             if (SameCompanyName(received, companyName)) {
+                ReadCompanyDates(response.GetFullPath(), reportDates);
                 ok = timings.Measure(RunTimings::Part::LocalWork,
                                      [&] { return CopyResponseToXML(response, output, count); });
                 if (ok) {
@@ -198,6 +193,7 @@ void WorkerThread::DoBackups()
         SendProgress(saved);
         if (ok) {
             if (SameCompanyName(received, companyName)) {
+                ReadCompanyDates(response.GetFullPath(), reportDates);
                 if (saveJSON) {
                     ok = timings.Measure(RunTimings::Part::LocalWork,
                                          [&] { return CopyResponseToJSON(response, output, count); });
@@ -291,14 +287,34 @@ void WorkerThread::DoBackups()
         }
     }
 
+    // A report that could not be saved leaves the run incomplete; the
+    // attachments still follow.
+    if (ok && saveReports && !StopRequested())
+        ReportsStep(namePart, stamp.Mid(1));
+
     const bool attachmentsRun = ok && saveAttachments && !StopRequested();
     if (attachmentsRun)
         SaveAttachments(AttachmentFolderName(namePart, stamp.Mid(1)), saved);
 
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
+    if (reportsExpected > 0)
+        message += wxString::Format("\nSaved %i of %i report files.", reportsSaved, reportsExpected);
     if (attachmentsRun)
         message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
     FinishManifest(ok, saved);
+}
+
+bool WorkerThread::RequestWithRetry(const std::function<bool()>& request, int saved)
+{
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
+        const bool result = timings.Measure(RunTimings::Part::Request, request);
+        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since))
+            return false;
+        if (result || !client->IsThrottled() || StopRequested())
+            return result;
+    }
 }
 
 void WorkerThread::NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page,

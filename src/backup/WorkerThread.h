@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -10,6 +11,7 @@
 
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
+#include "reports/ReportRequests.h"
 
 class QBOnline;
 class BackupListener;
@@ -36,6 +38,9 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // After the records, the company's reports as of the run's date, in the
+    // run's forms. Callers that offer the choice include them by default.
+    bool saveReports = false;
     // The finished run's files, attachment folder and manifest made read-only.
     bool readOnlyFiles = false;
     // How long one request may stay throttled before the run gives up: the
@@ -74,7 +79,13 @@ private:
     // The attachment step: every attachment file into `folderName` beside
     // the other files.
     void SaveAttachments(const wxString& folderName, int saved);
+    // The report step: every report snapshot in every form of the run.
+    // False when a report could not be saved.
+    bool ReportsStep(const wxString& namePart, const wxString& stamp);
     bool StopRequested();
+    // Sends a request until the service lets it through, unless a stop is
+    // requested.
+    bool RequestWithRetry(const std::function<bool()>& request, int saved);
     // A copy finished a file: the manifest lists it.
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
     // Leaves the run's manifest and tells the listener where it is.
@@ -84,6 +95,10 @@ private:
     int totalFiles = 1;
     int attachmentsSaved = 0;
     int attachmentsExpected = 0;
+    int reportsSaved = 0;
+    int reportsExpected = 0;
+    // From the company information, for the report requests.
+    ReportDates reportDates;
     wxString message;
     wxString companyName;
     bool detachedRun = true;

@@ -82,6 +82,8 @@ int RunVerify(const CommandArgs& args)
         console.Data(Describe(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
+        for (const wxString& problem : check.booksProblems)
+            console.Data("  " + problem);
     }
     for (const RunWithoutManifest& run : cutShort) {
         worst = std::max(worst, RunOutcome::Incomplete);
@@ -98,6 +100,8 @@ int RunVerify(const CommandArgs& args)
         return kExitOk;
     case RunOutcome::Incomplete:
         return kExitIncomplete;
+    case RunOutcome::BooksDoNotBalance:
+        return kExitBooksDoNotBalance;
     case RunOutcome::Damaged:
         break;
     }

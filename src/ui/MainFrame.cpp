@@ -53,6 +53,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
+const char* const kReportsKey = "INIT/REPORTS";
 const char* const kReadOnlyKey = "INIT/READ_ONLY";
 
 void MakeBold(wxButton* button)
@@ -111,6 +112,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
+        i.reports = wxWindow::NewControlId();
         i.readOnly = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
@@ -137,6 +139,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
+    config->Read(kReportsKey, &saveReports, true);
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
@@ -199,6 +202,11 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
+    options
+        ->AppendCheckItem(ids.reports, "Back Up &Reports",
+                          "Save the company's reports as of the day of each backup: trial balance, balance sheet, "
+                          "profit and loss, general ledger, aged receivables and payables.")
+        ->Check(saveReports);
     options
         ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
                           "Take the write permission from each finished backup's files, so that nothing changes them.")
@@ -349,6 +357,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
+    Bind(wxEVT_MENU, &MainFrame::OnReports, this, ids.reports);
     Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
@@ -422,7 +431,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
                 ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                    wxOK | wxICON_INFORMATION);
+                                      wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
             }
@@ -493,6 +502,14 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     config->Flush();
 }
 
+void MainFrame::OnReports(wxCommandEvent& event)
+{
+    ClearStatus();
+    saveReports = event.IsChecked();
+    config->Write(kReportsKey, saveReports);
+    config->Flush();
+}
+
 void MainFrame::OnReadOnly(wxCommandEvent& event)
 {
     ClearStatus();
@@ -529,11 +546,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                   "will soon expire.\nDo you want to automatically renew for "
-                                                   "another 180 days?\n",
-                                                   applicationName),
-                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                     "will soon expire.\nDo you want to automatically renew for "
+                                                     "another 180 days?\n",
+                                                     applicationName),
+                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();

@@ -31,6 +31,7 @@ struct MainFrameIds {
     int aboutTimer;
     int openFolder;
     int attachments;
+    int reports;
     int readOnly;
     static const MainFrameIds& Get();
 };
@@ -59,6 +60,7 @@ public:
     void SetHelpTopic(int topic) { helpTopic = topic; }
     bool IsConnected() const { return connected; }
     bool GetSaveAttachments() const { return saveAttachments; }
+    bool GetSaveReports() const { return saveReports; }
     const wxString& GetOutputFolder() const { return outputFolder; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
@@ -92,6 +94,7 @@ private:
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
+    void OnReports(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
@@ -138,6 +141,7 @@ private:
     bool structuredXML = true;
     bool structuredJSON = true;
     bool saveAttachments = true;
+    bool saveReports = true;
     bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;
