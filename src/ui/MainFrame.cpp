@@ -431,7 +431,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
                 ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                      wxOK | wxICON_INFORMATION);
+                                    wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
             }
@@ -546,11 +546,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                     "will soon expire.\nDo you want to automatically renew for "
-                                                     "another 180 days?\n",
-                                                     applicationName),
-                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                   "will soon expire.\nDo you want to automatically renew for "
+                                                   "another 180 days?\n",
+                                                   applicationName),
+                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();
