@@ -12,11 +12,15 @@
 
 namespace {
 
-// A section's name in the paths of its rows: its header's first cell, else
-// its group.
-wxString SectionName(const std::vector<wxString>& header, const wxString& group)
+// A section's name in the paths of its rows: its header's first cell. A
+// section without a header (a total of its own, as "Net Income") adds no
+// level.
+bool SectionName(const std::vector<wxString>& header, wxString& name)
 {
-    return !header.empty() && !header[0].empty() ? header[0] : group;
+    if (header.empty() || header[0].empty())
+        return false;
+    name = header[0];
+    return true;
 }
 
 // Rows of sections nest as deep as the report's accounts do; a document far
@@ -92,12 +96,16 @@ private:
             const std::vector<wxString> headerCells = hasHeader ? Cells(header) : std::vector<wxString>();
             if (hasHeader)
                 table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells});
-            path.push_back(SectionName(headerCells, group));
+            wxString name;
+            const bool level = SectionName(headerCells, name);
+            if (level)
+                path.push_back(name);
             if (hasRows && !ReadRows(inner, path))
                 return false;
             if (hasSummary)
                 table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary)});
-            path.pop_back();
+            if (level)
+                path.pop_back();
         }
         return true;
     }
@@ -183,12 +191,16 @@ private:
             const std::vector<wxString> headerCells = header ? Cells(header) : std::vector<wxString>();
             if (header)
                 table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells});
-            path.push_back(SectionName(headerCells, group));
+            wxString name;
+            const bool level = SectionName(headerCells, name);
+            if (level)
+                path.push_back(name);
             if (inner && !ReadRows(inner, path))
                 return false;
             if (summary)
                 table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary)});
-            path.pop_back();
+            if (level)
+                path.pop_back();
         }
         return true;
     }
