@@ -12,6 +12,7 @@
 #include "backup/ManifestVerify.h"
 #include "backup/WorkerThread.h"
 #include "reports/ReportTable.h"
+#include "support/CliRun.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/SandboxClient.h"
@@ -244,8 +245,20 @@ TEST_F(ReportBackup, BooksThatDoNotBalanceHaveTheirOwnOutcome)
         EXPECT_EQ(check.outcome, RunOutcome::BooksDoNotBalance);
         EXPECT_TRUE(check.problems.empty());
         ASSERT_EQ(check.booksProblems.size(), 1u);
-        EXPECT_EQ(check.booksProblems[0],
-                  wxString::FromUTF8("TrialBalance (Cash): debits 1" + written + " do not equal credits " + credits));
+        const std::string line = "TrialBalance (Cash): debits 1" + written + " do not equal credits " + credits;
+        EXPECT_EQ(check.booksProblems[0], wxString::FromUTF8(line));
+
+        // The command line says so with its own status.
+        if (CliBuilt()) {
+            TempDir home;
+            const RunResult verified = RunCli({"verify", Str(Folder())}, {{"HOME", Str(home.Path())},
+                                                                          {"XDG_CONFIG_HOME", Str(home.Path())},
+                                                                          {"PATH", "/usr/bin:/bin"},
+                                                                          {"LC_ALL", "C.UTF-8"}});
+            EXPECT_EQ(verified.status, 16) << verified.out << verified.err;
+            EXPECT_EQ(verified.out, "books do not balance: " + Str(wxFileName(manifestPath).GetFullName()) + " (\"" +
+                                        Str(manifest.companyName) + "\", 32 of 32 files)\n  " + line + "\n");
+        }
         return;
     }
     FAIL() << "no cash trial balance";

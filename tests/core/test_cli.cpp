@@ -462,8 +462,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
     for (const Form& form : forms) {
         SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
         TempDir cliOut, workerOut;
-        // The worker run below saves no attachment files unless told to.
-        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(cliOut.Path())};
+        // The worker run below saves no attachment files and no reports unless told to.
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output",
+                                         Str(cliOut.Path())};
         args.insert(args.end(), form.options.begin(), form.options.end());
         const RunResult result = RunCli(WithPassword(args), Env());
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -755,8 +756,8 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
-                               "Manifest: .*-Manifest-"),
+    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Saved (\\d+) of \\1 report files\\. Saved "
+                               "(\\d+) of \\2 attachment files\\. Manifest: .*-Manifest-"),
               1)
         << all.out;
     EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 32 backup files\\. Manifest: "), 1) << all.err;
