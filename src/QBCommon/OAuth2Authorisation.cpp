@@ -129,7 +129,13 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
     loopback.Stop();
     if (!answered) {
         wxLogStatus("Cancelled");
-        wxLogError("No answer came from the browser: nothing was authorised.");
+        if (loopback.Refused() > 0)
+            wxLogError("No answer came from the browser: nothing was authorised. %d %s that did not belong to this "
+                       "authorisation (%s state differs) %s refused.",
+                       loopback.Refused(), loopback.Refused() == 1 ? "request" : "requests",
+                       loopback.Refused() == 1 ? "its" : "their", loopback.Refused() == 1 ? "was" : "were");
+        else
+            wxLogError("No answer came from the browser: nothing was authorised.");
         return false;
     }
     switch (loopback.GetResult()) {
@@ -140,11 +146,6 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
     case LoopbackRedirect::Result::Denied:
         wxLogStatus("Authorisation failed!");
         wxLogError("QuickBooks Online did not authorise %s (%s): nothing was stored.", name, loopback.Error());
-        return false;
-    case LoopbackRedirect::Result::WrongState:
-        wxLogStatus("Authorisation failed!");
-        wxLogError("The browser's answer does not belong to this authorisation (its state differs); it was refused "
-                   "and nothing was stored.");
         return false;
     default:
         wxLogStatus("Authorisation failed!");
@@ -245,8 +246,7 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         const wxString path = c.lockFile->GetRenewalLockPath();
         if (turn.Acquire(path) == FileLock::Busy) {
             wxLogStatus("Waiting for another run to finish renewing the authorisation...");
-            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; },
-                                 renewalTurnSeconds);
+            c.transfer.WaitUntil([&turn, &path] { return turn.Acquire(path) != FileLock::Busy; }, renewalTurnSeconds);
             if (c.transfer.WasCancelled())
                 return false;
         }

@@ -1,6 +1,7 @@
 #include "backup/ManifestVerify.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -36,7 +37,7 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    std::vector<wxString> kinds(std::begin(kEntityNames), std::end(kEntityNames));
+    std::vector<wxString> kinds = AllEntityNames();
     kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
     for (const wxString& kind : kinds) {
         wxString tail;
@@ -90,7 +91,7 @@ wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
 wxString RunOfFile(const wxString& name)
 {
     static const std::vector<wxString> entities = [] {
-        std::vector<wxString> kinds(std::begin(kEntityNames), std::end(kEntityNames));
+        std::vector<wxString> kinds = AllEntityNames();
         kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
         return kinds;
     }();
@@ -105,6 +106,24 @@ wxString RunOfFile(const wxString& name)
     if (run.empty() && page.length() < base.length() && AllDigits(page))
         return RunNamed(base.BeforeLast('-'), entities);
     return run;
+}
+
+std::filesystem::path FileSystemPath(const wxString& path)
+{
+    return std::filesystem::path(path.fn_str().data());
+}
+
+// Whether `path`, once its links are followed, lies somewhere else than
+// directly in `folder` (its links followed too). False for a path that is
+// not there: that is reported as missing.
+bool LeadsElsewhere(const wxString& path, const wxString& folder)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(FileSystemPath(path), error);
+    if (error)
+        return false;
+    const std::filesystem::path realFolder = std::filesystem::canonical(FileSystemPath(folder), error);
+    return error || real.parent_path() != realFolder;
 }
 
 // The names in `folder` of the kind `flags` selects.
@@ -205,10 +224,14 @@ std::vector<wxString> FindManifests(const wxString& folder)
     if (!dir.IsOpened())
         return found;
     wxString name;
-    // Hidden too: a company's name may begin with a dot.
+    // Hidden too: a company's name may begin with a dot. A company's name
+    // may hold "-Manifest-" and a time stamp, so its page files match the
+    // pattern too: a manifest's name ends with its run's stamp.
     for (bool more = dir.GetFirst(&name, "*-Manifest-*.json", wxDIR_FILES | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name))
-        found.push_back(wxFileName(folder, name).GetFullPath());
+         more = dir.GetNext(&name)) {
+        if (RunOfFile(name) == name)
+            found.push_back(wxFileName(folder, name).GetFullPath());
+    }
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -224,18 +247,29 @@ RunCheck VerifyRun(const wxString& manifestPath)
     }
     const RunManifest& run = check.manifest;
     const wxString folder = wxFileName(manifestPath).GetPath();
+    const wxString manifestName = wxFileName(manifestPath).GetFullName();
+    // Its content names the run, and so its own file name: a manifest under
+    // another name is not this run's (a copy, or another run's file).
+    if (ManifestFileName(run.namePart, run.stamp) != manifestName)
+        check.problems.push_back("the manifest belongs to the run " + ManifestFileName(run.namePart, run.stamp));
 
     std::set<wxString> listed;
     for (const ManifestFile& file : run.files) {
-        listed.insert(file.name);
-        CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
+        if (!listed.insert(file.name).second) {
+            check.problems.push_back("listed twice: " + file.name);
+            continue;
+        }
+        const wxString path = wxFileName(folder, file.name).GetFullPath();
+        if (LeadsElsewhere(path, folder))
+            check.problems.push_back("leads outside the folder: " + file.name);
+        else
+            CheckFile(path, file.name, file.size, file.sha256, check.problems);
     }
     for (const ManifestReport& file : run.reports) {
         listed.insert(file.name);
         CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
     }
     // Hidden files too: the run's temporary files are.
-    const wxString manifestName = wxFileName(manifestPath).GetFullName();
     const auto ofRun = [&](const wxString& name) {
         return IsPageFileOfRun(name, run) || IsTemporaryFileOfRun(name, manifestName, run);
     };
@@ -245,15 +279,32 @@ RunCheck VerifyRun(const wxString& manifestPath)
     // The reader let through only names in the run's own attachment folder.
     const wxString attachmentFolderName = AttachmentFolderName(run.namePart, run.stamp);
     const wxString attachmentFolder = wxFileName(folder, attachmentFolderName).GetFullPath();
-    std::set<wxString> attachments;
-    for (const ManifestAttachment& file : run.attachments) {
-        const wxString name = file.name.AfterFirst('/');
-        attachments.insert(name);
-        CheckFile(wxFileName(attachmentFolder, name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
+    if (wxFileName::DirExists(attachmentFolder) && LeadsElsewhere(attachmentFolder, folder)) {
+        // Its files are not the run's, whatever they hold.
+        check.problems.push_back("leads outside the folder: " + attachmentFolderName);
+    } else {
+        std::set<wxString> attachments;
+        for (const ManifestAttachment& file : run.attachments) {
+            const wxString name = file.name.AfterFirst('/');
+            if (!attachments.insert(name).second) {
+                check.problems.push_back("listed twice: " + file.name);
+                continue;
+            }
+            const wxString path = wxFileName(attachmentFolder, name).GetFullPath();
+            if (LeadsElsewhere(path, attachmentFolder))
+                check.problems.push_back("leads outside the folder: " + file.name);
+            else
+                CheckFile(path, file.name, file.size, file.sha256, check.problems);
+        }
+        // Whatever lies in the run's attachment folder came from the run.
+        for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
+            check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
     }
-    // Whatever lies in the run's attachment folder came from the run.
-    for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
-        check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
+
+    for (const ManifestEntity& entity : run.entities)
+        if (entity.incomplete || entity.records < entity.counted)
+            check.shortEntities.push_back(wxString::Format("short of the service's count: %s (%d of %d records)",
+                                                           entity.name, entity.records, entity.counted));
 
     // Only intact reports say anything about the books.
     if (check.problems.empty())
@@ -263,7 +314,10 @@ RunCheck VerifyRun(const wxString& manifestPath)
         check.outcome = RunOutcome::Damaged;
     else if (!check.booksProblems.empty())
         check.outcome = RunOutcome::BooksDoNotBalance;
-    else if (ManifestSaysComplete(run))
+    else if (run.status == RunStatus::Complete && check.shortEntities.empty() &&
+             static_cast<int>(run.files.size()) == run.filesExpected &&
+             (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected) &&
+             (run.reportsExpected < 0 || static_cast<int>(run.reports.size()) == run.reportsExpected))
         check.outcome = RunOutcome::Complete;
     else
         check.outcome = RunOutcome::Incomplete;
@@ -309,4 +363,18 @@ std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder)
         result.push_back(std::move(run));
     }
     return result;
+}
+
+wxString DescribeRunCheck(const RunCheck& check)
+{
+    const RunManifest& run = check.manifest;
+    const wxString name = wxFileName(check.manifestPath).GetFullName();
+    const wxString outcome = RunOutcomeText(check.outcome);
+    if (run.companyName.empty())
+        return outcome + ": " + name;
+    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
+                                     static_cast<int>(run.files.size()), run.filesExpected);
+    if (run.status != RunStatus::Complete)
+        text += wxString(", the run ") + RunStatusText(run.status);
+    return text + ")";
 }

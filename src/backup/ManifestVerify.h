@@ -22,6 +22,9 @@ struct RunCheck {
     std::vector<wxString> problems;
     // The books checks that the run's reports failed, one line each.
     std::vector<wxString> booksProblems;
+    // One line each: "short of the service's count: ENTITY (N of M records)",
+    // for an entity whose records the run could not fetch in full.
+    std::vector<wxString> shortEntities;
 };
 
 RunCheck VerifyRun(const wxString& manifestPath);
@@ -44,3 +47,7 @@ struct RunWithoutManifest {
 std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder);
 
 const char* RunOutcomeText(RunOutcome outcome);
+
+// The run's line in verify's output: "complete: NAME ("Company", 64 of 64
+// files)", with how the run ended when it did not complete.
+wxString DescribeRunCheck(const RunCheck& check);

@@ -13,20 +13,6 @@
 
 namespace {
 
-wxString Describe(const RunCheck& check)
-{
-    const RunManifest& run = check.manifest;
-    const wxString name = wxFileName(check.manifestPath).GetFullName();
-    const wxString outcome = RunOutcomeText(check.outcome);
-    if (run.companyName.empty())
-        return outcome + ": " + name;
-    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
-                                     static_cast<int>(run.files.size()), run.filesExpected);
-    if (run.status != RunStatus::Complete)
-        text += wxString(", the run ") + RunStatusText(run.status);
-    return text + ")";
-}
-
 // A run that was killed (or is still writing) has no manifest to check its
 // files against: it is no complete backup.
 void Report(const RunWithoutManifest& run, Console& console)
@@ -64,7 +50,9 @@ int RunVerify(const CommandArgs& args)
             return UsageError("verify", "no backup manifest in " + target);
     } else if (chain) {
         return UsageError("verify", "--chain checks a folder: " + target);
-    } else if (wxFileName::FileExists(target)) {
+    } else if (wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+        // Whatever is there in a manifest's place (a FIFO, a link to a
+        // device) is checked as one, and found to be none.
         manifests.push_back(target);
     } else {
         return UsageError("verify", "no such folder or file: " + target);
@@ -79,11 +67,13 @@ int RunVerify(const CommandArgs& args)
             ++complete;
         if (quiet && check.outcome == RunOutcome::Complete)
             continue;
-        console.Data(Describe(check));
+        console.Data(DescribeRunCheck(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
         for (const wxString& problem : check.booksProblems)
             console.Data("  " + problem);
+        for (const wxString& entity : check.shortEntities)
+            console.Data("  " + entity);
     }
     for (const RunWithoutManifest& run : cutShort) {
         worst = std::max(worst, RunOutcome::Incomplete);

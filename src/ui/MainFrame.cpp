@@ -31,6 +31,7 @@
 #include "app/MainApp.h"
 #include "app/Platform.h"
 #include "ui/AboutDialog.h"
+#include "ui/BackupsFrame.h"
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/OpenFolder.h"
@@ -55,6 +56,7 @@ const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
 const char* const kReportsKey = "INIT/REPORTS";
 const char* const kReadOnlyKey = "INIT/READ_ONLY";
+const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
 
 void MakeBold(wxButton* button)
 {
@@ -114,11 +116,14 @@ const MainFrameIds& MainFrameIds::Get()
         i.attachments = wxWindow::NewControlId();
         i.reports = wxWindow::NewControlId();
         i.readOnly = wxWindow::NewControlId();
+        i.backups = wxWindow::NewControlId();
+        i.coreEntities = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder})
+        for (int id :
+             {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
             held->emplace_back(id);
         return i;
     }();
@@ -141,6 +146,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     config->Read(kAttachmentsKey, &saveAttachments, true);
     config->Read(kReportsKey, &saveReports, true);
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
+    config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -187,6 +193,8 @@ void MainFrame::CreateMenus()
     auto* options = new wxMenu;
     options->Append(ids.changeFolder, "&Change Output Folder",
                     "Select the folder where downloaded files will be saved.");
+    options->Append(ids.backups, "&Backups in the Output Folder...",
+                    "List, check and compare the backups in the output folder.");
     options->AppendSeparator();
     options->AppendRadioItem(ids.structuredXML, "&Structured XML Files",
                              "Save structured XML files with added tabs and line-breaks.");
@@ -211,6 +219,10 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
                           "Take the write permission from each finished backup's files, so that nothing changes them.")
         ->Check(readOnlyBackups);
+    options
+        ->AppendCheckItem(ids.coreEntities, "Only the &Original 32 Record Types",
+                          "Back up only the 32 record types of earlier versions, without the newer ones.")
+        ->Check(coreEntitiesOnly);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -305,6 +317,9 @@ void MainFrame::CreateControls()
     auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
     open->SetToolTip("Show the output folder in the file manager.");
     folderButtons->Add(open, 0, wxALL, 5);
+    auto* backups = new wxButton(optionsParent, ids.backups, "&Backups...");
+    backups->SetToolTip("List, check and compare the backups in the output folder.");
+    folderButtons->Add(backups, 0, wxALL, 5);
     // A path that does not fit is shortened in the middle again whenever
     // the field's width changes.
     folderField->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -359,6 +374,9 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
     Bind(wxEVT_MENU, &MainFrame::OnReports, this, ids.reports);
     Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
+    Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
+    Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
+    Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -431,7 +449,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
                 ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                    wxOK | wxICON_INFORMATION);
+                                      wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
             }
@@ -510,11 +528,30 @@ void MainFrame::OnReports(wxCommandEvent& event)
     config->Flush();
 }
 
+void MainFrame::OnBackups(wxCommandEvent&)
+{
+    ClearStatus();
+    // One Backups window; asked again, it comes to the front with a fresh list.
+    if (auto* open = wxDynamicCast(FindWindowByName("backups", this), BackupsFrame)) {
+        open->Raise();
+        return;
+    }
+    (new BackupsFrame(this, outputFolder))->Show();
+}
+
 void MainFrame::OnReadOnly(wxCommandEvent& event)
 {
     ClearStatus();
     readOnlyBackups = event.IsChecked();
     config->Write(kReadOnlyKey, readOnlyBackups);
+    config->Flush();
+}
+
+void MainFrame::OnCoreEntities(wxCommandEvent& event)
+{
+    ClearStatus();
+    coreEntitiesOnly = event.IsChecked();
+    config->Write(kCoreEntitiesKey, coreEntitiesOnly);
     config->Flush();
 }
 
@@ -546,11 +583,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                   "will soon expire.\nDo you want to automatically renew for "
-                                                   "another 180 days?\n",
-                                                   applicationName),
-                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                     "will soon expire.\nDo you want to automatically renew for "
+                                                     "another 180 days?\n",
+                                                     applicationName),
+                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();

@@ -33,6 +33,8 @@ struct MainFrameIds {
     int attachments;
     int reports;
     int readOnly;
+    int backups;
+    int coreEntities;
     static const MainFrameIds& Get();
 };
 
@@ -89,12 +91,14 @@ private:
     void OnShow(wxShowEvent& event);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
+    void OnBackups(wxCommandEvent& event);
     void OnStructuredXML(wxCommandEvent& event);
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
     void OnReports(wxCommandEvent& event);
+    void OnCoreEntities(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
@@ -142,6 +146,8 @@ private:
     bool structuredJSON = true;
     bool saveAttachments = true;
     bool saveReports = true;
+    // Only the original 32 entity types, for tools that expect exactly those files.
+    bool coreEntitiesOnly = false;
     bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;

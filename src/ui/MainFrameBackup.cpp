@@ -88,6 +88,9 @@ void MainFrame::StartWorker()
     worker->structuredJSON = structuredJSON;
     worker->saveAttachments = saveAttachments;
     worker->saveReports = saveReports;
+    worker->entities = coreEntitiesOnly ? EntitySet::Core : EntitySet::All;
+    // As many requests at once as the service allows.
+    worker->parallel = 10;
     worker->readOnlyFiles = readOnlyBackups;
     worker->Run();
 }

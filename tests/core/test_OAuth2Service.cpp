@@ -127,17 +127,27 @@ protected:
     // The browser follows the consent and its redirect to the loopback by
     // itself; `state` replaces the one the program asked for when not empty,
     // `deny` presses Deny.
-    void ScriptLoopbackConsent(const std::string& state = std::string(), bool deny = false)
+    // The browser's consent and redirect; with `forgedState`, a forged
+    // redirect carrying that state comes first (its status in forgedStatus).
+    void ScriptLoopbackConsent(const std::string& forgedState = std::string(), bool deny = false)
     {
         user.confirmations.push_back(true);
-        user.onBrowser = [this, state, deny](const wxString& consentURL) {
+        user.onBrowser = [this, forgedState, deny](const wxString& consentURL) {
             const std::string url(consentURL.utf8_str());
             const std::string redirect = QueryValue(url, "redirect_uri");
-            const std::string sent = state.empty() ? QueryValue(url, "state") : state;
-            browser = std::thread([this, redirect, sent, deny] {
+            const std::string state = QueryValue(url, "state");
+            browser = std::thread([this, redirect, state, forgedState, deny] {
+                if (!forgedState.empty()) {
+                    EasyCurl forger;
+                    wxString page;
+                    forger.GetURLToString(wxString::FromUTF8(redirect + "?state=" + OAuth::URLEncode(forgedState) +
+                                                             "&code=forged&realmId=1"),
+                                          page);
+                    forgedStatus = forger.GetResponseCode();
+                }
                 const std::string answer =
                     sandbox.Control("/_control/consent-oauth2?redirect_uri=" + OAuth::URLEncode(redirect) +
-                                    "&state=" + OAuth::URLEncode(sent) + (deny ? "&deny=1" : ""));
+                                    "&state=" + OAuth::URLEncode(state) + (deny ? "&deny=1" : ""));
                 EasyCurl curl;
                 wxString page;
                 curl.GetURLToString(wxString::FromUTF8(JsonText(answer, "location")), page);
@@ -280,6 +290,7 @@ protected:
     std::string lastCode;
     std::thread browser;
     long browserStatus = 0;
+    long forgedStatus = 0;
     wxString browserPage;
 };
 
@@ -357,21 +368,25 @@ TEST_F(OAuth2Client, LoopbackRedirectNeedsNoCopyingAndRefusesAForeignState)
     EXPECT_EQ(client.GetCompanyName(), defaultName);
     EXPECT_EQ(Stored().companyId, defaultRealm);
 
-    // A redirect carrying another state is refused: no token request.
+    // A redirect carrying another state is refused and does not end the
+    // wait: the browser's own answer after it still authorises, and the
+    // forged code is never sent.
     client.Disconnect();
     user.Clear();
     user.choices.push_back(1); // --NEW--
     ScriptLoopbackConsent("forged-state");
     Requests();
     log.Clear();
-    EXPECT_FALSE(Connect());
+    EXPECT_TRUE(Connect()) << log.Dump();
     browser.join();
-    EXPECT_EQ(browserStatus, 400);
-    EXPECT_TRUE(Contains(Statuses(log), "Authorisation failed!")) << log.Dump();
-    ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
-    EXPECT_TRUE(log.Errors()[0].Contains("state")) << log.Dump();
+    EXPECT_EQ(forgedStatus, 400);
+    EXPECT_EQ(browserStatus, 200);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    int tokenRequests = 0;
     for (const auto& r : Requests())
-        EXPECT_NE(r.path, tokenPath);
+        tokenRequests += r.path == tokenPath;
+    EXPECT_EQ(tokenRequests, 1);
+    EXPECT_EQ(Stored().companyId, defaultRealm);
 
     // Deny in the browser: said so, nothing stored.
     user.Clear();

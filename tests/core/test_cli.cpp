@@ -21,16 +21,20 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/uri.h>
 #include <wx/utils.h>
 
 #include "BuildSettings.h"
+#include "Common/EasyCurl.h"
 #include "Common/UserInteraction.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
+#include "support/BackupFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Sanitizers.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/CliRun.h"
@@ -349,6 +353,11 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
         {"XML with mismatched tags",
          "<IntuitResponse><QueryResponse><Item><Id>1</Id></Itm></QueryResponse></IntuitResponse>", "xml",
          "Error loading XML response file"},
+        // The toolkit would drop the reference and leave the name empty.
+        {"XML referring to a declared entity",
+         "<!DOCTYPE IntuitResponse [<!ENTITY n \"Bakery\">]>"
+         "<IntuitResponse><QueryResponse><Item><Name>&n;</Name></Item></QueryResponse></IntuitResponse>",
+         "xml", "refers to the entity \"n\""},
     };
     for (const Case& c : cases) {
         TempDir in, out;
@@ -368,6 +377,54 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
                      profile.Env(std::string()))
                   .status,
               0);
+}
+
+// A page holding one huge value, converted with less memory than it needs:
+// an error and status 5, never an abort; with enough, the table. Each limit
+// lies at another step of the work. (The address sanitizer needs more
+// address space than any of these.)
+TEST(CliConvert, AHugeValueWithTooLittleMemoryIsAnErrorNotAnAbort)
+{
+    REQUIRE_CLI();
+#ifdef QV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+    Profile profile;
+    TempDir in, out;
+    const size_t value = size_t(64) << 20;
+    const std::pair<const char*, std::string> pages[] = {
+        {"plain", std::string(value, 'x')},
+        {"escaped",
+         [&] {
+             std::string text;
+             while (text.size() < value)
+                 text += "a\\n\\\"";
+             return text;
+         }()},
+    };
+    for (const auto& [what, text] : pages) {
+        const wxString page = in.File(std::string(what) + ".json");
+        WriteFileBytes(page,
+                       R"({"QueryResponse":{"Item":[{"Id":"1","Name":")" + text + R"("}],"maxResults":1},"time":"t"})");
+        std::set<int> statuses;
+        for (const rlim_t megabytes : {200, 300, 400, 500, 600, 800, 1200, 0}) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(megabytes) + " MB");
+            CliProcess process({"convert", "--to", "csv", Str(page), Str(out.File("copy"))}, profile.Env(std::string()),
+                               megabytes << 20);
+            const RunResult result = process.Finish();
+            statuses.insert(result.status);
+            if (result.status == 5) {
+                EXPECT_NE(result.err.find("Not enough memory"), std::string::npos) << result.err;
+                EXPECT_FALSE(wxFileName::FileExists(out.File("copy.csv")));
+            } else {
+                EXPECT_EQ(result.status, 0) << result.err;
+                EXPECT_GT(wxFileName::GetSize(out.File("copy.csv")).GetValue(), static_cast<wxLongLong_t>(value / 2));
+                wxRemoveFile(out.File("copy.csv"));
+            }
+        }
+        // Both outcomes were met: the limits reach the conversion.
+        EXPECT_EQ(statuses, (std::set<int>{0, 5})) << what;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -472,11 +529,12 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
         std::smatch counts;
         ASSERT_TRUE(std::regex_search(result.out, counts, std::regex("Downloaded (\\d+) of (\\d+) backup files\\.")));
         EXPECT_EQ(counts[1].str(), counts[2].str());
-        // Where the time went, last; with --quiet nothing at all is printed
-        // (CronLineBacksUpUnattended).
+        // Where the time went and the reads, last; with --quiet nothing at
+        // all is printed (CronLineBacksUpUnattended).
         EXPECT_TRUE(std::regex_search(result.out, std::regex("\nManifest: .*\nTime: [0-9.]+ s: pauses [0-9.]+ s, "
                                                              "waiting for the service [0-9.]+ s \\(\\d+ requests\\), "
-                                                             "local work [0-9.]+ s \\(CPU [0-9.]+ s\\)\\.\n$")))
+                                                             "local work [0-9.]+ s \\(CPU [0-9.]+ s\\)\\.\n"
+                                                             "Reads: \\d+ data requests to QuickBooks Online\\.\n$")))
             << result.out;
 
         const std::vector<wxString> cliFiles = DataFiles(cliOut.Path());
@@ -510,6 +568,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
             worker.saveCSV = form.csv;
             worker.structuredXML = form.structured;
             worker.structuredJSON = form.structured;
+            // The command line's defaults.
+            worker.entities = EntitySet::All;
+            worker.parallel = 10;
             EXPECT_EQ(Str(worker.RunHere()), counts[0].str());
             EXPECT_TRUE(log.Errors().empty()) << log.Dump();
         }
@@ -531,7 +592,8 @@ TEST_F(CliSandbox, InterruptStopsAtTheNextPageWithThePartialCount)
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         TempDir out;
         CliProcess process(WithPassword({"backup", "--format", "json", "--output", Str(out.Path())}), Env());
-        ASSERT_TRUE(process.WaitForOutput(std::regex("\nVendor\\.\\.\\.")));
+        // Two files saved, some requests in flight.
+        ASSERT_TRUE(process.WaitForOutput(std::regex("\\.\\.\\. \\(([2-9]|\\d\\d+) files")));
         process.Signal(signal);
         const RunResult result = process.Finish();
         EXPECT_EQ(result.status, 6) << result.out << result.err;
@@ -749,18 +811,23 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     };
 
     // The first company's sixth data request fails, and so does its
-    // resubmission: its fourth query.
+    // resubmission: the vendors' count, one request at a time.
     sandbox->Control("/_control/inject?kind=slow&ms=1&count=5");
     sandbox->Control("/_control/inject?kind=fault&count=2");
     const wxString out = both.Folder("out");
-    const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
+    const RunResult all =
+        RunCli({"backup", "--all", "--parallel", "1", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Saved (\\d+) of \\1 report files\\. Saved "
-                               "(\\d+) of \\2 attachment files\\. Manifest: .*-Manifest-"),
+    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 report files\\. Saved "
+                               "(\\d+) of \\2 attachment files\\. Reads: \\d+ data requests to QuickBooks Online\\. "
+                               "Manifest: .*-Manifest-"),
               1)
         << all.out;
-    EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 32 backup files\\. Manifest: "), 1) << all.err;
+    EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 37 backup files\\. Reads: \\d+ data requests to "
+                               "QuickBooks Online\\. Manifest: "),
+              1)
+        << all.err;
     EXPECT_NE(all.err.find("Backed up 1 of 2 companies"), std::string::npos) << all.err;
 
     RunResult verified = RunCli({"verify", Str(out)}, env);
@@ -773,7 +840,7 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     const RunResult jobs =
         RunCli({"backup", "--all", "--jobs", "2", "--password-file", password, "--output", Str(parallel)}, env);
     EXPECT_EQ(jobs.status, 0) << jobs.out << jobs.err;
-    EXPECT_EQ(countOf(jobs.out, ": Downloaded 32 of 32 backup files\\."), 2) << jobs.out;
+    EXPECT_EQ(countOf(jobs.out, ": Downloaded 37 of 37 backup files\\."), 2) << jobs.out;
     verified = RunCli({"verify", Str(parallel)}, env);
     EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
     EXPECT_NE(verified.out.find("2 of 2 runs complete."), std::string::npos) << verified.out;
@@ -951,6 +1018,22 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
     }
 }
 
+// A profile's environment for new OAuth 2.0 authorisations with `redirect`
+// ("page" or "loopback").
+std::map<std::string, std::string> OAuth2Env(const Profile& profile, const Sandbox& sandbox, const char* redirect)
+{
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = redirect;
+    return env;
+}
+
+// The consent page's address as authorise prints it: its redirect URI and state.
+std::regex ConsentAddress()
+{
+    return std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)");
+}
+
 // OAuth 2.0 on the command line, as a scheduled user meets it: authorise with
 // the code page, back up, back up again after the access token expired (no
 // prompt), and exit 4 with advice once the authorisation is revoked. No token
@@ -962,16 +1045,13 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
     Sandbox sandbox({"--profile", "tiny"});
     ASSERT_TRUE(sandbox.Started());
     Profile profile;
-    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
-    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
-    env["QUILLVAULT_OAUTH2_REDIRECT"] = "page";
+    const std::map<std::string, std::string> env = OAuth2Env(profile, sandbox, "page");
     const std::string password = Str(profile.PasswordFile());
     std::string printed;
 
     CliProcess authorise({"authorise", "--password-file", password}, env);
     std::smatch consent;
-    ASSERT_TRUE(authorise.WaitForOutput(
-        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
     const std::string answer = sandbox.Control("/_control/consent-oauth2?redirect_uri=" + consent[1].str() +
                                                "&state=" + consent[2].str() + "&realm=" + kRealm);
     std::smatch code, realm;
@@ -1037,4 +1117,175 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
             EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
         }
     }
+}
+
+// Text from the network reaches the terminal with its control characters
+// escaped: a redirect's error word cannot clear the screen or recolour it
+// (its line break becomes a space, as in every one-line error).
+TEST(CliOAuth2, ARedirectsErrorIsPrintedWithItsControlCharactersEscaped)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())},
+                         OAuth2Env(profile, sandbox, "loopback"));
+    std::smatch consent;
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
+    const std::string redirect = Str(wxURI::Unescape(consent[1].str()));
+    EasyCurl browser;
+    wxString page;
+    browser.GetURLToString(
+        wxString::FromUTF8(redirect + "?state=" + consent[2].str() + "&error=%1B%5B2J%1B%5B31mdenied%07%0Dx%C2%9B"),
+        page);
+    const RunResult result = authorise.Finish();
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07\r"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\\x1b[2J\\x1b[31mdenied\\x07 x\\x9b"), std::string::npos) << result.err;
+}
+
+// ---------------------------------------------------------------------------
+// diff
+
+namespace {
+
+FixtureRun DiffFixture(const std::string& stamp, const std::string& invoiceQty, const std::string& closeDate)
+{
+    FixtureRun run;
+    run.stamp = stamp;
+    run.pages = {
+        {"CompanyInfo", JsonReadPage("CompanyInfo", "{\"Id\":\"1\",\"CompanyName\":\"Fixture Books\"}"), 0},
+        {"Invoice",
+         JsonQueryPage("Invoice",
+                       {"{\"Id\":\"130\",\"DocNumber\":\"1037\",\"TxnDate\":\"2026-10-01\",\"Line\":[{\"Id\":"
+                        "\"1\",\"SalesItemLineDetail\":{\"Qty\":" +
+                        invoiceQty + "}}]}"}),
+         1},
+        {"Preferences",
+         JsonQueryPage("Preferences",
+                       {"{\"Id\":\"1\",\"AccountingInfoPrefs\":{\"BookCloseDate\":\"" + closeDate + "\"}}"}),
+         1},
+    };
+    return run;
+}
+
+} // namespace
+
+// Exit statuses and refusals on hand-made backups: no service needed.
+TEST(CliDiff, StatusesOutputsAndRefusals)
+{
+    REQUIRE_CLI();
+    TempDir folder;
+    const std::map<std::string, std::string> env;
+    const std::string first = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-01-080000", "3", "2026-09-30")));
+    const std::string same = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-02-080000", "3.0", "2026-09-30")));
+    const std::string open = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-03-080000", "4", "2026-09-30")));
+    const std::string closed = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-04-080000", "5", "2026-10-31")));
+
+    RunResult result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("No differences in 3 entity types."), std::string::npos) << result.out;
+
+    // The folder and the time stamp name a backup as well as its manifest.
+    result = RunCli({"diff", first, Str(folder.Path()), "2026-12-03-080000"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find("changed: Invoice 130 \"1037\", dated 2026-10-01\n"
+                              "  Line[1].SalesItemLineDetail.Qty: 3 -> 4\n"),
+              std::string::npos)
+        << result.out;
+
+    result = RunCli({"diff", first, closed, "--json"}, env);
+    EXPECT_EQ(result.status, 14) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"closingDate\":\"2026-10-31\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("{\"entity\":\"Invoice\",\"id\":\"130\",\"kind\":\"changed\",\"closedPeriod\":true,"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"members\":[{\"path\":\"Line[1].SalesItemLineDetail.Qty\",\"old\":3,\"new\":5}]"),
+              std::string::npos)
+        << result.out;
+
+    // Only the entity types asked for; into a file.
+    const std::string saved = Str(folder.File("changes.txt"));
+    result = RunCli({"diff", first, closed, "--entity", "CompanyInfo", "--entity=Preferences", "--output", saved}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string written = ReadFileBytes(folder.File("changes.txt"));
+    EXPECT_NE(written.find("AccountingInfoPrefs.BookCloseDate: 2026-09-30 -> 2026-10-31"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("Invoice"), std::string::npos) << written;
+
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    TempDir other;
+    FixtureRun stranger = DiffFixture("2026-12-01-080000", "3", "2026-09-30");
+    stranger.companyID = "999";
+    const std::string strangerPath = Str(WriteFixtureRun(other.Path(), stranger));
+    TempDir csvFolder;
+    FixtureRun csv;
+    csv.format = "csv";
+    csv.pages = {{"Invoice", "Id\n130\n", 1}};
+    const std::string csvPath = Str(WriteFixtureRun(csvFolder.Path(), csv));
+    for (const Refusal& refusal : std::vector<Refusal>{
+             {{"diff", first}, 2, "give two backups: the older and the newer"},
+             {{"diff", first, strangerPath}, 2, "the backups are of different companies"},
+             {{"diff", first, csvPath}, 2, "only backups in JSON or XML can be compared"},
+             {{"diff", first, Str(folder.Path()), "2027-01-01-000000"}, 2, "no backup with time stamp"},
+             {{"diff", first, same, "--entity", "Invoices"}, 2, "unknown entity type 'Invoices'"},
+         }) {
+        result = RunCli(refusal.args, env);
+        EXPECT_EQ(result.status, refusal.status) << refusal.message << result.err;
+        EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+    }
+
+    // A damaged backup is refused in verify's words, unless forced.
+    const std::string page = Str(folder.File("Fixture_Books-Invoice-2026-12-02-080000.json"));
+    std::string bytes = ReadFileBytes(wxString::FromUTF8(page));
+    bytes.replace(bytes.find("3.0"), 3, "7.0");
+    WriteFileBytes(wxString::FromUTF8(page), bytes);
+    result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 11) << result.out << result.err;
+    EXPECT_NE(result.err.find("damaged: Fixture_Books-Manifest-2026-12-02-080000.json (\"Fixture Books\", 3 of 3 "
+                              "files)\n  changed: Fixture_Books-Invoice-2026-12-02-080000.json (its SHA-256 differs)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+    result = RunCli({"diff", first, same, "--force"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find(", damaged)"), std::string::npos) << result.out;
+}
+
+// Backups of the same company in two forms hold the same records, and so
+// does the company now.
+TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
+{
+    TempDir out;
+    std::string manifests[2];
+    const std::vector<std::vector<std::string>> forms = {{"--format", "json"}, {"--format", "xml", "--raw"}};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output", Str(out.Path())};
+        args.insert(args.end(), forms[i].begin(), forms[i].end());
+        const RunResult backup = RunCli(WithPassword(args), Env());
+        ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+        std::smatch manifest;
+        ASSERT_TRUE(std::regex_search(backup.out, manifest, std::regex("Manifest: (.*)\n")));
+        manifests[i] = Str(out.Path()) + "/" + manifest[1].str();
+    }
+    RunResult result = RunCli({"diff", manifests[0], manifests[1]}, Env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+
+    result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"newer\":{\"companyName\":\"" + std::string(kCompany) + "\",\"companyID\":\"" + kRealm +
+                              "\""),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
+    // Nothing of the company now is left behind in the output folder.
+    EXPECT_EQ(DataFiles(out.Path()).size(), 64u);
 }

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,9 @@ struct RunResult {
 // environment, pipes for all three standard streams.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+    // `addressSpace`, when not 0, limits the program's memory (RLIMIT_AS).
+    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               rlim_t addressSpace = 0)
     {
         int in[2], out[2], err[2];
         if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
@@ -53,6 +56,10 @@ public:
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
                 close(fd);
+            if (addressSpace != 0) {
+                const rlimit limit{addressSpace, addressSpace};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             std::vector<char*> argv, envp;
             for (auto& a : argStore)
                 argv.push_back(&a[0]);

@@ -1,0 +1,38 @@
+#include "archive/RunList.h"
+
+#include <algorithm>
+
+#include <wx/filename.h>
+
+#include "archive/ManifestChain.h"
+#include "backup/ManifestVerify.h"
+
+std::vector<RunListing> ListRuns(const wxString& folder)
+{
+    std::vector<RunListing> runs;
+    for (const wxString& path : FindManifests(folder)) {
+        RunListing run;
+        run.manifestPath = path;
+        if (ReadManifest(path, run.manifest, run.error)) {
+            for (const ManifestEntity& entity : run.manifest.entities)
+                run.records += entity.records;
+        }
+        runs.push_back(std::move(run));
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const RunListing& a, const RunListing& b) {
+        const wxDateTime first = ParseManifestTime(a.manifest.started);
+        const wxDateTime second = ParseManifestTime(b.manifest.started);
+        if (first.IsValid() && second.IsValid() && first != second)
+            return first.IsLaterThan(second);
+        return a.manifestPath > b.manifestPath;
+    });
+    return runs;
+}
+
+wxString FormatsText(const RunManifest& manifest)
+{
+    wxString text;
+    for (const wxString& format : manifest.formats)
+        text += (text.empty() ? "" : ", ") + format;
+    return text;
+}
