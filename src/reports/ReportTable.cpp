@@ -45,8 +45,10 @@ public:
         simdjson::dom::element list;
         if (JsonMember(columns, "Column", list) && list.is_array()) {
             const simdjson::dom::array all = list.get_array().value_unsafe();
-            for (simdjson::dom::element column : all)
+            for (simdjson::dom::element column : all) {
                 table.columns.push_back(Text(column, "ColTitle"));
+                table.columnKeys.push_back(ColumnKey(column));
+            }
         }
         std::vector<wxString> path;
         if (JsonMember(root, "Rows", rows) && !ReadRows(rows, path)) {
@@ -63,6 +65,28 @@ private:
         return JsonMember(object, name, member) ? JsonValueText(member) : wxString();
     }
 
+    // The value of the column's "ColKey" metadata.
+    static wxString ColumnKey(simdjson::dom::element column)
+    {
+        simdjson::dom::element list;
+        if (!JsonMember(column, "MetaData", list) || !list.is_array())
+            return wxString();
+        const simdjson::dom::array all = list.get_array().value_unsafe();
+        for (simdjson::dom::element item : all) {
+            if (Text(item, "Name") == "ColKey")
+                return Text(item, "Value");
+        }
+        return wxString();
+    }
+
+    static wxString FirstId(simdjson::dom::element holder)
+    {
+        simdjson::dom::element list;
+        if (!JsonMember(holder, "ColData", list) || !list.is_array() || list.get_array().value_unsafe().size() == 0)
+            return wxString();
+        return Text(list.get_array().value_unsafe().at(0).value_unsafe(), "id");
+    }
+
     static std::vector<wxString> Cells(simdjson::dom::element holder)
     {
         std::vector<wxString> cells;
@@ -75,7 +99,7 @@ private:
         return cells;
     }
 
-    bool ReadRows(simdjson::dom::element rows, std::vector<wxString>& path)
+    bool ReadRows(simdjson::dom::element rows, std::vector<wxString>& path, const wxString& sectionId = wxString())
     {
         if (path.size() > kMaxSectionDepth)
             return false;
@@ -90,20 +114,22 @@ private:
             const bool hasRows = JsonMember(row, "Rows", inner);
             const bool hasSummary = JsonMember(row, "Summary", summary);
             if (!hasHeader && !hasRows && !hasSummary) {
-                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row)});
+                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row), FirstId(row), sectionId});
                 continue;
             }
             const std::vector<wxString> headerCells = hasHeader ? Cells(header) : std::vector<wxString>();
+            const wxString id = hasHeader ? FirstId(header) : wxString();
             if (hasHeader)
-                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells});
+                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells, id, sectionId});
             wxString name;
             const bool level = SectionName(headerCells, name);
             if (level)
                 path.push_back(name);
-            if (hasRows && !ReadRows(inner, path))
+            const wxString innerId = hasHeader ? id : sectionId;
+            if (hasRows && !ReadRows(inner, path, innerId))
                 return false;
             if (hasSummary)
-                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary)});
+                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary), wxString(), innerId});
             if (level)
                 path.pop_back();
         }
@@ -133,8 +159,10 @@ public:
                 table.endPeriod = ChildText(child, "EndPeriod");
             } else if (child->GetName() == "Columns") {
                 for (const wxXmlNode* column = child->GetChildren(); column; column = column->GetNext()) {
-                    if (column->GetType() == wxXML_ELEMENT_NODE && column->GetName() == "Column")
-                        table.columns.push_back(ChildText(column, "ColTitle"));
+                    if (column->GetType() != wxXML_ELEMENT_NODE || column->GetName() != "Column")
+                        continue;
+                    table.columns.push_back(ChildText(column, "ColTitle"));
+                    table.columnKeys.push_back(ColumnKey(column));
                 }
             } else if (child->GetName() == "Rows") {
                 std::vector<wxString> path;
@@ -163,6 +191,22 @@ private:
         return child ? child->GetNodeContent() : wxString();
     }
 
+    static wxString ColumnKey(const wxXmlNode* column)
+    {
+        for (const wxXmlNode* item = column->GetChildren(); item; item = item->GetNext()) {
+            if (item->GetType() == wxXML_ELEMENT_NODE && item->GetName() == "MetaData" &&
+                ChildText(item, "Name") == "ColKey")
+                return ChildText(item, "Value");
+        }
+        return wxString();
+    }
+
+    static wxString FirstId(const wxXmlNode* holder)
+    {
+        const wxXmlNode* first = Child(holder, "ColData");
+        return first ? first->GetAttribute("id") : wxString();
+    }
+
     static std::vector<wxString> Cells(const wxXmlNode* holder)
     {
         std::vector<wxString> cells;
@@ -173,7 +217,7 @@ private:
         return cells;
     }
 
-    bool ReadRows(const wxXmlNode* rows, std::vector<wxString>& path)
+    bool ReadRows(const wxXmlNode* rows, std::vector<wxString>& path, const wxString& sectionId = wxString())
     {
         if (path.size() > kMaxSectionDepth)
             return false;
@@ -185,20 +229,22 @@ private:
             const wxXmlNode* inner = Child(row, "Rows");
             const wxXmlNode* summary = Child(row, "Summary");
             if (!header && !inner && !summary) {
-                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row)});
+                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row), FirstId(row), sectionId});
                 continue;
             }
             const std::vector<wxString> headerCells = header ? Cells(header) : std::vector<wxString>();
+            const wxString id = header ? FirstId(header) : wxString();
             if (header)
-                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells});
+                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells, id, sectionId});
             wxString name;
             const bool level = SectionName(headerCells, name);
             if (level)
                 path.push_back(name);
-            if (inner && !ReadRows(inner, path))
+            const wxString innerId = header ? id : sectionId;
+            if (inner && !ReadRows(inner, path, innerId))
                 return false;
             if (summary)
-                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary)});
+                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary), wxString(), innerId});
             if (level)
                 path.pop_back();
         }
@@ -216,6 +262,19 @@ size_t ReportTable::Depth() const
     for (const ReportRow& row : rows)
         depth = std::max(depth, row.path.size());
     return depth;
+}
+
+int ReportTable::Column(const wxString& key, const wxString& title) const
+{
+    for (size_t i = 0; i < columnKeys.size(); ++i) {
+        if (!key.empty() && columnKeys[i] == key)
+            return static_cast<int>(i);
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] == title)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 bool ReadReportText(const std::string& text, ReportTable& table, wxString& error)

@@ -20,6 +20,10 @@ struct ReportRow {
     wxString group;
     // The cells' texts as the service wrote them, numbers included.
     std::vector<wxString> cells;
+    // The id the first cell names (an account, a name), and the one the
+    // header of the row's innermost section names; empty where none.
+    wxString id;
+    wxString sectionId;
 };
 
 struct ReportTable {
@@ -28,10 +32,15 @@ struct ReportTable {
     wxString startPeriod;
     wxString endPeriod;
     std::vector<wxString> columns; // the columns' titles
-    std::vector<ReportRow> rows;   // in the report's order
+    // The columns' keys ("tx_date", "subt_nat_amount"), empty where a
+    // column has none.
+    std::vector<wxString> columnKeys;
+    std::vector<ReportRow> rows; // in the report's order
 
     // The deepest path of any row: the number of group columns of its table.
     size_t Depth() const;
+    // The column with `key`, else the one titled `title`; -1 when none.
+    int Column(const wxString& key, const wxString& title) const;
 };
 
 // Reads a report from its text in either form. False, with a one-line

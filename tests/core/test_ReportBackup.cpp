@@ -1,16 +1,20 @@
 // Backup runs that take report snapshots, against the local sandbox: the
 // files in every form, the manifest's entries, verify with the books checks,
 // a damaged report file and runs without reports.
+#include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "BuildSettings.h"
 #include "backup/BackupListener.h"
 #include "backup/Manifest.h"
 #include "backup/ManifestVerify.h"
 #include "backup/WorkerThread.h"
+#include "compare/ClosedPeriodBalances.h"
+#include "reports/BooksChecks.h"
 #include "reports/ReportTable.h"
 #include "support/CliRun.h"
 #include "support/LogCapture.h"
@@ -277,4 +281,49 @@ TEST_F(ReportBackup, RunWithoutReportsTakesNone)
     EXPECT_EQ(listener.times.reportRequests, -1);
     EXPECT_FALSE(DescribeRunTimes(listener.times).Contains("reports"));
     EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Complete);
+}
+
+TEST_F(ReportBackup, AChangeInAClosedPeriodMovesItsBalancesBetweenTwoBackups)
+{
+    folderName = "before";
+    const wxString before = Run({false, true, false, true});
+    // Another program changes a bill of 2022 by 10.00; then the books
+    // are closed up to the end of that year.
+    const std::string command = std::string("/usr/bin/python3 '") + QV_SOURCE_DIR +
+                                "/tests/support/sandbox_write.py' '" + sandbox.BaseURL() +
+                                "' Bill 160001 10 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_NE(sandbox.Control("/_control/closing-date?realm=123146096291789&date=2022-12-31").find("2022-12-31"),
+              std::string::npos);
+    folderName = "after";
+    const wxString after = Run({true, false, false, true});
+
+    std::vector<compare::MovedBalance> moved;
+    std::string note;
+    ASSERT_TRUE(compare::CompareClosedPeriodBalances(before, after, "2022-12-31", moved, note)) << note;
+    // The bill's two sides, in the fiscal year it lies in.
+    ASSERT_EQ(moved.size(), 2u);
+    std::set<std::string> differences;
+    for (const compare::MovedBalance& balance : moved) {
+        EXPECT_EQ(balance.periodStart, "2022-01-01");
+        EXPECT_EQ(balance.periodEnd, "2022-12-31");
+        EXPECT_FALSE(balance.account.empty());
+        std::int64_t was = 0, is = 0;
+        ASSERT_TRUE(ParseAmount(wxString::FromUTF8(balance.older), was));
+        ASSERT_TRUE(ParseAmount(wxString::FromUTF8(balance.newer), is));
+        differences.insert(std::string(AmountText(is - was < 0 ? was - is : is - was).utf8_str()));
+    }
+    EXPECT_EQ(differences, std::set<std::string>{"10.00"});
+
+    // A backup compared with itself, and a later closing date that leaves
+    // the change in the open period, move nothing.
+    ASSERT_TRUE(compare::CompareClosedPeriodBalances(after, after, "2022-12-31", moved, note)) << note;
+    EXPECT_TRUE(moved.empty());
+    ASSERT_TRUE(compare::CompareClosedPeriodBalances(before, after, "2021-12-31", moved, note)) << note;
+    EXPECT_TRUE(moved.empty());
+    // Without reports there is nothing to compare.
+    folderName = "plain";
+    const wxString plain = Run({false, true, false, true}, false);
+    EXPECT_FALSE(compare::CompareClosedPeriodBalances(before, plain, "2022-12-31", moved, note));
+    EXPECT_NE(note.find("holds no general ledger"), std::string::npos) << note;
 }

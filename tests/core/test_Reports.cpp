@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "backup/RunTimings.h"
+#include "compare/Comparison.h"
+#include "compare/ComparisonJson.h"
+#include "compare/ComparisonText.h"
 #include "reports/BooksChecks.h"
 #include "reports/ReportCsv.h"
 #include "reports/ReportRequests.h"
@@ -327,4 +330,31 @@ TEST(RunTimings, ReportsAreShownApartWhenTaken)
     figures.reportRequests = 12;
     EXPECT_EQ(DescribeRunTimes(figures), "Time: 10.8 s: pauses 3.6 s, waiting for the service 5.2 s (40 requests), "
                                          "local work 1.0 s (CPU 0.9 s). Of that, reports 2.1 s (12 requests).");
+}
+
+TEST(ClosedPeriodBalances, MovedBalancesAreAClosedPeriodChangeListedFirst)
+{
+    compare::Comparison comparison;
+    comparison.older.manifestPath = "old.json";
+    comparison.newer.manifestPath = "new.json";
+    comparison.older.status = comparison.newer.status = "complete";
+    comparison.closingDate = "2022-12-31";
+    comparison.summary.push_back({"Bill", 0, 0, 0, 0});
+    EXPECT_FALSE(comparison.AnyChange());
+    comparison.movedBalances = {{"2022-01-01", "2022-12-31", "Accounts Payable (A/P)", "", "100.00", "110.00"},
+                                {"2022-01-01", "2022-12-31", "Savings", "2", "-100.00", "-110.00"}};
+    EXPECT_TRUE(comparison.AnyChange());
+    EXPECT_TRUE(comparison.AnyClosedPeriod());
+
+    const std::string text = compare::ComparisonText(comparison);
+    const std::string moved = "Closed-period balances that moved (from the general ledgers):\n"
+                              "  2022-01-01 to 2022-12-31:\n"
+                              "    Accounts Payable (A/P): 100.00 -> 110.00\n"
+                              "    Savings (2): -100.00 -> -110.00\n\n";
+    EXPECT_NE(text.find("Closing date: 2022-12-31\n\n" + moved + "Entity type"), std::string::npos) << text;
+    EXPECT_NE(compare::ComparisonJson(comparison)
+                  .find("\"closedPeriodBalances\":[{\"periodStart\":\"2022-01-01\",\"periodEnd\":\"2022-12-31\","
+                        "\"account\":\"Accounts Payable (A/P)\",\"accountId\":null,\"old\":\"100.00\",\"new\":"
+                        "\"110.00\"}"),
+              std::string::npos);
 }
