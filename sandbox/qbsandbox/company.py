@@ -107,7 +107,10 @@ class Company:
         self._changes = None  # {entity: {Id: (record, deleted)}}, loaded from the store when first needed
         self._generating = 0
         self._settled = False
+        self._pristine = False  # records() answers the generated records only (for the openings)
         self.ledger_openings = None  # fixed by the ledger from the records as generated
+        # The ledger's balances follow every write.
+        self.after_change.append(lambda company, changes: company.refresh_balances())
 
     def count(self, entity):
         return max(0, int(self.sizes.get(entity, 0)))
@@ -139,6 +142,8 @@ class Company:
     def records(self, entity):
         """The current records of `entity`, in Id order (deleted ones left out)."""
         with self.lock:
+            if self._pristine:
+                return self.generated(entity)
             recs = self._records.get(entity)
             if recs is None:
                 recs = self.generated(entity)
@@ -154,7 +159,15 @@ class Company:
                 self._records[entity] = recs
             if not self._settled and not self._generating and entity in BALANCED:
                 # Balances follow from the transactions: set them once everything they need exists.
+                # The opening balances come from the generated records alone, whatever was written
+                # since, so that a restart on stored changes has the same books.
                 self._settled = True
+                if self.ledger_openings is None:
+                    self._pristine = True
+                    try:
+                        ledger.company_openings(self)
+                    finally:
+                        self._pristine = False
                 self.refresh_balances()
             return recs
 

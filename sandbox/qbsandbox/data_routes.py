@@ -23,26 +23,31 @@ class DataHandlers:
             return "void"
         return op or None
 
-    def write(self, company, entity, fmt):
+    def once(self, company, fmt, produce):
+        """Answer `produce()` -> (status, text, fmt); with a `requestid` seen before, the answer kept
+        for it instead, without running anything again."""
         request_id = self.first_param("requestid")
         if request_id:
             kept = self.app.db.reply(company.realm, request_id)
             if kept is not None:
-                status, body, kept_fmt = kept
-                return self.respond(status, body, JSON_TYPE if kept_fmt == "json" else XML_TYPE)
-        self.app.usage.count(company.realm, "writes")
+                status, text, kept_fmt = kept
+                return self.respond(status, text, JSON_TYPE if kept_fmt == "json" else XML_TYPE)
         try:
-            body = parse_body(self.body, self.headers.get("Content-Type"), entity)
-            rec, deleted = Writer(company, self.app_name).write(entity, body, self.operation())
-            inner = self.with_urls(company, entity, record_answer(entity, rec, deleted, fmt), fmt)
-            status = 200
-            text = responses.intuit_json(entity, inner) if fmt == "json" else responses.intuit_xml(inner)
+            status, text, fmt = produce()
         except faults.WriteError as e:
-            status = e.fault.status
-            text = e.fault.json() if fmt == "json" else e.fault.xml()
+            status, text = e.fault.status, e.fault.json() if fmt == "json" else e.fault.xml()
         if request_id:
             self.app.db.keep_reply(company.realm, request_id, status, text, fmt)
         self.respond(status, text, JSON_TYPE if fmt == "json" else XML_TYPE)
+
+    def write(self, company, entity, fmt):
+        def produce():
+            self.app.usage.count(company.realm, "writes")
+            body = parse_body(self.body, self.headers.get("Content-Type"), entity)
+            rec, deleted = Writer(company, self.app_name).write(entity, body, self.operation())
+            inner = self.with_urls(company, entity, record_answer(entity, rec, deleted, fmt), fmt)
+            return 200, responses.intuit_json(entity, inner) if fmt == "json" else responses.intuit_xml(inner), fmt
+        self.once(company, fmt, produce)
 
     def answer_fault(self, fault, fmt):
         self.respond(fault.status, fault.json() if fmt == "json" else fault.xml(),
@@ -51,14 +56,13 @@ class DataHandlers:
     def batch(self, company, fmt):
         if not self.app.batch_limiter.allow(company.realm):
             return self.send_fault(responses.throttle_fault(), force_xml=not self.app.throttle_json)
-        try:
+
+        def produce():
             body = parse_body(self.body, "application/json")
-            text = batch.run(company, body, self.app.entities, self.app_name, self.app.usage,
-                             lambda entity, t: self.with_urls(company, entity, t, "json"))
-        except faults.WriteError as e:
-            return self.answer_fault(e.fault, fmt)
-        # Batches are answered in JSON: the XML form is not imitated.
-        self.respond(200, text, JSON_TYPE)
+            # Batches are answered in JSON: the XML form is not imitated.
+            return 200, batch.run(company, body, self.app.entities, self.app_name, self.app.usage,
+                                  lambda entity, t: self.with_urls(company, entity, t, "json")), "json"
+        self.once(company, fmt, produce)
 
     def change_feed(self, company, fmt):
         self.app.usage.count(company.realm, "reads")

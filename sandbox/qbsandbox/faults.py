@@ -45,10 +45,9 @@ def invalid_ref(member, value):
               "with accounts, customers, items, vendors or employees. (%s %s)" % (member, value))
 
 
-def invalid_link(txn_type, txn_id):
+def invalid_link(txn_type, txn_id, why="it does not exist or was deleted"):
     return _v("620", "TxnID Cannot Be Linked",
-              "TxnID Cannot Be Linked : Cannot validate linked transactions: %s %s does not exist or was "
-              "deleted." % (txn_type, txn_id))
+              "TxnID Cannot Be Linked : Cannot validate linked transactions: %s %s: %s." % (txn_type, txn_id, why))
 
 
 def missing(member):

@@ -4,21 +4,25 @@ The generated records hold amounts as Money and references as Ref; a written rec
 in the same form, so readers of Company.records() see one kind of record whatever its origin.
 """
 
-import json
 
-from .render import Money, Ref, record_json
+from .render import Money, Ref
 
 # Members that hold an amount of money (the generated records write them as Money).
 MONEY_MEMBERS = {"Amount", "Balance", "TotalAmt", "TotalTax", "NetAmountTaxable", "UnappliedAmt",
                  "HomeBalance", "HomeTotalAmt", "TaxableAmount", "OpenBalance", "CurrentBalance",
-                 "CurrentBalanceWithSubAccounts", "OpeningBalance", "BalanceWithJobs"}
+                 "CurrentBalanceWithSubAccounts", "OpeningBalance", "BalanceWithJobs",
+                 "RemainingCredit", "PaymentAmount"}
 # Members the service adds to its answers and ignores in a request.
 ENVELOPE = {"domain", "sparse", "status"}
 
 
+# Members written like references though they point to no record.
+_REF_LIKE = {"HomeCurrency", "CustomerMemo"}
+
+
 def _is_ref(key, value):
-    return isinstance(value, dict) and "value" in value and (key.endswith("Ref") or key == "HomeCurrency") \
-        and set(value) <= {"value", "name", "type"}
+    return isinstance(value, dict) and "value" in value and set(value) <= {"value", "name", "type"} \
+        and (key.endswith("Ref") or key in _REF_LIKE)
 
 
 def _convert(key, value):
@@ -44,12 +48,27 @@ def from_json(obj):
     return {k: _convert(k, v) for k, v in obj.items() if k not in ENVELOPE and v is not None}
 
 
+def _plain(value):
+    if isinstance(value, dict):
+        return {k: _plain(v) for k, v in value.items() if v is not None}
+    if isinstance(value, list):
+        return [_plain(v) for v in value if v is not None]
+    if isinstance(value, Ref):
+        out = {"value": value.value}
+        if value.name is not None:
+            out["name"] = value.name
+        if value.type is not None:
+            out["type"] = value.type
+        return out
+    if isinstance(value, Money):
+        return value.cents / 100
+    return value
+
+
 def to_plain(entity, rec):
-    """The record as parsed JSON (what the service would answer), for storing and comparing."""
-    obj = json.loads(record_json(entity, rec))
-    obj.pop("domain", None)
-    obj.pop("sparse", None)
-    return obj
+    """The record as JSON values, members in their order and XML attributes ("@...") kept:
+    what the store keeps, from_json() gives the same record back."""
+    return _plain(rec)
 
 
 def record_id(rec):
@@ -118,7 +137,7 @@ def _xml_value(el):
     name = _local(el.tag)
     if not children:
         text = (el.text or "").strip()
-        if name.endswith("Ref"):
+        if name.endswith("Ref") or name in _REF_LIKE:
             ref = {"value": text}
             ref.update({k: v for k, v in el.attrib.items() if k in ("name", "type")})
             return ref

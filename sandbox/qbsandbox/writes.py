@@ -5,18 +5,21 @@ import copy
 import time
 
 from . import faults, model
+from .company import ACTIVE_FILTERED
 from .clock import pacific
 from .render import Money, Ref
 
 SALES = {"Invoice", "SalesReceipt", "Estimate", "CreditMemo", "RefundReceipt"}
 PURCHASES = {"Purchase", "Bill", "VendorCredit", "PurchaseOrder"}
 TRANSACTIONS = SALES | PURCHASES | {"Payment", "Deposit", "BillPayment", "JournalEntry", "Transfer",
-                                    "TimeActivity", "CreditCardPayment", "RecurringTransaction"}
+                                    "TimeActivity", "CreditCardPayment"}
 DELETABLE = TRANSACTIONS | {"Attachable"}
 VOIDABLE = {"Invoice", "Payment", "SalesReceipt", "BillPayment"}
 # Read-only through the API (the service changes them by other means, if at all).
-READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget"}
-UPDATE_ONLY = {"CompanyInfo", "Preferences", "ExchangeRate"}
+READ_ONLY = {"TaxRate", "TaxCode", "TaxPayment", "Budget",
+             # Written at the service, not here: templates in their wrapped form, rates keyed by currency and date.
+             "RecurringTransaction", "ExchangeRate"}
+UPDATE_ONLY = {"CompanyInfo", "Preferences"}
 
 # The members a create needs, per entity (one of a tuple is enough).
 REQUIRED = {
@@ -48,6 +51,7 @@ REF_TARGETS = {
     "AssetAccountRef": "Account", "FromAccountRef": "Account", "ToAccountRef": "Account",
     "BankAccountRef": "Account", "CCAccountRef": "Account", "CreditCardAccountRef": "Account",
     "DiscountAccountRef": "Account", "TaxAccountRef": "Account", "PaymentAccountRef": "Account",
+    "DefaultTaxCodeRef": "TaxCode", "AgencyRef": "TaxAgency",
 }
 # The US sales-tax pseudo codes on lines.
 PSEUDO_TAX_CODES = {"TAX", "NON"}
@@ -112,6 +116,8 @@ class Writer:
         rid = self.c.next_id(entity)
         rec = dict({"Id": rid, "SyncToken": "0", "MetaData": {"CreateTime": now, "LastUpdatedTime": now}},
                    **{k: v for k, v in rec.items() if k not in ("Id", "SyncToken", "MetaData")})
+        if entity in ACTIVE_FILTERED:
+            rec.setdefault("Active", True)  # a new name is active unless said otherwise
         self.check(entity, rec, None)
         self.compute(entity, rec)
         self.commit(entity, rec, None)
@@ -209,13 +215,22 @@ class Writer:
             if (member, ref.value) in old_refs:
                 continue  # unchanged: an edit need not repair what it did not touch
             self.check_ref(entity, member, ref)
+        party = {"Payment": "CustomerRef", "BillPayment": "VendorRef"}.get(entity)
+        old_links = {(l.get("TxnType"), str(l.get("TxnId", ""))) for l in model.walk_linked(old or {})}
         for link in model.walk_linked(rec):
             target = link.get("TxnType")
             rid = str(link.get("TxnId", ""))
-            if target in TRANSACTIONS and (self.c.find(target, rid) is None or (target, rid) in self.invisible):
+            if target not in TRANSACTIONS or (target, rid) in old_links:
+                continue  # as with references: what an edit leaves alone is not checked again
+            doc = self.c.find(target, rid)
+            if doc is None or (target, rid) in self.invisible:
                 raise faults.invalid_link(target, rid)
+            # A payment pays only the documents of its own customer (vendor).
+            if party and target in PAYS[entity] and isinstance(doc.get(party), Ref) \
+                    and isinstance(rec.get(party), Ref) and doc[party].value != rec[party].value:
+                raise faults.invalid_link(target, rid, "it belongs to another %s" % party[:-3].lower())
         if entity in NAME_MEMBER:
-            self.check_name(entity, rec)
+            self.check_name(entity, rec, old)
 
     def check_ref(self, entity, member, ref):
         if member == "ParentRef":
@@ -236,7 +251,7 @@ class Writer:
         if found.get("Active", True) is False:
             raise faults.inactive_ref(member, ref.value)
 
-    def check_name(self, entity, rec):
+    def check_name(self, entity, rec, old):
         if entity in SHARED_NAMES and not rec.get("DisplayName"):
             parts = [rec.get(k) for k in ("Title", "GivenName", "MiddleName", "FamilyName", "Suffix")]
             rec["DisplayName"] = " ".join(p for p in parts if p) or rec.get("CompanyName")
@@ -249,6 +264,8 @@ class Writer:
         if entity in ("Customer", "Vendor"):
             rec.setdefault("PrintOnCheckName", rec["DisplayName"])
         name = str(rec.get(NAME_MEMBER[entity]) or "").strip().lower()
+        if old is not None and str(old.get(NAME_MEMBER[entity]) or "").strip().lower() == name:
+            return  # the name stays: an edit need not settle a clash it did not make
         for other_entity in SHARED_NAMES if entity in SHARED_NAMES else (entity,):
             for other in self.c.records(other_entity):
                 if other_entity == entity and other["Id"] == rec["Id"]:
@@ -282,6 +299,9 @@ class Writer:
             tax = rec.get("TxnTaxDetail")
             if entity in SALES and isinstance(tax, dict):
                 total += model.cents(tax.get("TotalTax"))
+            cash_back = rec.get("CashBack")
+            if entity == "Deposit" and isinstance(cash_back, dict):
+                total -= model.cents(cash_back.get("Amount"))  # taken out of the deposit in cash
             rec["TotalAmt"] = Money(total)
         if entity == "JournalEntry":
             sides = {"Debit": 0, "Credit": 0}

@@ -9,6 +9,10 @@ import urllib.parse
 import urllib.request
 import uuid
 
+from qbsandbox import company, model
+from qbsandbox.clock import Clock
+from qbsandbox.store import Store
+from qbsandbox.writes import READ_ONLY, Writer
 from tests.test_oauth2 import OAuth2Client, http
 from tests.test_sandbox import REALM, Sandbox
 
@@ -62,6 +66,38 @@ class Api:
 def line(amount, item="1", qty=1):
     return {"Amount": amount, "DetailType": "SalesItemLineDetail",
             "SalesItemLineDetail": {"ItemRef": {"value": item}, "Qty": qty, "UnitPrice": amount / qty}}
+
+
+class StoredFormTest(unittest.TestCase):
+    def test_stored_form_gives_the_same_record(self):
+        """What the store keeps of a record renders, loaded again, exactly as the record did."""
+        for c in company.build_companies("demo", 1, {}).values():
+            for entity in company.ALL_ENTITIES:
+                for rec in c.records(entity):
+                    back = model.from_json(json.loads(json.dumps(model.to_plain(entity, rec))))
+                    for fmt in ("json", "xml"):
+                        self.assertEqual(company.render_record(entity, back, fmt),
+                                         company.render_record(entity, rec, fmt), (c.realm, entity, rec.get("Id")))
+
+
+    def test_every_record_written_back_as_read_is_taken(self):
+        """A full update with the record as a read gives it passes every check, and only moves it on."""
+        for profile, realm in (("demo", company.SECOND_REALM), ("tiny", company.DEFAULT_REALM)):
+            with tempfile.TemporaryDirectory() as tmp:
+                st = Store(tmp)
+                c = company.build_companies(profile, 1, {}, st, Clock(st))[realm]
+                for entity in company.ALL_ENTITIES:
+                    if entity in READ_ONLY:
+                        continue
+                    for rec in list(c.records(entity)):
+                        body = json.loads(company.render_record(entity, rec, "json"))
+                        with self.subTest(profile=profile, entity=entity, id=rec["Id"]):
+                            new, _ = Writer(c, "test").write(entity, body)
+                            self.assertEqual(int(new["SyncToken"]), int(body["SyncToken"]) + 1)
+                            for member in ("TotalAmt", "Balance", "DisplayName", "Name", "Line"):
+                                if member in body:
+                                    self.assertEqual(json.loads(company.render_record(entity, new, "json"))[member],
+                                                     body[member])
 
 
 class OwnSandbox(unittest.TestCase):
@@ -124,6 +160,7 @@ class WritesTest(OwnSandbox):
         api = self.api
         cust = self.customer()
         inactive = api.all("Customer", "where Active = false")[0]
+        other = api.all("Customer")[1]
         inv = api.ok("Invoice", {"CustomerRef": {"value": cust["Id"]}, "Line": [line(5)]})
         api.ok("Invoice", {"Id": inv["Id"], "SyncToken": "0", "sparse": True, "DocNumber": "F-1"})
         good = {"CustomerRef": {"value": cust["Id"]}, "Line": [line(5)]}
@@ -137,6 +174,9 @@ class WritesTest(OwnSandbox):
             ("unknown linked", "Payment", {"CustomerRef": {"value": cust["Id"]}, "TotalAmt": 5,
                                            "Line": [{"Amount": 5, "LinkedTxn": [{"TxnId": "777777",
                                                                                 "TxnType": "Invoice"}]}]}, {}, "620"),
+            ("another's invoice", "Payment", {"CustomerRef": {"value": other["Id"]}, "TotalAmt": 5,
+                                              "Line": [{"Amount": 5, "LinkedTxn": [{"TxnId": inv["Id"],
+                                                                                   "TxnType": "Invoice"}]}]}, {}, "620"),
             ("missing CustomerRef", "Invoice", {"Line": [line(5)]}, {}, "2020"),
             ("missing Line", "Invoice", {"CustomerRef": {"value": cust["Id"]}}, {}, "2020"),
             ("duplicate name", "Customer", {"DisplayName": cust["DisplayName"].upper()}, {}, "6240"),
@@ -223,6 +263,13 @@ class WritesTest(OwnSandbox):
             {"bId": "2", "operation": "create", "Invoice": {"CustomerRef": {"value": str(int(got["c1"]["Customer"]["Id"]) + 1)},
                                                             "Line": [line(1)]}}]})
         self.assertEqual(answer["BatchItemResponse"][1]["Fault"]["Error"][0]["code"], "2500")
+        # With a requestid the batch runs once.
+        rid = uuid.uuid4().hex
+        once = {"BatchItemRequest": [{"bId": "1", "operation": "create",
+                                      "Customer": {"DisplayName": "Batch Di %s" % rid[:6]}}]}
+        first = api.call("POST", "batch?requestid=" + rid, once)
+        self.assertEqual(api.call("POST", "batch?requestid=" + rid, once), first)
+        self.assertEqual([c["DisplayName"] for c in api.all("Customer")].count("Batch Di %s" % rid[:6]), 1)
         status, answer = api.call("POST", "batch", {"BatchItemRequest": [{"bId": str(i), "Query": "select * from Term"}
                                                                          for i in range(31)]})
         self.assertEqual((status, answer["Fault"]["Error"][0]["code"]), (400, "6000"))
@@ -275,7 +322,7 @@ class WritesTest(OwnSandbox):
             self.assertEqual(empty.query("select count(*) from %s" % entity)["totalCount"], 0)
         self.assertEqual(len(empty.all("Preferences")), 1)
         cust = empty.ok("Customer", {"DisplayName": "First Customer"})
-        self.assertEqual(cust["Id"], "1")
+        self.assertEqual((cust["Id"], cust["Active"]), ("1", True))
 
     def test_usage(self):
         api = self.api
@@ -291,9 +338,27 @@ class WritesTest(OwnSandbox):
         api = self.api
         r = random.Random(7)
         customers = [c["Id"] for c in api.all("Customer")]
+        vendors = [v["Id"] for v in api.all("Vendor")]
+        accounts = [a["Id"] for a in api.all("Account")]  # the tiny company's: its first bank accounts
         mine = []
         for step in range(100):
             kind = r.random()
+            if kind > 0.95:
+                amount = r.randrange(100, 90000) / 100
+                api.ok("JournalEntry", {"Line": [
+                    {"Amount": amount, "DetailType": "JournalEntryLineDetail",
+                     "JournalEntryLineDetail": {"PostingType": side, "AccountRef": {"value": account}}}
+                    for side, account in (("Debit", accounts[0]), ("Credit", accounts[1]))]})
+                continue
+            if kind > 0.92:
+                bill = api.ok("Bill", {"VendorRef": {"value": r.choice(vendors)}, "Line": [
+                    {"Amount": 25, "DetailType": "AccountBasedExpenseLineDetail",
+                     "AccountBasedExpenseLineDetail": {"AccountRef": {"value": accounts[1]}}}]})
+                api.ok("BillPayment", {"VendorRef": bill["VendorRef"], "PayType": "Check", "TotalAmt": 25,
+                                       "CheckPayment": {"BankAccountRef": {"value": accounts[0]}},
+                                       "Line": [{"Amount": 25, "LinkedTxn": [{"TxnId": bill["Id"], "TxnType": "Bill"}]}]})
+                self.assertEqual(api.read("Bill", bill["Id"])[1]["Bill"]["Balance"], 0)
+                continue
             if kind < 0.45 or not mine:
                 inv = api.ok("Invoice", {"CustomerRef": {"value": r.choice(customers)},
                                          "Line": [line(r.randrange(100, 10000) / 100) for _ in range(r.randrange(1, 4))]})
@@ -325,6 +390,12 @@ class WritesTest(OwnSandbox):
             total = sum(l["Amount"] for l in got["Line"] if l["DetailType"] != "SubTotalLineDetail")
             self.assertAlmostEqual(got["TotalAmt"], total, places=2)
             self.assertAlmostEqual(got["Balance"], max(0, round(got["TotalAmt"] - paid, 2)), places=2)
+        # The books still balance, on both bases.
+        for basis in ("Accrual", "Cash"):
+            status, report = api.call("GET", "reports/TrialBalance?end_date=2030-12-31&accounting_method=" + basis)
+            self.assertEqual(status, 200, report)
+            total = report["Rows"]["Row"][-1]["Summary"]["ColData"]
+            self.assertEqual(total[1]["value"], total[2]["value"], basis)
 
 
 class ChangeFeedTest(OwnSandbox):
@@ -359,6 +430,9 @@ class ChangeFeedTest(OwnSandbox):
         self.assertEqual([r["Id"] for r in customers["Customer"]], [renamed["Id"]])
         status, answer = feed(middle)
         self.assertEqual([r["Id"] for r in answer["CDCResponse"][0]["QueryResponse"][0]["Invoice"]], [gone["Id"]])
+        # The answer's time is the sandbox's: the next feed from it has nothing new.
+        status, answer = feed(answer["time"])
+        self.assertEqual(answer["CDCResponse"][0]["QueryResponse"], [{}, {}])
 
         # Queries by time, combined with the Active filter, in ORDERBY order.
         since = "select * from Invoice where MetaData.LastUpdatedTime > '%s'" % start

@@ -81,7 +81,7 @@ int PagesFor(int records)
 
 bool WorkerThread::EntitiesStep(const wxString& namePart, const wxString& stamp, int& saved)
 {
-    const std::vector<wxString> names = BackupEntities(entities);
+    const std::vector<wxString> names = RunEntities();
     const bool askJSON = saveJSON || saveCSV;
     std::vector<EntityProgress> progress(names.size());
     std::set<PlannedRequest> waiting;
