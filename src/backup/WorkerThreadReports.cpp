@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -43,9 +45,8 @@ bool WorkerThread::ReportsStep(const wxString& namePart, const wxString& stamp)
     const wxFileName response(client->GetResponseFilePath());
     const int saved = totalFiles; // the page files are done
 
-    for (const ReportRequest& request : requests) {
-        if (StopRequested())
-            return false;
+    // One report in every form of the run; false when a form was not saved.
+    const auto save = [&](const ReportRequest& request) {
         const wxString name = wxString::FromUTF8(request.report);
         const std::string parameters = ReportQueryString(request);
         wxFileName output(outputFolder, ReportFileName(namePart, request, stamp));
@@ -61,41 +62,54 @@ bool WorkerThread::ReportsStep(const wxString& namePart, const wxString& stamp)
             entry.format = extension;
             manifest.ReportWritten(output.GetFullPath(), entry);
             ++reportsSaved;
+            SendProgress(saved);
+        };
+        const auto fetch = [&](bool json) {
+            return RequestWithRetry([&] { return client->GetReportToFile(name, parameters, json); }, saved) &&
+                   !StopRequested();
+        };
+        const auto copied = [&](const std::function<bool()>& copy) {
+            return timings.Measure(RunTimings::Part::LocalWork, copy);
         };
         message = "Report " + name + "...";
         SendProgress(saved);
         PagePause();
 
         int count = 0;
+        bool ok = true;
         if (saveXML) {
-            if (!RequestWithRetry([&] { return client->GetReportToFile(name, parameters, false); }, saved) ||
-                StopRequested())
-                return false;
-            if (!timings.Measure(RunTimings::Part::LocalWork,
-                                 [&] { return CopyResponseToXML(response, output, count); }))
-                return false;
-            written("xml");
-            SendProgress(saved);
+            const bool done = fetch(false) && copied([&] { return CopyResponseToXML(response, output, count); });
+            if (done)
+                written("xml");
+            ok = done;
         }
-        if (saveJSON || saveCSV) {
-            if (!RequestWithRetry([&] { return client->GetReportToFile(name, parameters, true); }, saved) ||
-                StopRequested())
+        if ((saveJSON || saveCSV) && !StopRequested()) {
+            if (!fetch(true))
                 return false;
-            if (saveJSON) {
-                if (!timings.Measure(RunTimings::Part::LocalWork,
-                                     [&] { return CopyResponseToJSON(response, output, count); }))
-                    return false;
+            if (saveJSON && copied([&] { return CopyResponseToJSON(response, output, count); }))
                 written("json");
-            }
-            if (saveCSV) {
-                output.SetExt("csv");
-                if (!timings.Measure(RunTimings::Part::LocalWork,
-                                     [&] { return WriteReportCsv(response.GetFullPath(), output.GetFullPath()); }))
-                    return false;
+            else
+                ok = ok && !saveJSON;
+            output.SetExt("csv");
+            if (saveCSV && copied([&] { return WriteReportCsv(response.GetFullPath(), output.GetFullPath()); }))
                 written("csv");
-            }
-            SendProgress(saved);
+            else
+                ok = ok && !saveCSV;
         }
+        return ok;
+    };
+
+    // A report the service does not give goes unsaved and the next one is
+    // asked for; a stop, or a service that stays throttled, ends the step.
+    bool all = true;
+    for (const ReportRequest& request : requests) {
+        if (StopRequested())
+            return false;
+        if (save(request))
+            continue;
+        all = false;
+        if (StopRequested() || client->IsThrottled())
+            return false;
     }
-    return true;
+    return all;
 }

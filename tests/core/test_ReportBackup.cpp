@@ -2,6 +2,7 @@
 // files in every form, the manifest's entries, verify with the books checks,
 // a damaged report file and runs without reports.
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -26,11 +27,16 @@ namespace {
 
 class QuietListener : public BackupListener {
 public:
-    void SetMessage(wxString) override {}
+    void SetMessage(wxString text) override
+    {
+        if (onMessage)
+            onMessage(text);
+    }
     bool IsCancelled() override { return false; }
     void QueueWorkerEvent(int) override {}
     void SetRunTimes(const RunTimings::Figures& figures) override { times = figures; }
     RunTimings::Figures times;
+    std::function<void(const wxString&)> onMessage;
 };
 
 struct Forms {
@@ -49,7 +55,7 @@ protected:
     }
 
     // Runs a backup and returns its manifest's path.
-    wxString Run(const Forms& forms, bool reports = true)
+    wxString Run(const Forms& forms, bool reports = true, RunStatus expected = RunStatus::Complete)
     {
         WorkerThread worker(&listener);
         worker.client = &connection.client;
@@ -61,7 +67,7 @@ protected:
         worker.structuredJSON = forms.structured;
         worker.saveReports = reports;
         message = worker.RunHere();
-        EXPECT_EQ(worker.GetRunStatus(), RunStatus::Complete) << message << log.Dump();
+        EXPECT_EQ(worker.GetRunStatus(), expected) << message << log.Dump();
         return worker.GetManifestPath();
     }
 
@@ -326,4 +332,28 @@ TEST_F(ReportBackup, AChangeInAClosedPeriodMovesItsBalancesBetweenTwoBackups)
     const wxString plain = Run({false, true, false, true}, false);
     EXPECT_FALSE(compare::CompareClosedPeriodBalances(before, plain, "2022-12-31", moved, note));
     EXPECT_NE(note.find("holds no general ledger"), std::string::npos) << note;
+}
+
+TEST_F(ReportBackup, AReportTheServiceDoesNotGiveLeavesTheRunIncompleteAndTheOthersFollow)
+{
+    // The first report fails, and so does its resubmission.
+    bool injected = false;
+    listener.onMessage = [&](const wxString& text) {
+        if (!injected && text.StartsWith("Report ")) {
+            injected = true;
+            sandbox.Control("/_control/inject?kind=fault&count=2");
+        }
+    };
+    const wxString manifestPath = Run({false, true, false, true}, true, RunStatus::Incomplete);
+    ASSERT_TRUE(injected);
+    RunManifest manifest;
+    wxString error;
+    ASSERT_TRUE(ReadManifest(manifestPath, manifest, error)) << error;
+    ASSERT_EQ(static_cast<int>(manifest.reports.size()), manifest.reportsExpected - 1);
+    EXPECT_NE(manifest.reports[0].report + manifest.reports[0].basis, "TrialBalanceAccrual");
+    EXPECT_TRUE(message.Contains(
+        wxString::Format("Saved %d of %d report files.", manifest.reportsExpected - 1, manifest.reportsExpected)))
+        << message;
+    EXPECT_NE(log.Dump().Find("Intuit Fault"), wxNOT_FOUND) << log.Dump();
+    EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Incomplete);
 }
