@@ -211,7 +211,7 @@ void MainFrame::CreateMenus()
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
     options
-        ->AppendCheckItem(ids.reports, "Back Up &Reports",
+        ->AppendCheckItem(ids.reports, "Back Up Re&ports",
                           "Save the company's reports as of the day of each backup: trial balance, balance sheet, "
                           "profit and loss, general ledger, aged receivables and payables.")
         ->Check(saveReports);
