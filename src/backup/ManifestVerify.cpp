@@ -254,21 +254,22 @@ RunCheck VerifyRun(const wxString& manifestPath)
         check.problems.push_back("the manifest belongs to the run " + ManifestFileName(run.namePart, run.stamp));
 
     std::set<wxString> listed;
-    for (const ManifestFile& file : run.files) {
-        if (!listed.insert(file.name).second) {
-            check.problems.push_back("listed twice: " + file.name);
-            continue;
+    // Page and report files alike.
+    const auto checkListed = [&](const wxString& name, std::uint64_t size, const std::string& sha256) {
+        if (!listed.insert(name).second) {
+            check.problems.push_back("listed twice: " + name);
+            return;
         }
-        const wxString path = wxFileName(folder, file.name).GetFullPath();
+        const wxString path = wxFileName(folder, name).GetFullPath();
         if (LeadsElsewhere(path, folder))
-            check.problems.push_back("leads outside the folder: " + file.name);
+            check.problems.push_back("leads outside the folder: " + name);
         else
-            CheckFile(path, file.name, file.size, file.sha256, check.problems);
-    }
-    for (const ManifestReport& file : run.reports) {
-        listed.insert(file.name);
-        CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
-    }
+            CheckFile(path, name, size, sha256, check.problems);
+    };
+    for (const ManifestFile& file : run.files)
+        checkListed(file.name, file.size, file.sha256);
+    for (const ManifestReport& file : run.reports)
+        checkListed(file.name, file.size, file.sha256);
     // Hidden files too: the run's temporary files are.
     const auto ofRun = [&](const wxString& name) {
         return IsPageFileOfRun(name, run) || IsTemporaryFileOfRun(name, manifestName, run);
