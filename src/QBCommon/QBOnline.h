@@ -136,6 +136,9 @@ private:
     // Inside Connect: a refused renewal is followed by a new authorisation
     // rather than reported.
     bool connecting = false;
+    // Why a new consent is asked for when a stored authorisation was refused
+    // (empty for a first authorisation); said before the browser opens.
+    wxString consentReason;
     // Connect stopped because a renewal could not be stored.
     bool renewalUnstored = false;
     std::unique_ptr<OAuth::Consumer> consumer;

@@ -237,7 +237,7 @@ void BackupsFrame::OnVerify(wxCommandEvent&)
 
 void BackupsFrame::OnOpenFolder(wxCommandEvent&)
 {
-    OpenInFileManager(folder);
+    OpenInFileManager(folder, this);
     wxLog::FlushActive();
 }
 

@@ -1,6 +1,9 @@
 #include "ui/GuiUserInteraction.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/sizer.h>
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
@@ -41,6 +44,7 @@ bool GuiUserInteraction::AskYesNo(const wxString& caption, const wxString& text)
 
 void GuiUserInteraction::OpenBrowser(const wxString& url)
 {
+    lastAddress = url;
     launchedAt = wxGetLocalTimeMillis();
     browserStarted = LaunchBrowser(url, kBrowserVerdictMs);
     if (browserStarted)
@@ -90,6 +94,23 @@ bool GuiUserInteraction::WaitForRedirect(const wxString& caption, const wxString
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxProgressDialog wait(caption, text, 100, parent, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
     wait.SetIcon(ProgramIcon());
+    // The address can be had again here, once the box that showed it is closed.
+    wxWindow* cancel = wait.FindWindow(wxID_CANCEL);
+    if (cancel && cancel->GetContainingSizer() && !lastAddress.empty()) {
+        auto* copy = new wxButton(&wait, wxID_COPY, "&Copy Address");
+        copy->SetToolTip("Copy the address of the authorisation page, to paste it into a web browser.");
+        cancel->GetContainingSizer()->Insert(0, copy, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, wait.FromDIP(10));
+        const wxString address = lastAddress;
+        copy->Bind(wxEVT_BUTTON, [address, copy](wxCommandEvent&) {
+            if (!wxTheClipboard->Open())
+                return;
+            wxTheClipboard->SetData(new wxTextDataObject(address));
+            wxTheClipboard->Close();
+            copy->SetLabel("&Copied");
+        });
+        wait.GetSizer()->SetSizeHints(&wait);
+        wait.Layout();
+    }
     // Short polls between pulses: Pulse() lets the toolkit handle events, so
     // the window never freezes and Cancel answers at once.
     for (int waited = 0; waited < seconds * 1000; waited += 100) {

@@ -16,7 +16,7 @@
 #include "backup/BackupListener.h"
 
 class GuiUserInteraction;
-class wxTextCtrl;
+class ShortenedField;
 
 // Window ids taken from the toolkit's id counter at program start, in this
 // order, so that each group is a run of consecutive ids for the range handlers.
@@ -40,6 +40,7 @@ class MainFrame : public wxFrame, public BackupListener {
 public:
     MainFrame();
     ~MainFrame() override;
+    bool TransferDataToWindow() override;
 
     // Part of start-up: the folder read from the settings.
     wxString savedFolder;
@@ -86,6 +87,13 @@ private:
     wxString ProgressText();
 
     void OnShow(wxShowEvent& event);
+    void TellFolderMissing(const wxString& missing);
+    void OnClose(wxCloseEvent& event);
+    // "A backup is running. Stop it and quit?"; on Yes the run is cancelled
+    // and the program ends once it has stopped.
+    bool AskStopAndQuit();
+    // While a backup runs the window takes no input but its close box.
+    void BlockInput(bool block);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
     void OnBackups(wxCommandEvent& event);
@@ -146,7 +154,9 @@ private:
     wxString companyName;
     wxString realmID;
     wxConfig* config = nullptr;
-    wxTextCtrl* folderField = nullptr;
+    ShortenedField* folderField = nullptr;
+    ShortenedField* nameField = nullptr;
+    ShortenedField* idField = nullptr;
 
     // The backup run.
     wxString message;
@@ -154,6 +164,7 @@ private:
     wxString manifestPath;
     RunStatus runStatus = RunStatus::Complete;
     bool cancelRequested = false;
+    bool quitAfterRun = false;
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;
 };

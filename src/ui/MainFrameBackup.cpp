@@ -4,12 +4,15 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
 
 #include "backup/WorkerThread.h"
 #include "ui/BackupResultBox.h"
 #include "ui/BusyCursor.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -70,7 +73,9 @@ void MainFrame::StartWorker()
                                           100, this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
     progressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnProgressCancel, this, wxID_CANCEL);
-    progressDialog->Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnProgressCancel, this);
+    // Its close box would cancel at once: it asks first, as the window's does.
+    progressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { AskStopAndQuit(); });
+    BlockInput(true);
     // The run's entries wait until it ends: a box of them would run an event
     // loop of its own, in which the progress box could end and be deleted.
     wxLog::Suspend();
@@ -152,6 +157,56 @@ void MainFrame::OnProgressCancel(wxEvent& event)
     cancelRequested = true;
 }
 
+bool MainFrame::AskStopAndQuit()
+{
+    if (quitAfterRun)
+        return true;
+    ProgramMessageBox ask(progressDialog ? static_cast<wxWindow*>(progressDialog) : this,
+                          "A backup is running. Stop it and quit?", applicationName,
+                          wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    ask.SetYesNoLabels("&Stop and Quit", "&Go On");
+    if (ask.ShowModal() != wxID_YES)
+        return false;
+    quitAfterRun = true;
+    // The run may have ended while the question was open.
+    if (!progressDialog) {
+        CallAfter([this] { Close(true); });
+        return true;
+    }
+    ShowCancelling(progressDialog, WorkerMessage());
+    if (wxWindow* cancel = progressDialog->FindWindow(wxID_CANCEL))
+        cancel->Disable();
+    wxCriticalSectionLocker lock(cancelLock);
+    cancelRequested = true;
+    return true;
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // A running backup is stopped first; the window closes once it has.
+    if (progressDialog && event.CanVeto()) {
+        event.Veto();
+        AskStopAndQuit();
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::BlockInput(bool block)
+{
+    // The progress box disables every other window, and GTK then drops the
+    // window's close box without a word. The window itself stays enabled, so
+    // that its close box can ask; its contents and menus take no input.
+    if (block)
+        Enable();
+    for (wxWindow* child : GetChildren())
+        if (wxDynamicCast(child, wxPanel))
+            child->Enable(!block);
+    if (wxMenuBar* bar = GetMenuBar())
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+            bar->EnableTop(m, !block);
+}
+
 // Updates the dialog under the progress lock; a reported Cancel reaches the
 // worker through the cancel flag (progressLock, then cancelLock: the only
 // nesting of the three locks).
@@ -177,8 +232,16 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event)
             // comes next, and the progress box must not end inside its loop.
             delete progressDialog;
             progressDialog = nullptr;
+            BlockInput(false);
             wxLog::Resume();
             wxWakeUpIdle();
+        }
+        if (quitAfterRun) {
+            // The user chose to quit: the run's result is not shown.
+            SetMessage(wxString());
+            wxLog::FlushActive();
+            Close(true);
+            return;
         }
         wxLog::FlushActive();
         return;
