@@ -88,6 +88,7 @@ void WorkerThread::SendProgress(int saved)
     frame->SetMessage(message);
     // Attachment files count as files of the run once they are known.
     const double done = saved + attachmentsSaved;
+    frame->SetFileCount(saved + attachmentsSaved, totalFiles + attachmentsExpected);
     int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + attachmentsExpected)));
     if (percent >= 100)
         percent = 99;

@@ -1,14 +1,19 @@
 #include "ui/GuiUserInteraction.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/sizer.h>
 #include <wx/choicdlg.h>
+#include <wx/display.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
+#include "app/MainApp.h"
 #include "ui/AuthCodeEntryDlg.h"
 #include "ui/BrowserAddressDlg.h"
 #include "ui/BrowserLaunch.h"
@@ -18,6 +23,28 @@
 namespace {
 // How long the desktop's opener is given to say that it found no browser.
 const int kBrowserVerdictMs = 3000;
+// The help book's page on choosing a company.
+const int kChooserHelpSection = 6;
+
+// The toolkit's list is a few rows high whatever it holds: it is made high
+// enough for every entry, up to most of the screen, beyond which it scrolls.
+void ShowEveryEntry(wxDialog& dialog, size_t entries)
+{
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dialog.GetChildren())
+        if ((list = wxDynamicCast(child, wxListBox)) != nullptr)
+            break;
+    if (!list)
+        return;
+    // A row as GTK draws it is the text with padding above and below.
+    const int row = list->GetCharHeight() + list->FromDIP(10);
+    const int screenHeight = wxDisplay(list).GetClientArea().height;
+    const int wanted = static_cast<int>(entries) * row + row / 2 + list->FromDIP(6);
+    list->SetMinSize(wxSize(list->GetMinSize().x, std::min(wanted, screenHeight * 2 / 3)));
+    dialog.GetSizer()->SetSizeHints(&dialog);
+    dialog.Layout();
+    dialog.Centre();
+}
 } // namespace
 
 int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices)
@@ -25,6 +52,15 @@ int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& 
     wxSingleChoiceDialog dialog(nullptr, message, caption, choices);
     dialog.SetSelection(0);
     dialog.SetIcon(ProgramIcon());
+    ShowEveryEntry(dialog, choices.size());
+    // F1 opens the help page of the chooser, as it does in the other prompts.
+    dialog.Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_F1 || !wxTheApp || !wxGetApp().helpController) {
+            event.Skip();
+            return;
+        }
+        wxGetApp().helpController->DisplaySection(kChooserHelpSection);
+    });
     if (dialog.ShowModal() != wxID_OK)
         return -1;
     return dialog.GetSelection();

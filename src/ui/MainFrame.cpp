@@ -595,11 +595,15 @@ void MainFrame::OnDisconnect(wxCommandEvent&)
     FocusButton(MainFrameIds::Get().connect);
 }
 
-void MainFrame::FocusButton(int id)
+void MainFrame::UpdateDefaultButton()
 {
-    // Return presses the next step: CONNECT, or once connected BACKUP NOW.
     if (auto* next = wxDynamicCast(FindWindow(connected ? wxID_OK : MainFrameIds::Get().connect), wxButton))
         next->SetDefault();
+}
+
+void MainFrame::FocusButton(int id)
+{
+    UpdateDefaultButton();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
     if (wxWindow* button = FindWindow(id); button && button->IsEnabled())
         button->SetFocus();

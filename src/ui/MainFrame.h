@@ -55,6 +55,7 @@ public:
     void SetManifestPath(const wxString& path) override;
     void SetRunStatus(RunStatus status) override;
     void SetRunTimes(const RunTimings::Figures& figures) override;
+    void SetFileCount(int saved, int expected) override;
 
     // Read by tests and dialogs.
     int GetHelpTopic() const { return helpTopic; }
@@ -71,7 +72,16 @@ public:
     {
         connected = isConnected;
         extendAllowed = isExtendAllowed;
+        UpdateDefaultButton();
     }
+    void SetCompanyForTests(const wxString& name, const wxString& id)
+    {
+        companyName = name;
+        realmID = id;
+        TransferDataToWindow();
+    }
+    // Return presses the next step: CONNECT, or once connected BACKUP NOW.
+    void UpdateDefaultButton();
 
 private:
     void CreateControls();
@@ -85,6 +95,8 @@ private:
     // The worker's latest message, and the progress box's text made of it.
     wxString WorkerMessage();
     wxString ProgressText();
+    // The company and the output folder, as the progress box names them.
+    wxString ProgressHeading() const;
 
     void OnShow(wxShowEvent& event);
     void TellFolderMissing(const wxString& missing);
@@ -167,4 +179,7 @@ private:
     bool quitAfterRun = false;
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;
+    // Guarded by messageLock like the message.
+    int filesSaved = 0;
+    int filesExpected = 0;
 };

@@ -2,6 +2,8 @@
 // progress dialog, the events between the two threads and the final message.
 #include "ui/MainFrame.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
@@ -21,6 +23,16 @@ const int kProgressRefreshMs = 500;
 const int kProgressStyle =
     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
 const char* const kCancellingText = "Cancelling, please wait...";
+// A longer output folder is shortened in its middle in the progress box.
+const size_t kProgressPathChars = 60;
+
+wxString ShortenedMiddle(const wxString& text, size_t most)
+{
+    if (text.length() <= most)
+        return text;
+    const size_t tail = most / 2;
+    return text.Left(most - tail - 1) + wxString::FromUTF8("\xE2\x80\xA6") + text.Right(tail);
+}
 
 // Once cancelled, the toolkit's box keeps its last message, which still asks
 // for the Cancel that is now disabled, until the worker has stopped (a
@@ -69,8 +81,14 @@ void MainFrame::StartWorker()
         return;
     }
 
-    progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
-                                          100, this, kProgressStyle);
+    {
+        wxCriticalSectionLocker lock(messageLock);
+        filesSaved = filesExpected = 0;
+    }
+    // As many lines as the messages that follow, so that none is cut off.
+    progressDialog =
+        new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n" + ProgressHeading() + "\n\n",
+                             100, this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
     progressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnProgressCancel, this, wxID_CANCEL);
     // Its close box would cancel at once: it asks first, as the window's does.
@@ -139,9 +157,34 @@ wxString MainFrame::WorkerMessage()
     return message;
 }
 
+void MainFrame::SetFileCount(int saved, int expected)
+{
+    wxCriticalSectionLocker lock(messageLock);
+    filesSaved = saved;
+    filesExpected = expected;
+}
+
 wxString MainFrame::ProgressText()
 {
-    return "Downloading, please wait or press [Cancel]\n" + WorkerMessage();
+    int saved, expected;
+    {
+        wxCriticalSectionLocker lock(messageLock);
+        saved = filesSaved;
+        expected = filesExpected;
+    }
+    wxString current = WorkerMessage();
+    // The file being fetched is the one after those saved.
+    if (expected > 0 && !current.empty())
+        current += wxString::Format("   file %d of %d", std::min(saved + 1, expected), expected);
+    // What is backed up and where to, so that a long run says what it is.
+    return "Downloading, please wait or press [Cancel]\n" + ProgressHeading() + "\n\n" + current;
+}
+
+wxString MainFrame::ProgressHeading() const
+{
+    // A static text would take an "&" of either for a mnemonic.
+    return "Company: " + wxControl::EscapeMnemonics(companyName) +
+           "\nInto: " + wxControl::EscapeMnemonics(ShortenedMiddle(outputFolder, kProgressPathChars));
 }
 
 void MainFrame::OnProgressCancel(wxEvent& event)

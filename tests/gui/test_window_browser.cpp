@@ -76,7 +76,10 @@ TEST(NoBrowser, TheAddressComesInABoxToCopyAndTheFlowGoesOn)
     interaction.WaitForBrowser(2000);
 
     EXPECT_EQ(real.Shown(), 1);
-    EXPECT_EQ(shown, kConsentURL);
+    // Laid out in lines of the box's own making; joined, they are the address.
+    wxString joined = shown;
+    joined.Replace("\n", "");
+    EXPECT_EQ(joined, kConsentURL);
     EXPECT_EQ(ClipboardText(), kConsentURL);
     EXPECT_GT(widthOnScreen, 0);
     EXPECT_LE(widthOnScreen, screenWidth);
