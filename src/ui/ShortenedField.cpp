@@ -44,7 +44,7 @@ ShortenedField::ShortenedField(wxWindow* parent, const wxString& name, Cut cut, 
 {
     if (plain) {
         // Text that can be read and copied, but does not invite typing.
-        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        SetBackgroundColour(parent->GetBackgroundColour());
         SetCursor(wxCursor(wxCURSOR_ARROW));
     }
     // The sizer gives the field its width; its value never widens the window.
