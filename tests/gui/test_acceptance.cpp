@@ -948,12 +948,21 @@ void Acceptance::Deauthorise()
                         "Cancel Quillvault's access to " + Company() +
                             "? Backups of it will need a new authorisation.",
                         wxID_YES);
+    // And afterwards says what happened and what comes next.
+    const wxString told =
+        "Quillvault's access to " + Company() + " is cancelled. To back it up again, connect and authorise Quillvault anew.";
+    dialogs->MessageBoxWhere(
+        "Quillvault Information",
+        [told](const wxString& text) {
+            wxString joined = text;
+            joined.Replace("\n", " ");
+            return joined == told;
+        },
+        "what De-authorise did", wxID_OK);
     Menu(ids.deauthorise);
+    RunUntil([this] { return dialogs->Done(); }, 10);
     ASSERT_TRUE(dialogs->Done()) << "still expected: " << dialogs->Remaining().utf8_str().data();
     EXPECT_EQ(Status(), "Done.");
-    EXPECT_TRUE(log->Has(wxLOG_Message, "Quillvault's access to " + Company() +
-                                            " is cancelled. To back it up again, connect and authorise Quillvault anew."))
-        << log->Dump().utf8_str().data();
     EXPECT_TRUE(log->Has(wxLOG_Status, "De-Authorising Access To " + Company()));
     EXPECT_FALSE(frame->IsConnected());
     EXPECT_EQ(Field("Company Name :"), "");

@@ -202,7 +202,10 @@ TEST_F(BackupRunControl, AfterARunTheKeyboardIsOnBackupNowAgain)
     ASSERT_TRUE(Connect());
     const auto expectResult = [this] {
         dialogs.MessageBoxWhere(
-            "Quillvault Information", [](const wxString& text) { return text.StartsWith("Downloaded "); },
+            "Quillvault Information",
+            [](const wxString& text) {
+                return text.StartsWith("The backup was cancelled; the files saved so far are kept.\nDownloaded ");
+            },
             "a run's result", wxID_CANCEL);
     };
     const auto cancel = [](wxProgressDialog* progress) { ClickButton(progress, wxID_CANCEL); };
