@@ -107,7 +107,8 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
                             " is about to open a web browser window to connect with QuickBooks Online.\n\n"
                             "When you log into QuickBooks in the browser, you will be asked to Authorise " +
                             name + "\nto access your account.\n" + after + "Please click OK to proceed.";
-    const bool proceed = c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", c.consentReason + notice);
+    const bool proceed =
+        c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", c.consentReason + notice);
     wxLogStatus(wxString());
     if (!proceed)
         return false;

@@ -83,8 +83,8 @@ int WidestEntry(wxTreeCtrl* tree, const wxTreeItemId& item, int depth)
     for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
          child = tree->GetNextChild(item, cookie)) {
         const int indent = static_cast<int>(tree->GetIndent()) * (depth + 1);
-        widest = std::max({widest, indent + tree->GetTextExtent(tree->GetItemText(child)).x,
-                           WidestEntry(tree, child, depth + 1)});
+        widest = std::max(
+            {widest, indent + tree->GetTextExtent(tree->GetItemText(child)).x, WidestEntry(tree, child, depth + 1)});
     }
     return widest;
 }

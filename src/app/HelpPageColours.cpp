@@ -42,7 +42,6 @@ wxString HelpPageColours::Recolour(const wxString& page, bool dark)
     const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     for (const auto& colour : kColours)
         text.Replace(colour.light,
-                     colour.dark ? wxString(colour.dark)
-                                 : "bgcolor=\"" + window.GetAsString(wxC2S_HTML_SYNTAX) + "\"");
+                     colour.dark ? wxString(colour.dark) : "bgcolor=\"" + window.GetAsString(wxC2S_HTML_SYNTAX) + "\"");
     return text;
 }

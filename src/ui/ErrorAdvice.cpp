@@ -26,13 +26,15 @@ const struct {
     {"Cannot listen on localhost", "", "Close the program that uses the port, or try again in a moment."},
     {"Re-Authorise Failed.", "", "The access stays as it was. Try Extend again later."},
     {"Time extension failed.", "", "The authorisation stays as it was until it ends; it can be extended next time."},
-    {"Failed to load QB file.", "", "The credential file could not be read: check that its folder is there and "
-                                     "readable, then connect again."},
+    {"Failed to load QB file.", "",
+     "The credential file could not be read: check that its folder is there and "
+     "readable, then connect again."},
     {"Error saving authorisation.", "", "Check that the credential file's folder is writable, then authorise again."},
     {"Error saving to", "file:", "Check that the output folder is writable and has free space, then back up again."},
     {"Error creating folder", "", "Check that the output folder is writable, or choose another with Change...."},
-    {"Error saving the backup manifest", "", "Check that the output folder is writable and has free space, then back "
-                                             "up again."},
+    {"Error saving the backup manifest", "",
+     "Check that the output folder is writable and has free space, then back "
+     "up again."},
     {"Can't create thread!", "", "The computer is short of resources: close other programs, then try again."},
     {"Not connected to QuickBooks", "", "Press CONNECT TO QUICKBOOKS first."},
     {"CompanyInfo:", "", "QuickBooks Online answered in a way this program does not understand: try again later."},

@@ -116,7 +116,8 @@ const MainFrameIds& MainFrameIds::Get()
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
+        for (int id :
+             {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
             held->emplace_back(id);
         return i;
     }();
@@ -554,11 +555,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                   "will soon expire.\nDo you want to automatically renew for "
-                                                   "another 180 days?\n",
-                                                   applicationName),
-                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                     "will soon expire.\nDo you want to automatically renew for "
+                                                     "another 180 days?\n",
+                                                     applicationName),
+                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();

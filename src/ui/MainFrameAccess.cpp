@@ -63,8 +63,7 @@ void MainFrame::OnReauthorise(wxCommandEvent&)
             TransferDataToWindow();
             wxLogStatus(this, "Done.");
             if (client.GetProtocol() == AuthProtocol::OAuth2)
-                wxLogMessage("Access to %s is renewed until %s.", companyName,
-                             client.GetAccessEnds().FormatISODate());
+                wxLogMessage("Access to %s is renewed until %s.", companyName, client.GetAccessEnds().FormatISODate());
         } else {
             wxLogError("Re-Authorise Failed.");
         }
@@ -90,10 +89,10 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         break;
     case CheckUpdates::Verdict::NewerAvailable: {
         ProgramMessageBox offer(nullptr,
-                              wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
-                                               "to download it?\n",
-                                               app.appName, listed),
-                              "Update Available", wxYES_NO);
+                                wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
+                                                 "to download it?\n",
+                                                 app.appName, listed),
+                                "Update Available", wxYES_NO);
         offer.SetIcon(ProgramIcon());
         if (offer.ShowModal() == wxID_YES) {
             // The product page follows the development override like every

@@ -87,9 +87,9 @@ void MainFrame::StartWorker()
         filesSaved = filesExpected = 0;
     }
     // As many lines as the messages that follow, so that none is cut off.
-    progressDialog =
-        new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n" + ProgressHeading() + "\n\n",
-                             100, this, kProgressStyle);
+    progressDialog = new wxProgressDialog(
+        "Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n" + ProgressHeading() + "\n\n", 100,
+        this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
     progressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnProgressCancel, this, wxID_CANCEL);
     // Its close box would cancel at once: it asks first, as the window's does.

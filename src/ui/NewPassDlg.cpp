@@ -34,7 +34,7 @@ NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString
     differLine = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "differ");
     // A warning's red, readable on the theme's background.
     differLine->SetForegroundColour(wxSystemSettings::GetAppearance().IsDark() ? wxColour(255, 130, 130)
-                                                                                : wxColour(170, 20, 20));
+                                                                               : wxColour(170, 20, 20));
     top->Add(differLine, 0, wxLEFT | wxRIGHT, 5);
     top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);

@@ -24,7 +24,8 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
     auto* messageRow = new wxBoxSizer(wxHORIZONTAL);
     top->Add(messageRow, 0, wxALL, 0);
     if (warning)
-        messageRow->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmapBundle(wxART_WARNING, wxART_MESSAGE_BOX),
+        messageRow->Add(new wxStaticBitmap(this, wxID_ANY,
+                                           wxArtProvider::GetBitmapBundle(wxART_WARNING, wxART_MESSAGE_BOX),
                                            wxDefaultPosition, wxDefaultSize, 0, "warning"),
                         0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     messageRow->Add(new wxStaticText(this, wxID_ANY, message), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

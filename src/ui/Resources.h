@@ -7,10 +7,10 @@
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 
-wxIcon ProgramIcon();          // "programicon", 48 x 48
-wxBitmap ProgramIconBitmap();  // "programiconbmp", 32 x 32
-wxBitmap AboutBackground();    // "aboutback", 33 x 211, stretched over the About box
-wxBitmap MakerLogo();          // the maker's logo, 60 x 62
+wxIcon ProgramIcon();         // "programicon", 48 x 48
+wxBitmap ProgramIconBitmap(); // "programiconbmp", 32 x 32
+wxBitmap AboutBackground();   // "aboutback", 33 x 211, stretched over the About box
+wxBitmap MakerLogo();         // the maker's logo, 60 x 62
 
 // The same pictures with their twice-as-large drawings, which a screen at
 // double scale shows instead of the small ones scaled up.

@@ -666,8 +666,10 @@ TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
         EXPECT_TRUE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
         EXPECT_EQ(user.Count(Kind::Confirm), 1);
         // The notice before the browser says why a new consent is needed.
-        EXPECT_TRUE(user.Last(Kind::Confirm).text.StartsWith("QuickBooks Online no longer accepts the stored "
-                                                             "authorisation of \"" + defaultName + "\""))
+        EXPECT_TRUE(user.Last(Kind::Confirm)
+                        .text.StartsWith("QuickBooks Online no longer accepts the stored "
+                                         "authorisation of \"" +
+                                         defaultName + "\""))
             << user.Last(Kind::Confirm).text;
         const auto requests = Requests();
         ASSERT_EQ(requests.size(), 2u);

@@ -945,12 +945,11 @@ void Acceptance::Deauthorise()
     sandbox->Control("/_control/requests?clear=1");
     // Asked first, since only a new consent undoes it.
     dialogs->MessageBox("De-authorise QuickBooks Access",
-                        "Cancel Quillvault's access to " + Company() +
-                            "? Backups of it will need a new authorisation.",
+                        "Cancel Quillvault's access to " + Company() + "? Backups of it will need a new authorisation.",
                         wxID_YES);
     // And afterwards says what happened and what comes next.
-    const wxString told =
-        "Quillvault's access to " + Company() + " is cancelled. To back it up again, connect and authorise Quillvault anew.";
+    const wxString told = "Quillvault's access to " + Company() +
+                          " is cancelled. To back it up again, connect and authorise Quillvault anew.";
     dialogs->MessageBoxWhere(
         "Quillvault Information",
         [told](const wxString& text) {

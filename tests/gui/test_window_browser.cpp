@@ -106,8 +106,7 @@ TEST(NoBrowser, NoBoxWhenTheOpenerStartsABrowser)
 
 TEST(NoBrowser, AfterCopyReturnClosesTheBoxAndTheAddressIsNeverHyphenated)
 {
-    BrowserAddressDlg box(nullptr, "No Web Browser Started", "Please open this address in a web browser:",
-                          kConsentURL);
+    BrowserAddressDlg box(nullptr, "No Web Browser Started", "Please open this address in a web browser:", kConsentURL);
     const size_t lineChars = MessageLineChars();
     bool okFocused = false;
     wxString shown;
@@ -146,16 +145,16 @@ TEST(NoBrowser, TheWaitingBoxOffersTheAddressAgain)
     interaction.OpenBrowser(kConsentURL);
     SetClipboardText("before");
     bool clicked = false;
-    const bool answered = interaction.WaitForRedirect("Waiting for QuickBooks Online", "Please authorise.", 10,
-                                                      [&](int) {
-                                                          for (wxWindow* window : wxTopLevelWindows)
-                                                              if (wxWindow* copy = window->FindWindow(wxID_COPY)) {
-                                                                  SaveScreenshot(window, "waiting-for-browser");
-                                                                  clicked = ClickButton(window, wxID_COPY);
-                                                                  (void)copy;
-                                                              }
-                                                          return true;
-                                                      });
+    const bool answered =
+        interaction.WaitForRedirect("Waiting for QuickBooks Online", "Please authorise.", 10, [&](int) {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (wxWindow* copy = window->FindWindow(wxID_COPY)) {
+                    SaveScreenshot(window, "waiting-for-browser");
+                    clicked = ClickButton(window, wxID_COPY);
+                    (void)copy;
+                }
+            return true;
+        });
     EXPECT_TRUE(answered);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(ClipboardText(), kConsentURL);

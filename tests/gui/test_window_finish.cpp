@@ -233,8 +233,7 @@ TEST(WindowFinish, AWrongPasswordPromptLooksLikeAWarning)
 {
     for (bool retry : {false, true}) {
         SCOPED_TRACE(retry);
-        PasswordDlg dialog(nullptr,
-                           retry ? "Invalid Password - Please try again" : "Please enter your password:",
+        PasswordDlg dialog(nullptr, retry ? "Invalid Password - Please try again" : "Please enter your password:",
                            "Enter Quillvault Password", retry);
         EXPECT_EQ(dialog.FindWindow("warning") != nullptr, retry);
         if (retry) {
@@ -384,8 +383,7 @@ TEST(WindowFinish, HelpOpensWithEveryTopicInSightAndNumberedOneWay)
             if (tree->ItemHasChildren(child)) {
                 EXPECT_TRUE(tree->IsExpanded(child)) << name;
             }
-            widest = std::max(widest, static_cast<int>(tree->GetIndent()) * (depth + 1) +
-                                          tree->GetTextExtent(name).x);
+            widest = std::max(widest, static_cast<int>(tree->GetIndent()) * (depth + 1) + tree->GetTextExtent(name).x);
             walk(child, depth + 1);
         }
     };
@@ -399,7 +397,8 @@ TEST(WindowFinish, HelpOpensWithEveryTopicInSightAndNumberedOneWay)
 
 TEST(WindowFinish, HelpPagesTakeTheColoursOfADarkTheme)
 {
-    const wxString page = "<body bgcolor=\"#ffffff\" text=\"#1a2a3a\" link=\"#1f5f8b\"><font color=\"#1f4e79\">x</font>";
+    const wxString page =
+        "<body bgcolor=\"#ffffff\" text=\"#1a2a3a\" link=\"#1f5f8b\"><font color=\"#1f4e79\">x</font>";
     EXPECT_EQ(HelpPageColours::Recolour(page, false), page);
     const wxString dark = HelpPageColours::Recolour(page, true);
     EXPECT_FALSE(dark.Contains("#ffffff")) << dark;
