@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include "app/HelpPageColours.h"
+#include "ui/FindInside.h"
 #include "ui/Resources.h"
 #include "ui/WindowPlacement.h"
 
@@ -64,17 +65,6 @@ bool HelpBook::DisplaySection(int sectionNo)
 }
 
 namespace {
-template <class T> T* FindInside(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* found = wxDynamicCast(child, T))
-            return found;
-        if (T* inner = FindInside<T>(child))
-            return inner;
-    }
-    return nullptr;
-}
-
 // The widest entry of the tree, as drawn at its depth.
 int WidestEntry(wxTreeCtrl* tree, const wxTreeItemId& item, int depth)
 {

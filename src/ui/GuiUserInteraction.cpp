@@ -17,6 +17,7 @@
 #include "ui/AuthCodeEntryDlg.h"
 #include "ui/BrowserAddressDlg.h"
 #include "ui/BrowserLaunch.h"
+#include "ui/FindInside.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
@@ -30,10 +31,7 @@ const int kChooserHelpSection = 6;
 // enough for every entry, up to most of the screen, beyond which it scrolls.
 void ShowEveryEntry(wxDialog& dialog, size_t entries)
 {
-    wxListBox* list = nullptr;
-    for (wxWindow* child : dialog.GetChildren())
-        if ((list = wxDynamicCast(child, wxListBox)) != nullptr)
-            break;
+    auto* list = FindInside<wxListBox>(&dialog);
     if (!list)
         return;
     // A row as GTK draws it is the text with padding above and below.

@@ -24,6 +24,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/ErrorAdvice.h"
+#include "ui/FindInside.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/MainFrame.h"
 #include "ui/MessageFit.h"
@@ -36,17 +37,6 @@
 namespace {
 
 const wxString kEllipsis = wxString::FromUTF8("\xE2\x80\xA6");
-
-template <class T> T* FindInside(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* found = wxDynamicCast(child, T))
-            return found;
-        if (T* inner = FindInside<T>(child))
-            return inner;
-    }
-    return nullptr;
-}
 
 // Presses a key as the X server delivers it to whatever has the focus.
 void PressKeyHere(int keyCode, int modifiers = wxMOD_NONE)
