@@ -233,10 +233,10 @@ class Gen:
         self.t = company.theme
 
     def recs(self, entity):
-        return self.c.records(entity)
+        return self.c.generated(entity)
 
     def active(self, entity):
-        return [x for x in self.c.records(entity) if x.get("Active", True)]
+        return [x for x in self.c.generated(entity) if x.get("Active", True)]
 
     def pick(self, entity):
         lst = self.active(entity)

@@ -148,7 +148,10 @@ class GeneratedCompanies(unittest.TestCase):
         cls.companies = company.build_companies("demo", 1, {})
 
     def each(self):
+        # The generated companies with books (the empty company has none to agree).
         for c in self.companies.values():
+            if not c.count("Invoice"):
+                continue
             with self.subTest(company=c.name):
                 yield c
 

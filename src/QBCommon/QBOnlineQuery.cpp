@@ -89,8 +89,12 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
             return false;
         // An access token that ran out in the middle of a run is renewed and
         // the request repeated, once.
-        if (renewed || status != 401 || !authorisation->RecoverFromRefusal())
+        if (renewed || status != 401)
             return true;
+        if (!authorisation->RecoverFromRefusal())
+            // The refusal's body says nothing the renewal has not said: the
+            // authorisation is gone, or the service failed to renew it.
+            return !authorisation->Lost() && !authorisation->ServiceTrouble();
         renewed = true;
     }
 }

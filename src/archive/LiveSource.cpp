@@ -59,7 +59,8 @@ LiveSource::~LiveSource()
     }
 }
 
-LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener, std::string& error)
+LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
+                                     const std::vector<std::string>& entities, std::string& error)
 {
     if (folder.empty()) {
         error = "cannot make a working folder in " + wxFileName::GetTempDir().utf8_string();
@@ -70,6 +71,8 @@ LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
     worker.outputFolder = folder;
     worker.saveJSON = true;
     worker.structuredJSON = false; // read back at once: no need to re-indent
+    for (const std::string& entity : entities)
+        worker.onlyEntities.push_back(wxString::FromUTF8(entity));
     const wxString message = worker.RunHere();
     if (listener && listener->IsCancelled())
         return Outcome::Cancelled;

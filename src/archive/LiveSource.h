@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -28,10 +29,17 @@ public:
     const wxString& Folder() const { return folder; }
 
     enum class Outcome { Read, Failed, Cancelled };
-    // Reads every record of the company `online` is connected to; `listener`
-    // sees progress and decides cancel. `error` is the run's final message
-    // on failure.
-    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error);
+    // Reads the records of the company `online` is connected to: of
+    // `entities` (and the company information) only, or of every entity
+    // type when it is empty. `listener` sees progress and decides cancel.
+    // `error` is the run's final message on failure.
+    Outcome Read(QBOnline& online, BackupListener* listener, const std::vector<std::string>& entities,
+                 std::string& error);
+    // Every entity type.
+    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error)
+    {
+        return Read(online, listener, std::vector<std::string>(), error);
+    }
 
     // After a successful Read: the records. Owned by this object.
     RecordSource& Records() { return *records; }
