@@ -23,9 +23,9 @@ const wxSize kHelpSize(860, 640);
 
 HelpBook::HelpBook() : wxHtmlHelpController(wxHF_DEFAULT_STYLE)
 {
-    // The toolkit's list of page filters is global: one is enough.
+    // The toolkit's list of page processors is global: one is enough.
     static const bool themed = [] {
-        wxHtmlWindow::AddFilter(new HelpPageColours);
+        wxHtmlWindow::AddGlobalProcessor(new HelpPageColours);
         return true;
     }();
     (void)themed;

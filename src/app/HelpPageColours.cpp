@@ -1,9 +1,6 @@
 #include "app/HelpPageColours.h"
 
-#include <wx/filesys.h>
 #include <wx/settings.h>
-#include <wx/sstream.h>
-#include <wx/stream.h>
 
 namespace {
 // The pages' own colours, and what each becomes on a dark background.
@@ -18,20 +15,10 @@ const struct {
 };
 } // namespace
 
-bool HelpPageColours::CanRead(const wxFSFile& file) const
+wxString HelpPageColours::Process(const wxString& text) const
 {
-    const wxString where = file.GetLocation().Lower();
-    return where.EndsWith(".html") || where.EndsWith(".htm");
-}
-
-wxString HelpPageColours::ReadFile(const wxFSFile& file) const
-{
-    wxInputStream* in = file.GetStream();
-    if (!in)
-        return wxString();
-    wxStringOutputStream out(nullptr, wxConvUTF8);
-    in->Read(out);
-    return Recolour(out.GetString(), wxSystemSettings::GetAppearance().IsDark());
+    // The window's own background says it: GTK's theme name may not.
+    return Recolour(text, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).GetLuminance() < 0.5);
 }
 
 wxString HelpPageColours::Recolour(const wxString& page, bool dark)

@@ -2,13 +2,13 @@
 // they are shown in the theme's colours instead of as a white page.
 #pragma once
 
-#include <wx/html/htmlfilt.h>
+#include <wx/object.h>
+#include <wx/html/htmlproc.h>
 
-class HelpPageColours : public wxHtmlFilter {
+class HelpPageColours : public wxHtmlProcessor {
 public:
-    bool CanRead(const wxFSFile& file) const override;
-    wxString ReadFile(const wxFSFile& file) const override;
+    wxString Process(const wxString& text) const override;
 
-    // A page's text in the colours of the current theme.
+    // A page's text in the colours of a dark theme, or as it is.
     static wxString Recolour(const wxString& page, bool dark);
 };
