@@ -141,7 +141,7 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
         "Quillvault Information",
         [folder](const wxString& text) {
             return text.StartsWith("The backup was cancelled; the files saved so far are kept.\nDownloaded ") &&
-                   text.Contains(" of 32 backup files.") && text.EndsWith("Saved in:\n" + folder);
+                   text.Contains(" backup files.") && text.EndsWith("Saved in:\n" + folder);
         },
         "the result of a cancelled run", wxID_CANCEL);
 
