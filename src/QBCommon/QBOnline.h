@@ -44,6 +44,17 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // The body of a POST data request.
+    struct RequestBody {
+        std::string contentType;
+        std::string bytes;
+    };
+    // A JSON data request to `path` under the company's URL ("invoice",
+    // "invoice/12", "upload"), with the percent-encoded `query` (may be
+    // empty), a GET without `body`, else a POST. The answer, whatever its
+    // status, is in the response file; false when none came (said why).
+    // A throttled answer sets IsThrottled().
+    bool SendDataRequest(const std::string& path, const std::string& query, const RequestBody* body);
     // A fresh temporary URL of the file of Attachable `id` on the storage
     // host, asked of the service like any data request.
     bool GetDownloadURL(const wxString& id, std::string& url);
@@ -107,7 +118,10 @@ private:
     // the request repeated once where the protocol allows, and a request
     // that met a passing fault (a server error, a broken connection) is sent
     // once more after a pause.
-    bool RequestData(const std::string& url, const std::string& query, bool json);
+    bool RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body = nullptr);
+    // DoRequestURLFile, a POST of `body` when there is one.
+    bool Transfer(const std::string& fullURL, const std::string& authorization, bool json, const std::string& shownURL,
+                  bool quietOnPassingFault, int* outcome, const RequestBody* body);
     void ResetSigning();
     // Stores the new authorisation dated today; on failure the connection ends.
     bool StoreAuthorisation();

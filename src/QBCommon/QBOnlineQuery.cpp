@@ -61,17 +61,17 @@ bool PassingFault(int result, long status)
 
 } // namespace
 
-bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json)
+bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body)
 {
     bool renewed = false;
     bool resubmitted = false;
     for (;;) {
         std::string fullURL;
         std::string authorization;
-        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization))
+        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization, body != nullptr))
             return false;
         int result = 0;
-        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL, !resubmitted, &result);
+        const bool sent = Transfer(fullURL, authorization, json, fullURL, !resubmitted, &result, body);
         WipeString(authorization);
         const long status = sent ? transfer.GetResponseCode() : 0;
         if (!resubmitted && !transfer.WasCancelled() && PassingFault(result, status)) {
@@ -107,11 +107,19 @@ bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signe
 bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                                 const std::string& shownURL, bool quietOnPassingFault, int* outcome)
 {
+    return Transfer(fullURL, authorization, json, shownURL, quietOnPassingFault, outcome, nullptr);
+}
+
+bool QBOnline::Transfer(const std::string& fullURL, const std::string& authorization, bool json,
+                        const std::string& shownURL, bool quietOnPassingFault, int* outcome, const RequestBody* body)
+{
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
-    const int result =
-        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "",
-                              authorization, -1, transfer.GetLimits().pageSeconds);
+    const wxString accept = json ? "application/json" : "";
+    const int result = body ? transfer.PostToFile(wxString::FromUTF8(fullURL), body->contentType, body->bytes,
+                                                  responseFilePath, accept, authorization)
+                            : transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, accept,
+                                                    authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {

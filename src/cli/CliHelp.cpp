@@ -35,7 +35,9 @@ const char* const kExitHelp = "Exit status:\n"
                               "  12 the service could not be reached or answered badly; try later (the\n"
                               "     authorisation is kept)\n"
                               "  13 diff: the two sides differ\n"
-                              "  14 diff: among the differences, a change dated in a closed period\n";
+                              "  14 diff: among the differences, a change dated in a closed period\n"
+                              "  15 restore: some records failed or conflicted (the report says which); the\n"
+                              "     rest of the plan was done\n";
 
 const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
                               "with the credential file, settings and messages of the Quillvault program.\n"
@@ -50,6 +52,7 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
                               "  verify        check backup runs against their manifests (offline)\n"
+                              "  restore       put records of a backup back, after showing the plan\n"
                               "  prune         remove the backups that keep rules do not hold on to\n"
                               "  export        seal one backup into a ZIP file for an auditor\n"
                               "  diff          what changed between two backups, or a backup and the\n"
@@ -179,6 +182,57 @@ const char* const kExport = "Usage: quillvault-cli export MANIFEST OUT.zip\n"
                             "with its SHA-256: quillvault-cli verify OUT.zip finds any change. A damaged\n"
                             "backup is refused; an existing OUT.zip is never replaced.\n";
 
+const char* const kRestore = "Usage: quillvault-cli restore BACKUP [--entity NAME [--id ID]...]...\n"
+                             "           [--changed-since DATE] [--to-company ID] [--remove-added]\n"
+                             "           [--allow-closed-period] [--force] (--plan | --apply) [--json]\n"
+                             "           [password options]\n"
+                             "       quillvault-cli restore --resume JOURNAL [--json] [password options]\n"
+                             "\n"
+                             "Puts records of a backup back into the company, compared with the company as\n"
+                             "it is now: a record gone from it is created again (with a new Id, which every\n"
+                             "restored record that refers to it follows), an inactive name-list record is made\n"
+                             "active again, a changed record gets the backup's members back (a sparse update),\n"
+                             "an unchanged one is left alone. BACKUP is a manifest, or a folder followed by the\n"
+                             "backup's time stamp; the backup must be a complete JSON or XML backup.\n"
+                             "Name lists come first (parents before children), then transactions, then the\n"
+                             "payments that link to them, then attachments, uploaded again from the backup.\n"
+                             "\n"
+                             "--plan prints the plan and writes nothing. --apply prints the plan and carries\n"
+                             "it out: just before each record is written its SyncToken is read again, and a\n"
+                             "record changed since the plan is left as it is and reported as a conflict. A\n"
+                             "record the service refuses is reported with the service's fault; the rest goes\n"
+                             "on. Every write carries a requestid, so a request sent again creates nothing\n"
+                             "twice. Each step goes into a restore journal beside the backup\n"
+                             "(<manifest>-restore-<date-time>.journal); a restore that was cancelled, killed\n"
+                             "or cut off finishes with --resume JOURNAL. At the end a report lists what was\n"
+                             "created (backup Id -> new Id), updated, made active again, removed, not\n"
+                             "restored, and the conflicts and failures.\n"
+                             "\n"
+                             "Options:\n"
+                             "  --entity NAME         only records of this entity type (repeatable)\n"
+                             "  --id ID               only this record of the --entity before it (repeatable)\n"
+                             "  --changed-since DATE  only records the company changed on or after DATE\n"
+                             "                        (YYYY-MM-DD), and those gone from it\n"
+                             "  --to-company ID       create every record in another company (a stored one,\n"
+                             "                        by company ID) meant to be empty; its name-list records\n"
+                             "                        of the same name (accounts: and type) are used instead\n"
+                             "  --force               with --to-company: also into a company with\n"
+                             "                        transactions; a damaged or incomplete backup all the same\n"
+                             "  --remove-added        also remove what the company has and the backup has not:\n"
+                             "                        transactions are deleted, name-list records made inactive\n"
+                             "  --allow-closed-period also restore changes dated on or before the closing date\n"
+                             "  --plan                print the plan only\n"
+                             "  --apply               carry the plan out\n"
+                             "  --json                the plan and the report as JSON\n"
+                             "  --resume JOURNAL      finish the restore of this journal\n"
+                             "\n"
+                             "Not restored, and listed in the plan: company information and preferences,\n"
+                             "tax codes and rates, currencies and budgets (the service does not let them be\n"
+                             "written); members the service computes (Id, SyncToken, MetaData, balances,\n"
+                             "totals); reconciliation status and bank-feed matches; changes on or before the\n"
+                             "closing date (unless --allow-closed-period); records that refer to one that is\n"
+                             "neither in the company nor restored.\n";
+
 const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME]... [--json] [--output FILE]\n"
                           "                           [--force] [--quiet]\n"
                           "       quillvault-cli diff BACKUP --live [--company NAME|ID] [--entity NAME]...\n"
@@ -210,11 +264,11 @@ const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME
                           "                  txnDate, members with path, old and new)\n"
                           "  --output FILE   write the result to FILE instead of standard output\n"
                           "  --force         compare a damaged or incomplete backup with what is there\n"
-    "  --quiet         no progress line on the terminal\n"
+                          "  --quiet         no progress line on the terminal\n"
                           "  --live          compare BACKUP with the company now: its records are read as\n"
                           "                  a backup reads them (same pauses, throttle waits and Ctrl+C),\n"
                           "                  into a private temporary folder that is removed afterwards;\n"
-    "                  with --entity, only those entity types are read\n"
+                          "                  with --entity, only those entity types are read\n"
                           "  --company NAME|ID  with --live: the stored company; by default the one with\n"
                           "                  the backup's company ID\n";
 
@@ -307,6 +361,8 @@ wxString HelpText(const wxString& command)
     } else if (command == "convert") {
         body = kConvert;
         password = false;
+    } else if (command == "restore") {
+        body = kRestore;
     } else if (command == "verify") {
         body = kVerify;
         password = false;
