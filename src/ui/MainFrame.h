@@ -16,6 +16,7 @@
 #include "backup/BackupListener.h"
 
 class GuiUserInteraction;
+class StoredCompanyChoice;
 class wxTextCtrl;
 
 // Window ids taken from the toolkit's id counter at program start, in this
@@ -63,6 +64,11 @@ public:
     const wxString& GetOutputFolder() const { return outputFolder; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
+    // Connects `other` to the stored company that `choice` names in the
+    // credential file (its password checked already), at the endpoints of
+    // this window's client and without any browser flow; false after saying
+    // why. `other` keeps asking `choice`, which must outlive it.
+    bool ConnectStoredCompany(QBOnline& other, StoredCompanyChoice& choice);
     wxProgressDialog* GetProgressDialog() const { return progressDialog; }
     bool IsExtendAllowed() const { return extendAllowed; }
     // Tests put the window into a connection state without a service.

@@ -14,6 +14,8 @@
 #include "ui/BusyCursor.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
+#include "ui/GuiUserInteraction.h"
+#include "ui/StoredCompanyChoice.h"
 
 void MainFrame::OnDeauthorise(wxCommandEvent&)
 {
@@ -47,8 +49,7 @@ void MainFrame::OnReauthorise(wxCommandEvent&)
             TransferDataToWindow();
             wxLogStatus(this, "Done.");
             if (client.GetProtocol() == AuthProtocol::OAuth2)
-                wxLogMessage("Access to %s is renewed until %s.", companyName,
-                             client.GetAccessEnds().FormatISODate());
+                wxLogMessage("Access to %s is renewed until %s.", companyName, client.GetAccessEnds().FormatISODate());
         } else {
             wxLogError("Re-Authorise Failed.");
         }
@@ -74,10 +75,10 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         break;
     case CheckUpdates::Verdict::NewerAvailable: {
         ProgramMessageBox offer(nullptr,
-                              wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
-                                               "to download it?\n",
-                                               app.appName, listed),
-                              "Update Available", wxYES_NO);
+                                wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
+                                                 "to download it?\n",
+                                                 app.appName, listed),
+                                "Update Available", wxYES_NO);
         offer.SetIcon(ProgramIcon());
         if (offer.ShowModal() == wxID_YES) {
             // The product page follows the development override like every
@@ -97,4 +98,23 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         break;
     }
     }
+}
+
+bool MainFrame::ConnectStoredCompany(QBOnline& other, StoredCompanyChoice& choice)
+{
+    const wxString& name = choice.Name();
+    other.SetUserInteraction(&choice);
+    other.SetEndpoints(client.GetEndpoints());
+    lockFile.SetUserInteraction(&choice);
+    BeginAppBusyCursor();
+    const bool done = lockFile.IsLoaded() && other.Connect(&lockFile, consumerKey, consumerSecret);
+    EndAppBusyCursor();
+    lockFile.SetUserInteraction(interaction.get());
+    if (!done && choice.AuthorisationWanted())
+        wxLogError("The authorisation of \"%s\" is no longer accepted: connect to it in the main window to "
+                   "authorise it again, then restore.",
+                   name);
+    else if (!done)
+        wxLogError("Could not connect to \"%s\".", name);
+    return done;
 }

@@ -1,0 +1,116 @@
+#include "ui/RestoreReportFrame.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "backup/CopyResponseOutput.h"
+#include "ui/Resources.h"
+
+namespace {
+
+wxString U(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+wxListCtrl* NewList(wxWindow* parent, const std::vector<std::pair<wxString, int>>& columns, const wxString& name)
+{
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN, wxDefaultValidator, name);
+    for (size_t i = 0; i < columns.size(); ++i)
+        list->InsertColumn(static_cast<long>(i), columns[i].first, wxLIST_FORMAT_LEFT,
+                           parent->FromDIP(columns[i].second));
+    return list;
+}
+
+} // namespace
+
+RestoreReportFrame::RestoreReportFrame(wxWindow* parent, restore::RestoreReport done, const wxString& companyName,
+                                       const wxString& journal)
+    : wxFrame(parent, wxID_ANY, "Restore Report: " + companyName, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "restoreReport"),
+      report(std::move(done))
+{
+    SetIcon(ProgramIcon());
+    auto* panel = new wxPanel(this);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    wxString text;
+    if (report.stopped)
+        text = "The restore stopped before the end (" + U(report.stopReason) +
+               "). What was written is kept and listed here; Restore... on the same backup offers to resume it "
+               "from its journal, which writes nothing twice.";
+    else if (report.Complete())
+        text = "Everything the plan said was done.";
+    else
+        text = "Some records were not restored: see the conflicts and failures below.";
+    outcome = new wxStaticText(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "outcome");
+    outcome->Wrap(FromDIP(700));
+    if (!report.Complete()) {
+        outcome->SetForegroundColour(wxColour(0xb0, 0x1c, 0x1c));
+        outcome->SetFont(outcome->GetFont().Bold());
+    }
+    column->Add(outcome, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(new wxStaticText(panel, wxID_ANY, "Journal: " + journal), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+
+    summary = NewList(panel, {{"Result", 200}, {"Records", 80}}, "summary");
+    for (const restore::ReportSection& section : restore::ReportSections(report)) {
+        const long row = summary->InsertItem(summary->GetItemCount(), section.words);
+        summary->SetItem(row, 1, wxString::Format("%d", static_cast<int>(section.lines->size())));
+    }
+    summary->SetMinSize(wxSize(-1, FromDIP(170)));
+    column->Add(summary, 0, wxEXPAND | wxALL, 10);
+
+    lines = NewList(panel, {{"Result", 130}, {"Entity", 110}, {"Id", 60}, {"New Id", 70}, {"Detail", 380}}, "lines");
+    for (const restore::ReportSection& section : restore::ReportSections(report))
+        for (const restore::RestoreReport::Line& line : *section.lines) {
+            const long row = lines->InsertItem(lines->GetItemCount(), section.words);
+            lines->SetItem(row, 1, U(line.entity));
+            lines->SetItem(row, 2, U(line.id));
+            lines->SetItem(row, 3, U(line.newId));
+            lines->SetItem(row, 4, U(line.detail));
+            if (section.lines == &report.conflicts || section.lines == &report.failures)
+                lines->SetItemBackgroundColour(row, wxColour(0xfd, 0xe2, 0xe1));
+        }
+    column->Add(lines, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* csv = new wxButton(panel, wxID_ANY, "Save as &CSV...", wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "saveCsv");
+    auto* close = new wxButton(panel, wxID_CLOSE, "&Close");
+    buttons->Add(csv, 0, wxALL, 5);
+    buttons->AddStretchSpacer();
+    buttons->Add(close, 0, wxALL, 5);
+    column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    panel->SetSizer(column);
+
+    csv->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    CreateStatusBar();
+    SetClientSize(FromDIP(wxSize(780, 560)));
+    CentreOnParent();
+}
+
+bool RestoreReportFrame::SaveAs(const wxString& path)
+{
+    if (!WriteOutputFile(path, restore::ReportCsv(report), false)) {
+        wxLogError("Error saving the restore report:\n%s", path);
+        return false;
+    }
+    return true;
+}
+
+void RestoreReportFrame::OnSave()
+{
+    wxFileDialog dialog(this, "Save the Restore Report as CSV", wxEmptyString, "Restore report.csv",
+                        "CSV files (*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (SaveAs(dialog.GetPath()))
+        wxLogStatus(this, "Saved %s", dialog.GetPath());
+    wxLog::FlushActive();
+}
