@@ -41,6 +41,7 @@ public:
     bool ChecksDone() const { return !checks; }
     const std::vector<RunListing>& Listed() const { return runs; }
     bool RestoreRunning() const { return restoreTask != nullptr; }
+    wxProgressDialog* RestoreProgress() const { return restoreProgress; }
     // Selects exactly the rows `rows`.
     void Select(const std::vector<int>& rows);
 
@@ -92,7 +93,7 @@ private:
     wxTimer restoreTimer;
     // The restore under way: its backup, what was chosen, and the company
     // written to (another one through a client of its own).
-    wxString restoreManifest;
+    wxString restoreManifest, restoreBackupName;
     restore::PlanOptions restoreOptions;
     QBOnline* restoreClient = nullptr;
     std::unique_ptr<StoredCompanyChoice> otherChoice;

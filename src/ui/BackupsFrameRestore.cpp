@@ -76,6 +76,7 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
         return;
     }
     restoreManifest = run.manifestPath;
+    restoreBackupName = run.manifest.companyName;
     bool cancelled = false;
     if (OfferResume(run, cancelled) || cancelled)
         return;
@@ -105,8 +106,8 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
     }
     const wxString heading = "From the backup of " + run.manifest.companyName + " (ID " + run.manifest.companyID +
                              ") taken " + run.manifest.started + ".";
-    RestoreDialog dialog(this, heading,
-                         sameConnected ? main->GetClient().GetCompanyName()
+    RestoreDialog dialog(this, wxControl::EscapeMnemonics(heading),
+                         sameConnected ? wxControl::EscapeMnemonics(main->GetClient().GetCompanyName())
                                        : wxString("connect to it in the main window first"),
                          sameConnected, std::move(entities), std::move(records), others);
     if (dialog.ShowModal() != wxID_OK)
@@ -264,7 +265,7 @@ void BackupsFrame::OnPlanned(wxThreadEvent&)
         return;
     }
     const wxString company = restoreClient->GetCompanyName();
-    RestorePlanDialog shown(this, task->plan, company);
+    RestorePlanDialog shown(this, task->plan, company, restoreBackupName);
     if (shown.ShowModal() != wxID_OK) {
         SetStatusText("The restore was cancelled at its plan: nothing was written.");
         return;

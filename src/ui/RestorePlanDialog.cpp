@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "compare/ComparisonText.h"
+#include "ui/ReportList.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -35,16 +36,6 @@ wxString ActionWords(Action action)
         return "cannot be restored";
     }
     return wxString();
-}
-
-wxListCtrl* NewList(wxWindow* parent, const std::vector<std::pair<wxString, int>>& columns, const wxString& name)
-{
-    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN, wxDefaultValidator, name);
-    for (size_t i = 0; i < columns.size(); ++i)
-        list->InsertColumn(static_cast<long>(i), columns[i].first, wxLIST_FORMAT_LEFT,
-                           parent->FromDIP(columns[i].second));
-    return list;
 }
 
 bool Shown(const restore::PlanItem& item)
@@ -81,7 +72,7 @@ wxString RestorePlanDialog::Question(const restore::RestorePlan& plan, const wxS
 }
 
 RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePlan& shownPlan,
-                                     const wxString& companyName)
+                                     const wxString& companyName, const wxString& backupName)
     : wxDialog(parent, wxID_ANY, "Restore Plan", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "restorePlan"),
       plan(shownPlan)
@@ -93,25 +84,26 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
         column->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
         return label;
     };
-    line("From the backup of company " + U(plan.backupCompany) + " taken " + U(plan.backupTime) + "\ninto " +
-         (plan.otherCompany ? "another company: " : "the same company as it is now: ") + companyName + " (ID " +
-         U(plan.target) + ")");
+    line(wxControl::EscapeMnemonics("From the backup of " + backupName + " (ID " + U(plan.backupCompany) + ") taken " +
+                                    U(plan.backupTime) + "\ninto " +
+                                    (plan.otherCompany ? "another company: " : "the same company as it is now: ") +
+                                    companyName + " (ID " + U(plan.target) + ")"));
     line("Closing date: " + (plan.closingDate.empty() ? wxString("none") : U(plan.closingDate)) +
          (plan.allowClosedPeriod ? " (changes on or before it are allowed)" : ""));
 
-    counts = NewList(this, {{"Action", 200}, {"Records", 80}}, "counts");
+    counts = NewReportList(this, {{"Action", 200}, {"Records", 80}}, "counts");
     for (Action action :
          {Action::Create, Action::Update, Action::Reactivate, Action::Remove, Action::None, Action::Impossible}) {
         const long row = counts->InsertItem(counts->GetItemCount(), ActionWords(action));
         counts->SetItem(row, 1, wxString::Format("%d", plan.Count(action)));
     }
+    FitListHeight(counts, 6);
     column->Add(counts, 0, wxEXPAND | wxALL, 10);
-    counts->SetMinSize(wxSize(-1, FromDIP(150)));
 
     const std::vector<std::pair<wxString, int>> columns = {
-        {"Action", 130}, {"Entity", 110}, {"Id", 60}, {"Name or number", 150}, {"What or why", 320}};
+        {"Action", 120}, {"Entity", 100}, {"Id", 50}, {"Name or number", 120}, {"What or why", 420}};
     line("What will be done:");
-    items = NewList(this, columns, "items");
+    items = NewReportList(this, columns, "items");
     column->Add(items, 3, wxEXPAND | wxALL, 10);
     for (size_t i = 0; i < plan.items.size(); ++i) {
         const restore::PlanItem& item = plan.items[i];
@@ -131,13 +123,16 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
         warning->SetForegroundColour(wxColour(0xb0, 0x1c, 0x1c));
         warning->SetFont(warning->GetFont().Bold());
     }
-    closed = NewList(this, columns, "closed");
+    closed = NewReportList(this, columns, "closed");
     for (size_t i : closedRows)
         AddItem(closed, plan.items[i]);
     column->Add(closed, closedRows.empty() ? 0 : 1, wxEXPAND | wxALL, 10);
     closed->Show(!closedRows.empty());
 
-    members = NewList(this, {{"Member", 240}, {"Now", 220}, {"After the restore", 220}}, "members");
+    detail = new wxStaticText(this, wxID_ANY, "Select a record to read all of what will be done to it.",
+                              wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "detail");
+    column->Add(detail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    members = NewReportList(this, {{"Member", 240}, {"Now", 220}, {"After the restore", 220}}, "members");
     column->Add(members, 2, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     if (!plan.notes.empty()) {
@@ -149,7 +144,7 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
 
     const int writes = Writes(plan);
     question = new wxStaticText(this, wxID_ANY,
-                                writes > 0 ? Question(plan, companyName)
+                                writes > 0 ? wxControl::EscapeMnemonics(Question(plan, companyName))
                                            : wxString("Nothing to restore: the chosen records are as in the backup, "
                                                       "or cannot be restored."),
                                 wxDefaultPosition, wxDefaultSize, 0, "question");
@@ -181,6 +176,14 @@ void RestorePlanDialog::ShowMembers(const std::vector<size_t>& rows, long row)
     if (row < 0 || static_cast<size_t>(row) >= rows.size())
         return;
     const restore::PlanItem& item = plan.items[rows[static_cast<size_t>(row)]];
+    wxString text = ActionWords(item.action) + ": " + U(item.entity) + " " + U(item.id);
+    if (!item.label.empty())
+        text += " (" + U(item.label) + ")";
+    if (!item.reason.empty())
+        text += ": " + U(item.reason);
+    detail->SetLabel(wxControl::EscapeMnemonics(text));
+    detail->Wrap(GetClientSize().x - FromDIP(20));
+    Layout();
     for (const compare::MemberChange& change : item.members) {
         // The comparison's older side is the backup, its newer the company now.
         const long at = members->InsertItem(members->GetItemCount(), U(change.path));

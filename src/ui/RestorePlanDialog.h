@@ -17,7 +17,9 @@ class wxStaticText;
 
 class RestorePlanDialog : public wxDialog {
 public:
-    RestorePlanDialog(wxWindow* parent, const restore::RestorePlan& plan, const wxString& companyName);
+    // `companyName` is the company written to, `backupName` the backed-up one.
+    RestorePlanDialog(wxWindow* parent, const restore::RestorePlan& plan, const wxString& companyName,
+                      const wxString& backupName);
 
     // The records the plan writes.
     static int Writes(const restore::RestorePlan& plan);
@@ -30,6 +32,7 @@ public:
     wxListCtrl* Closed() const { return closed; }
     wxListCtrl* Members() const { return members; }
     wxStaticText* QuestionLabel() const { return question; }
+    wxStaticText* Detail() const { return detail; }
 
 private:
     void ShowMembers(const std::vector<size_t>& rows, long row);
@@ -42,4 +45,5 @@ private:
     wxListCtrl* closed = nullptr;
     wxListCtrl* members = nullptr;
     wxStaticText* question = nullptr;
+    wxStaticText* detail = nullptr;
 };

@@ -7,8 +7,10 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "backup/CopyResponseOutput.h"
+#include "ui/ReportList.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -16,16 +18,6 @@ namespace {
 wxString U(const std::string& text)
 {
     return wxString::FromUTF8(text.c_str());
-}
-
-wxListCtrl* NewList(wxWindow* parent, const std::vector<std::pair<wxString, int>>& columns, const wxString& name)
-{
-    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN, wxDefaultValidator, name);
-    for (size_t i = 0; i < columns.size(); ++i)
-        list->InsertColumn(static_cast<long>(i), columns[i].first, wxLIST_FORMAT_LEFT,
-                           parent->FromDIP(columns[i].second));
-    return list;
 }
 
 } // namespace
@@ -55,17 +47,23 @@ RestoreReportFrame::RestoreReportFrame(wxWindow* parent, restore::RestoreReport 
         outcome->SetFont(outcome->GetFont().Bold());
     }
     column->Add(outcome, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    column->Add(new wxStaticText(panel, wxID_ANY, "Journal: " + journal), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    auto* journalRow = new wxBoxSizer(wxHORIZONTAL);
+    journalRow->Add(new wxStaticText(panel, wxID_ANY, "Journal:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    journalRow->Add(new wxTextCtrl(panel, wxID_ANY, journal, wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
+                                   wxDefaultValidator, "journal"),
+                    1, wxALIGN_CENTER_VERTICAL);
+    column->Add(journalRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
-    summary = NewList(panel, {{"Result", 200}, {"Records", 80}}, "summary");
+    summary = NewReportList(panel, {{"Result", 200}, {"Records", 80}}, "summary");
     for (const restore::ReportSection& section : restore::ReportSections(report)) {
         const long row = summary->InsertItem(summary->GetItemCount(), section.words);
         summary->SetItem(row, 1, wxString::Format("%d", static_cast<int>(section.lines->size())));
     }
-    summary->SetMinSize(wxSize(-1, FromDIP(170)));
+    FitListHeight(summary, 7);
     column->Add(summary, 0, wxEXPAND | wxALL, 10);
 
-    lines = NewList(panel, {{"Result", 130}, {"Entity", 110}, {"Id", 60}, {"New Id", 70}, {"Detail", 380}}, "lines");
+    lines =
+        NewReportList(panel, {{"Result", 130}, {"Entity", 110}, {"Id", 60}, {"New Id", 70}, {"Detail", 380}}, "lines");
     for (const restore::ReportSection& section : restore::ReportSections(report))
         for (const restore::RestoreReport::Line& line : *section.lines) {
             const long row = lines->InsertItem(lines->GetItemCount(), section.words);
