@@ -41,11 +41,12 @@ RestoreReportFrame::RestoreReportFrame(wxWindow* parent, restore::RestoreReport 
     else
         text = "Some records were not restored: see the conflicts and failures below.";
     outcome = new wxStaticText(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "outcome");
-    outcome->Wrap(FromDIP(700));
     if (!report.Complete()) {
         outcome->SetForegroundColour(wxColour(0xb0, 0x1c, 0x1c));
         outcome->SetFont(outcome->GetFont().Bold());
     }
+    // Wrapped in the font it is drawn in.
+    outcome->Wrap(FromDIP(740));
     column->Add(outcome, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     auto* journalRow = new wxBoxSizer(wxHORIZONTAL);
     journalRow->Add(new wxStaticText(panel, wxID_ANY, "Journal:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
