@@ -18,12 +18,13 @@ wxString U(const std::string& text)
     return wxString::FromUTF8(text.c_str());
 }
 
-// What each action does, in words.
-wxString ActionWords(Action action)
+// What each action does, in words: into another company every record is
+// new there.
+wxString ActionWords(Action action, bool otherCompany)
 {
     switch (action) {
     case Action::Create:
-        return "create again";
+        return otherCompany ? "create" : "create again";
     case Action::Update:
         return "update";
     case Action::Reactivate:
@@ -43,9 +44,9 @@ bool Shown(const restore::PlanItem& item)
     return item.action != Action::None || !item.matchedId.empty();
 }
 
-void AddItem(wxListCtrl* list, const restore::PlanItem& item)
+void AddItem(wxListCtrl* list, const restore::PlanItem& item, bool otherCompany)
 {
-    const long row = list->InsertItem(list->GetItemCount(), ActionWords(item.action));
+    const long row = list->InsertItem(list->GetItemCount(), ActionWords(item.action, otherCompany));
     list->SetItem(row, 1, U(item.entity));
     list->SetItem(row, 2, U(item.id));
     list->SetItem(row, 3, U(item.label));
@@ -94,7 +95,7 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
     counts = NewReportList(this, {{"Action", 200}, {"Records", 80}}, "counts");
     for (Action action :
          {Action::Create, Action::Update, Action::Reactivate, Action::Remove, Action::None, Action::Impossible}) {
-        const long row = counts->InsertItem(counts->GetItemCount(), ActionWords(action));
+        const long row = counts->InsertItem(counts->GetItemCount(), ActionWords(action, plan.otherCompany));
         counts->SetItem(row, 1, wxString::Format("%d", plan.Count(action)));
     }
     FitListHeight(counts, 6);
@@ -113,7 +114,7 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
             closedRows.push_back(i);
             continue;
         }
-        AddItem(items, item);
+        AddItem(items, item, plan.otherCompany);
         itemRows.push_back(i);
     }
     if (!closedRows.empty()) {
@@ -125,7 +126,7 @@ RestorePlanDialog::RestorePlanDialog(wxWindow* parent, const restore::RestorePla
     }
     closed = NewReportList(this, columns, "closed");
     for (size_t i : closedRows)
-        AddItem(closed, plan.items[i]);
+        AddItem(closed, plan.items[i], plan.otherCompany);
     column->Add(closed, closedRows.empty() ? 0 : 1, wxEXPAND | wxALL, 10);
     closed->Show(!closedRows.empty());
 
@@ -176,7 +177,7 @@ void RestorePlanDialog::ShowMembers(const std::vector<size_t>& rows, long row)
     if (row < 0 || static_cast<size_t>(row) >= rows.size())
         return;
     const restore::PlanItem& item = plan.items[rows[static_cast<size_t>(row)]];
-    wxString text = ActionWords(item.action) + ": " + U(item.entity) + " " + U(item.id);
+    wxString text = ActionWords(item.action, plan.otherCompany) + ": " + U(item.entity) + " " + U(item.id);
     if (!item.label.empty())
         text += " (" + U(item.label) + ")";
     if (!item.reason.empty())

@@ -1,7 +1,8 @@
 // Restore... in the Backups window against the local sandbox: a deleted
 // invoice chosen in the dialog, its plan shown and accepted, written, and
 // the report read and saved; Cancel at the plan writes nothing; a restore of
-// edited customers cancelled while it writes is resumed from its journal.
+// edited customers cancelled while it writes is resumed from its journal;
+// classes copied into another, empty company chosen in the dialog.
 #include <memory>
 #include <set>
 #include <string>
@@ -9,11 +10,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/radiobut.h>
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 
@@ -40,6 +44,9 @@ using archive::Value;
 namespace {
 
 const char* const kRealm = "123146096291789";
+// The sandbox's empty company.
+const char* const kEmptyRealm = "123146096291791";
+const char* const kEmptyCompany = "Juniper Empty Test Co";
 
 Value Json(const std::string& text)
 {
@@ -113,10 +120,9 @@ protected:
 
     QBOnline& Client() { return (*frame)->GetClient(); }
 
-    std::vector<Value> Records(const std::string& entity) const
+    std::vector<Value> Records(const std::string& entity, const std::string& realm = kRealm) const
     {
-        const Value answer =
-            Json(sandbox.Control("/_control/records?realm=" + std::string(kRealm) + "&entity=" + entity));
+        const Value answer = Json(sandbox.Control("/_control/records?realm=" + realm + "&entity=" + entity));
         const Value* records = answer.IsObject() ? answer.Find("records") : nullptr;
         return records ? records->items() : std::vector<Value>();
     }
@@ -397,8 +403,63 @@ TEST_F(RestoreWindow, ARestoreCancelledWhileWritingIsResumedFromItsJournal)
     ASSERT_NE(finished, nullptr) << dialogs.Remaining().utf8_str().data();
     EXPECT_TRUE(dialogs.Done());
     EXPECT_EQ(finished->Outcome()->GetLabel(), "Everything the plan said was done.");
-    EXPECT_EQ(finished->Summary()->GetItemText(1, 1), wxString::Format("%d", edited)) << "the report counts the earlier run's records too";
+    EXPECT_EQ(finished->Summary()->GetItemText(1, 1), wxString::Format("%d", edited))
+        << "the report counts the earlier run's records too";
     for (const Value& customer : customers)
         EXPECT_EQ(Member(Read("Customer", Member(customer, "Id")), "Notes"), Member(customer, "Notes"));
     EXPECT_EQ(Journals().size(), 1u) << "the resume goes on in the same journal";
+}
+
+TEST_F(RestoreWindow, ClassesGoIntoAnotherCompanyChosenInTheDialog)
+{
+    QBOnline other;
+    ASSERT_TRUE(AuthoriseAnotherCompany(frame->get(), sandbox, user, other, kEmptyRealm));
+    other.Disconnect();
+    EXPECT_EQ(Client().GetRealmID(), kRealm) << "the window stays with its company";
+    const std::vector<Value> classes = Records("Class");
+    ASSERT_FALSE(classes.empty());
+    ASSERT_TRUE(Records("Class", kEmptyRealm).empty());
+    OpenBackups();
+
+    wxArrayString offered;
+    dialogs.Dialog<RestoreDialog>(
+        "Restore",
+        [&](RestoreDialog* dialog) {
+            Press(dialog, "noEntities");
+            wxCheckListBox* types = dialog->EntityList();
+            types->Check(static_cast<unsigned>(types->FindString("Class")));
+            offered = dialog->OtherChoice()->GetStrings();
+            ASSERT_TRUE(dialog->OtherTarget()->IsEnabled());
+            dialog->OtherTarget()->SetValue(true);
+            wxCommandEvent chosen(wxEVT_RADIOBUTTON, dialog->OtherTarget()->GetId());
+            dialog->OtherTarget()->ProcessWindowEvent(chosen);
+            dialog->OtherChoice()->SetStringSelection(kEmptyCompany);
+            EXPECT_FALSE(dialog->RemoveAdded()->IsEnabled()) << "nothing was added to another company since";
+            SaveScreenshot(dialog, "restore-dialog-other-company");
+        },
+        wxEmptyString);
+    wxString heading, question;
+    dialogs.Dialog<RestorePlanDialog>(
+        "Restore Plan",
+        [&](RestorePlanDialog* plan) {
+            EXPECT_EQ(plan->Counts()->GetItemText(0, 1), wxString::Format("%d", static_cast<int>(classes.size())));
+            question = plan->QuestionLabel()->GetLabelText();
+            SaveScreenshot(plan, "restore-plan-other-company");
+        },
+        wxEmptyString, wxID_OK);
+    Press(backups, "restore");
+    RestoreReportFrame* report = WaitForReport();
+    ASSERT_NE(report, nullptr) << dialogs.Remaining().utf8_str().data();
+    EXPECT_EQ(offered, wxArrayString(1, wxString(kEmptyCompany))) << "the stored companies but the backed-up one";
+    EXPECT_EQ(question,
+              wxString::Format("Restore %d records into %s?", static_cast<int>(classes.size()), kEmptyCompany));
+    EXPECT_EQ(report->Outcome()->GetLabel(), "Everything the plan said was done.");
+
+    std::set<std::string> names, copied;
+    for (const Value& record : classes)
+        names.insert(Member(record, "Name"));
+    for (const Value& record : Records("Class", kEmptyRealm))
+        copied.insert(Member(record, "Name"));
+    EXPECT_EQ(copied, names);
+    EXPECT_EQ(Records("Class").size(), classes.size()) << "the backed-up company is left alone";
 }
