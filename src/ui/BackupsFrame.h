@@ -78,6 +78,8 @@ private:
     void OnApplied(wxThreadEvent& event);
     void StartRestoreProgress(const wxString& title);
     void OnRestoreTimer(wxTimerEvent& event);
+    // The step that has ended: its progress box closed.
+    std::unique_ptr<RestoreTask> EndRestoreStep();
 
     MainFrame* main;
     wxString folder;

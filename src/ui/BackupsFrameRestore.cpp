@@ -236,12 +236,17 @@ void BackupsFrame::OnRestoreTimer(wxTimerEvent&)
         restoreTask->Cancel();
 }
 
-void BackupsFrame::OnPlanned(wxThreadEvent&)
+std::unique_ptr<RestoreTask> BackupsFrame::EndRestoreStep()
 {
     restoreTimer.Stop();
     delete restoreProgress;
     restoreProgress = nullptr;
-    std::unique_ptr<RestoreTask> task = std::move(restoreTask);
+    return std::move(restoreTask);
+}
+
+void BackupsFrame::OnPlanned(wxThreadEvent&)
+{
+    std::unique_ptr<RestoreTask> task = EndRestoreStep();
     if (!task || !restoreClient)
         return;
     if (task->planCancelled) {
@@ -284,10 +289,7 @@ void BackupsFrame::OnPlanned(wxThreadEvent&)
 
 void BackupsFrame::OnApplied(wxThreadEvent&)
 {
-    restoreTimer.Stop();
-    delete restoreProgress;
-    restoreProgress = nullptr;
-    std::unique_ptr<RestoreTask> task = std::move(restoreTask);
+    std::unique_ptr<RestoreTask> task = EndRestoreStep();
     if (!task || !restoreClient)
         return;
     const wxString company = restoreClient->GetCompanyName();

@@ -40,14 +40,12 @@ void RestoreTask::Start()
 
 void RestoreTask::SetMessage(wxString text)
 {
-    std::lock_guard<std::mutex> lock(messageLock);
-    message = text;
+    message.Set(text);
 }
 
 wxString RestoreTask::Progress()
 {
-    std::lock_guard<std::mutex> lock(messageLock);
-    return message;
+    return message.Get();
 }
 
 void RestoreTask::MakePlan()

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "restore/RestorePlan.h"
 #include "restore/RestorePlanner.h"
 #include "restore/RestoreReport.h"
+#include "ui/ThreadMessage.h"
 
 class QBOnline;
 
@@ -73,6 +73,5 @@ private:
     std::atomic<bool> cancelled{false};
     std::atomic<int> itemsDone{0};
     std::atomic<int> itemsTotal{0};
-    std::mutex messageLock;
-    wxString message;
+    ThreadMessage message;
 };

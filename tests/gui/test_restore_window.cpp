@@ -69,16 +69,6 @@ public:
     void QueueWorkerEvent(int) override {}
 };
 
-void Press(wxWindow* parent, const wxString& name)
-{
-    auto* button = wxDynamicCast(wxWindow::FindWindowByName(name, parent), wxButton);
-    ASSERT_NE(button, nullptr) << name;
-    ASSERT_TRUE(button->IsEnabled()) << name;
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->ProcessWindowEvent(event);
-}
-
 // The row of `list` whose columns 1 and 2 (entity and Id) are these; -1.
 long RowOf(wxListCtrl* list, const std::string& entity, const std::string& id, int entityColumn = 1)
 {
@@ -194,7 +184,7 @@ protected:
                                                const char* known, const wxString& shot)
     {
         return [entity, records, known, shot](RestoreDialog* dialog) {
-            Press(dialog, "noEntities");
+            PressNamed(dialog, "noEntities");
             for (const Value& record : records) {
                 dialog->Search()->SetValue(wxString::FromUTF8(Member(record, known)));
                 PumpEvents();
@@ -269,7 +259,7 @@ TEST_F(RestoreWindow, ADeletedInvoiceIsChosenPlannedConfirmedAndPutBack)
             SaveScreenshot(plan, "restore-plan");
         },
         wxEmptyString, wxID_OK);
-    Press(backups, "restore");
+    PressNamed(backups, "restore");
     RestoreReportFrame* report = WaitForReport();
     ASSERT_NE(report, nullptr) << "still expected: " << dialogs.Remaining().utf8_str().data();
     EXPECT_TRUE(dialogs.Done());
@@ -322,7 +312,7 @@ TEST_F(RestoreWindow, CancelAtThePlanWritesNothing)
             EXPECT_TRUE(plan->GetDefaultItem() == cancel) << "Enter alone does not write";
         },
         wxEmptyString, wxID_CANCEL);
-    Press(backups, "restore");
+    PressNamed(backups, "restore");
     ASSERT_TRUE(WaitUntil([&] { return dialogs.Done() && !backups->RestoreRunning(); }, 120))
         << "still expected: " << dialogs.Remaining().utf8_str().data();
     WaitUntil([] { return false; }, 1);
@@ -360,7 +350,7 @@ TEST_F(RestoreWindow, ARestoreCancelledWhileWritingIsResumedFromItsJournal)
             SaveScreenshot(plan, "restore-plan-updates");
         },
         wxEmptyString, wxID_OK);
-    Press(backups, "restore");
+    PressNamed(backups, "restore");
     ASSERT_TRUE(WaitUntil([&] { return dialogs.Done(); }, 120)) << dialogs.Remaining().utf8_str().data();
     // Every write takes a while; Cancel comes in the middle.
     sandbox.Control("/_control/inject?kind=slow&ms=700&seconds=60");
@@ -398,7 +388,7 @@ TEST_F(RestoreWindow, ARestoreCancelledWhileWritingIsResumedFromItsJournal)
                    text.Contains(journal);
         },
         "the offer to resume", wxID_YES);
-    Press(backups, "restore");
+    PressNamed(backups, "restore");
     RestoreReportFrame* finished = WaitForReport();
     ASSERT_NE(finished, nullptr) << dialogs.Remaining().utf8_str().data();
     EXPECT_TRUE(dialogs.Done());
@@ -425,7 +415,7 @@ TEST_F(RestoreWindow, ClassesGoIntoAnotherCompanyChosenInTheDialog)
     dialogs.Dialog<RestoreDialog>(
         "Restore",
         [&](RestoreDialog* dialog) {
-            Press(dialog, "noEntities");
+            PressNamed(dialog, "noEntities");
             wxCheckListBox* types = dialog->EntityList();
             types->Check(static_cast<unsigned>(types->FindString("Class")));
             offered = dialog->OtherChoice()->GetStrings();
@@ -447,7 +437,7 @@ TEST_F(RestoreWindow, ClassesGoIntoAnotherCompanyChosenInTheDialog)
             SaveScreenshot(plan, "restore-plan-other-company");
         },
         wxEmptyString, wxID_OK);
-    Press(backups, "restore");
+    PressNamed(backups, "restore");
     RestoreReportFrame* report = WaitForReport();
     ASSERT_NE(report, nullptr) << dialogs.Remaining().utf8_str().data();
     EXPECT_EQ(offered, wxArrayString(1, wxString(kEmptyCompany))) << "the stored companies but the backed-up one";
