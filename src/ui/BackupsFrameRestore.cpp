@@ -105,7 +105,7 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
         return;
     }
     const wxString heading = "From the backup of " + run.manifest.companyName + " (ID " + run.manifest.companyID +
-                             ") taken " + run.manifest.started + ".";
+                             ") taken " + list->GetItemText(rows[0], 1) + ".";
     RestoreDialog dialog(this, wxControl::EscapeMnemonics(heading),
                          sameConnected ? wxControl::EscapeMnemonics(main->GetClient().GetCompanyName())
                                        : wxString("connect to it in the main window first"),
