@@ -23,7 +23,7 @@
 bool QBOnline::GetQueryToFile(const wxString& query, bool json)
 {
     throttled = false;
-    if (!connected || !authorisation) {
+    if (!connected || !Authorisation()) {
         wxLogError("Not connected to QuickBooks Online!");
         return false;
     }
@@ -68,8 +68,15 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
     for (;;) {
         std::string fullURL;
         std::string authorization;
-        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization, body != nullptr))
-            return false;
+        CompanyAuthorisation* const shared = Authorisation();
+        {
+            std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+            if (!shared || !shared->AuthoriseRequest(url, query, fullURL, authorization, body != nullptr))
+                return false;
+        }
+        // The service meters reads; writes are not metered.
+        if (!body)
+            ++Owner().dataReads;
         int result = 0;
         const bool sent = Transfer(fullURL, authorization, json, fullURL, !resubmitted, &result, body);
         WipeString(authorization);
@@ -91,10 +98,11 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
         // the request repeated, once.
         if (renewed || status != 401)
             return true;
-        if (!authorisation->RecoverFromRefusal())
+        std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+        if (!shared->RecoverFromRefusal())
             // The refusal's body says nothing the renewal has not said: the
             // authorisation is gone, or the service failed to renew it.
-            return !authorisation->Lost() && !authorisation->ServiceTrouble();
+            return !shared->Lost() && !shared->ServiceTrouble();
         renewed = true;
     }
 }

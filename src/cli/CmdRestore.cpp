@@ -172,7 +172,11 @@ int Apply(QBOnline& client, const restore::RestorePlan& plan, restore::RestoreJo
     Print(json ? restore::ReportJson(report) : restore::ReportText(report));
     if (report.stopped) {
         console.Err("Not finished: quillvault-cli restore --resume \"" + journal.Path() + "\" goes on from here.");
-        return CancelRequested() ? kExitCancelled : kExitBackup;
+        if (CancelRequested())
+            return kExitCancelled;
+        if (client.AuthorisationLost())
+            return kExitAuthorisation;
+        return journal.Healthy() ? kExitServiceTrouble : kExitBackup;
     }
     return report.Complete() ? kExitOk : kExitRestorePartial;
 }
@@ -278,7 +282,9 @@ int RunRestore(const CommandArgs& arguments)
         }
         if (outcome == archive::LiveSource::Outcome::Failed) {
             console.Err("The company could not be read: " + Wx(why));
-            return kExitAuthorisation;
+            if (client.AuthorisationLost())
+                return kExitAuthorisation;
+            return client.ServiceTrouble() ? kExitServiceTrouble : kExitBackup;
         }
     }
 

@@ -239,10 +239,13 @@ private:
             report.failures.push_back(line);
             return;
         case WriteResult::Outcome::NoAnswer:
+            // The request may have arrived: the journal has it as sent, and
+            // a resume sends it again under its requestid. Without answers
+            // the rest would fail alike, so the restore stops here.
             line.detail = result.fault.empty() ? "no answer" : result.fault;
             report.failures.push_back(line);
-            if (hooks.cancelled && hooks.cancelled())
-                Stop("cancelled");
+            Stop(hooks.cancelled && hooks.cancelled() ? "cancelled"
+                                                      : "no answer from QuickBooks Online: " + line.detail);
             return;
         }
     }

@@ -36,6 +36,31 @@ void AddNotes(archive::RecordSource& backup, const PlanOptions& options, Restore
 
 // Records that refer to one that is neither in the company nor restored
 // cannot be restored; that may in turn stop records referring to them.
+// In the same company, the references to records this plan creates again,
+// told in the reason: they follow the new Ids.
+void NameLinksToNewIds(RestorePlan& plan, const std::set<Key>& gone)
+{
+    std::set<Key> created;
+    for (const PlanItem& item : plan.items)
+        if (item.action == Action::Create)
+            created.insert({item.entity, item.id});
+    for (PlanItem& item : plan.items) {
+        if (item.action != Action::Create && item.action != Action::Update && item.action != Action::Reactivate)
+            continue;
+        std::set<std::string> follows;
+        ForEachRef(item.entity, item.body, [&](const std::string& entity, const std::string& id, std::string&) {
+            if (gone.count({entity, id}) && created.count({entity, id}))
+                follows.insert(entity + " " + id);
+            return false;
+        });
+        std::string names;
+        for (const std::string& name : follows)
+            names += (names.empty() ? "" : ", ") + name;
+        if (!names.empty())
+            item.reason += "; its link to " + names + " follows the new Id";
+    }
+}
+
 void CheckReferences(RestorePlan& plan, const std::set<Key>& gone, const std::set<std::string>& heldTypes)
 {
     for (bool changed = true; changed;) {
@@ -66,6 +91,7 @@ void CheckReferences(RestorePlan& plan, const std::set<Key>& gone, const std::se
             changed = true;
         }
     }
+    NameLinksToNewIds(plan, gone);
 }
 
 // The service refuses a reference to an inactive name-list record: such a

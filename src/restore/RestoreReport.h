@@ -18,7 +18,8 @@ struct RestoreReport {
         std::string detail;
     };
     std::vector<Line> created, updated, reactivated, removed, skipped, conflicts, failures;
-    // Stopped early by a cancel, or because the journal could not be written.
+    // Stopped early: by a cancel, a request that got no answer, or a journal
+    // that could not be written.
     bool stopped = false;
     std::string stopReason;
 

@@ -353,6 +353,8 @@ TEST_F(RestoreSandbox, SelectiveRestoreOfFourBrokenRecords)
     EXPECT_EQ(actions, "update Customer " + customerId + "\nreactivate Item " + itemId + "\ncreate Invoice " +
                            invoiceId + "\ncreate Payment " + paymentId + "\n")
         << plan.out;
+    // The payment's link to the invoice created again.
+    EXPECT_NE(plan.out.find("its link to Invoice " + invoiceId + " follows the new Id"), std::string::npos) << plan.out;
 
     RunResult applied = RunCli(WithPassword({"restore", manifest, "--apply"}), Env());
     ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
@@ -427,8 +429,9 @@ TEST_F(RestoreSandbox, ARecordChangedSinceThePlanIsAConflict)
     EXPECT_EQ(Member(user.Read("Customer", second), "Notes"), Member(customers[1], "Notes"));
 }
 
-// Done when: a restore stopped and killed at random moments, several times,
-// finishes with --resume and no record exists twice.
+// Done when: a restore stopped, cut off from the service and killed at
+// random moments, several times, finishes with --resume and no record exists
+// twice.
 TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
 {
     const RunResult second = AuthoriseThroughTerminal(sandbox, profile, kEmptyRealm);
@@ -452,6 +455,20 @@ TEST_F(RestoreSandbox, KilledAgainAndAgainThenResumedCreatesNothingTwice)
     EXPECT_NE(stopped.err.find("quillvault-cli restore --resume \"" + journalPath + "\" goes on from here"),
               std::string::npos)
         << stopped.err;
+
+    // Then the service stops answering in the middle: the restore stops too,
+    // to be resumed later.
+    {
+        CliProcess broken(WithPassword({"restore", "--resume", journalPath}), Env());
+        ASSERT_TRUE(broken.WaitForOutput(std::regex("Restoring ")));
+        // Every request for a while, the one sent again after a pause too.
+        sandbox.Control("/_control/inject?kind=reset&seconds=4");
+        const RunResult result = broken.Finish();
+        sandbox.Control("/_control/inject?kind=clear");
+        EXPECT_EQ(result.status, 12) << result.out << result.err;
+        EXPECT_NE(result.out.find("Stopped before the end: no answer from QuickBooks Online"), std::string::npos)
+            << result.out;
+    }
 
     RunResult resumed;
     for (int round = 0; round < 4; ++round) {
