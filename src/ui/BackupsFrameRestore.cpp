@@ -6,6 +6,7 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
