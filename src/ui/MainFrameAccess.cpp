@@ -22,6 +22,18 @@ void MainFrame::OnDeauthorise(wxCommandEvent&)
     ClearStatus();
     TransferDataFromWindow();
     if (connected && !realmID.empty() && !companyName.empty()) {
+        // Undone only by a new consent in the browser: asked first.
+        ProgramMessageBox ask(this,
+                              wxString::Format("Cancel %s's access to %s? Backups of it will need a new "
+                                               "authorisation.",
+                                               applicationName, companyName),
+                              "De-authorise QuickBooks Access", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        ask.SetYesNoLabels("&De-authorise", "&Keep Access");
+        if (ask.ShowModal() != wxID_YES) {
+            Refresh();
+            return;
+        }
+        const wxString company = companyName;
         wxLogStatus(this, "De-Authorising Access To %s", companyName);
         BeginAppBusyCursor();
         if (client.DeAuthorise()) {
@@ -29,9 +41,13 @@ void MainFrame::OnDeauthorise(wxCommandEvent&)
             WipeString(realmID);
             companyName.clear();
             TransferDataToWindow();
+            FocusButton(MainFrameIds::Get().connect);
             wxLogStatus(this, "Done.");
+            wxLogMessage("%s's access to %s is cancelled. To back it up again, connect and authorise %s anew.",
+                         applicationName, company, applicationName);
         } else {
-            wxLogError("De-Authorise Failed.");
+            wxLogError("De-Authorise Failed. %s's access to %s stays as it was; please try again later.",
+                       applicationName, companyName);
         }
         EndAppBusyCursor();
     }
