@@ -57,7 +57,8 @@ TEST(WindowFinish, ShortenedFieldsShowAnEllipsisAndCopyTheWholeValue)
     ASSERT_TRUE(wxFileName::Mkdir(deep, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     StoreLastPath(deep);
     TestMainFrame frame;
-    const wxString company = "Harbourview Bakery & Cafe, Wholesale and Retail Division of the Northern Counties Ltd";
+    const wxString company = "Harbourview Bakery & Cafe, Wholesale and Retail Division of the Northern Counties "
+                             "and the Islands, Trading as Harbourview Fine Breads and Pastries Ltd";
     frame->SetConnectionStateForTests(true, false);
     frame->SetCompanyForTests(company, "9130355377271234");
     PumpEvents();
