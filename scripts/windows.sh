@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Builds Quillvault for 64-bit Windows on Debian and tests it under Wine.
+#
+#   bash scripts/windows.sh            the libraries (cached) and the program
+#   bash scripts/windows.sh deps       only the libraries built for Windows
+#   bash scripts/windows.sh build      the program (libraries first if missing)
+#   bash scripts/windows.sh test       build, then the tests under Wine
+#   bash scripts/windows.sh installer  build, then Quillvault-Setup-<version>.exe
+#
+# The libraries (wxWidgets for MSW, libcurl on Schannel, Crypto++, expat,
+# libpng, simdjson, GoogleTest) are built from Debian's own source packages of
+# the versions installed for the Linux build, into a cache folder outside the
+# repository that is reused until a version changes:
+#   QV_MINGW_CACHE   default /var/cache/quillvault-mingw
+# The program lands in build-windows/ (quillvault.exe, quillvault-cli.exe,
+# libcurl.dll, the help book); the installer in build-windows/installer/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+stage=${1:-build}
+jobs=${QV_JOBS:-$(nproc)}
+triple=x86_64-w64-mingw32
+export LC_ALL=C.UTF-8
+
+# Bump when the way the libraries are built changes: the cache is rebuilt.
+recipe=1
+# Debian source package, and the installed package that names its version.
+sources=(
+  "wxwidgets3.2 libwxgtk3.2-dev"
+  "curl libcurl4-openssl-dev"
+  "libcrypto++ libcrypto++-dev"
+  "simdjson libsimdjson-dev"
+  "expat libexpat1-dev"
+  "libpng1.6 libpng-dev"
+)
+
+log() { echo "windows: $*"; }
+
+install_packages() {
+  local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
+    wine64 fonts-wine nsis dpkg-dev cmake ninja-build pkg-config
+    xvfb xauth imagemagick xdotool)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  log "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+
+cache_key() {
+  {
+    echo "recipe $recipe"
+    for s in "${sources[@]}"; do
+      set -- $s
+      echo "$1 $(source_version "$2")"
+    done
+    echo "googletest $(source_version googletest)"
+    echo "zlib $(source_version libz-mingw-w64-dev)"
+    $triple-g++-posix --version | head -1
+  } | sha256sum | cut -c1-16
+}
+
+cache_root=${QV_MINGW_CACHE:-/var/cache/quillvault-mingw}
+
+# Debian's source packages through a private list of deb-src entries made
+# from the machine's own (which stay untouched).
+fetch_sources() {
+  local work=$1 apt=$1/apt
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+  done
+  if [ -s /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$apt/sources.list.d/main.list" || true
+  fi
+  local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  apt-get "${opts[@]}" -q update >/dev/null
+  mkdir -p "$work/src"
+  for s in "${sources[@]}"; do
+    set -- $s
+    # The installed version, or the archive's newer one once it has moved on.
+    log "fetching $1 $(source_version "$2")"
+    (cd "$work/src" && apt-get "${opts[@]}" -q source "$1=$(source_version "$2")" >/dev/null 2>&1) ||
+      (cd "$work/src" && apt-get "${opts[@]}" -q source "$1" >/dev/null)
+  done
+}
+
+srcdir() { find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1; }
+
+cmake_cross() {
+  local src=$1 bld=$2
+  shift 2
+  cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
+}
+
+build_deps() {
+  local key
+  key=$(cache_key)
+  prefix=$cache_root/$key
+  export QV_MINGW_PREFIX=$prefix
+  if [ -f "$prefix/.complete" ]; then
+    log "libraries cached in $prefix"
+    return 0
+  fi
+  log "building the libraries into $prefix"
+  local started=$SECONDS
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-mingw.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  fetch_sources "$work"
+  local b=$work/build
+
+  log "expat"
+  local src
+  src=$(srcdir expat)
+  [ -f "$src/CMakeLists.txt" ] || src=$src/expat
+  cmake_cross "$src" "$b/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
+    -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
+  # Debian's security patch tests "#if XML_DTD == 1"; upstream's CMake defines it empty.
+  sed -i 's/^#define XML_DTD *$/#define XML_DTD 1/; s/^#define XML_NS *$/#define XML_NS 1/' "$b/expat/expat_config.h"
+  cmake --build "$b/expat" -j "$jobs" >/dev/null
+  cmake --install "$b/expat" >/dev/null
+  # Only the static library exists: its users must not expect a DLL import.
+  sed -i '0,/^#ifndef Expat_External_INCLUDED/s//#ifndef XML_STATIC\n#  define XML_STATIC\n#endif\n&/' \
+    "$prefix/include/expat_external.h"
+
+  log "libpng"
+  cmake_cross "$(srcdir libpng1.6)" "$b/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF
+  cmake --build "$b/png" -j "$jobs" >/dev/null
+  cmake --install "$b/png" >/dev/null
+
+  log "libcurl (Schannel)"
+  cmake_cross "$(srcdir curl)" "$b/curl" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DENABLE_UNICODE=ON -DBUILD_CURL_EXE=OFF \
+    -DBUILD_TESTING=OFF -DCURL_DISABLE_LDAP=ON -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
+    -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+    -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none \
+    -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static"
+  cmake --build "$b/curl" -j "$jobs" >/dev/null
+  cmake --install "$b/curl" >/dev/null
+
+  log "simdjson"
+  cmake_cross "$(srcdir simdjson)" "$b/simdjson" -DSIMDJSON_DEVELOPER_MODE=OFF \
+    -DBUILD_SHARED_LIBS=OFF -DSIMDJSON_BUILD_STATIC=ON
+  cmake --build "$b/simdjson" -j "$jobs" >/dev/null
+  cmake --install "$b/simdjson" >/dev/null
+
+  log "GoogleTest"
+  cmake_cross /usr/src/googletest "$b/gtest" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
+  cmake --build "$b/gtest" -j "$jobs" >/dev/null
+  cmake --install "$b/gtest" >/dev/null
+
+  log "Crypto++"
+  src=$(srcdir libcrypto++)
+  make -C "$src" -f GNUmakefile-cross -j "$jobs" static \
+    CXX=$triple-g++-posix AR=$triple-ar RANLIB=$triple-ranlib \
+    CXXFLAGS="-O2 -DNDEBUG" >/dev/null
+  make -C "$src" -f GNUmakefile-cross install-lib PREFIX="$prefix" >/dev/null 2>&1 \
+    || { mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
+         cp "$src"/*.h "$prefix/include/cryptopp/"; cp "$src/libcryptopp.a" "$prefix/lib/"; }
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/libcrypto++.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: Crypto++
+Description: Crypto++ class library (static, for Windows)
+Version: $(source_version libcrypto++-dev | sed 's/+.*//')
+Libs: -L\${libdir} -lcryptopp
+Cflags: -I\${includedir}
+EOF
+
+  log "wxWidgets (MSW)"
+  src=$(srcdir wxwidgets3.2)
+  mkdir -p "$b/wx"
+  (cd "$b/wx" && CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
+    "$src/configure" --host=$triple --prefix="$prefix" \
+    CC=$triple-gcc-posix CXX=$triple-g++-posix \
+    --with-msw --disable-shared --with-zlib=sys --with-expat=sys \
+    --with-libpng=sys --with-regex=builtin --without-libjpeg --without-libtiff \
+    --without-opengl --disable-webview --disable-mediactrl >configure.log 2>&1) \
+    || { tail -40 "$b/wx/configure.log"; exit 1; }
+  make -C "$b/wx" -j "$jobs" >"$b/wx/make.log" 2>&1 || { tail -40 "$b/wx/make.log"; exit 1; }
+  make -C "$b/wx" install >/dev/null
+
+  rm -rf "$work"
+  echo "$key" >"$prefix/.complete"
+  log "libraries built in $((SECONDS - started)) s"
+}
+
+case "$stage" in
+  deps)
+    install_packages
+    build_deps
+    ;;
+  *)
+    echo "usage: $0 [deps|build|test|installer]" >&2
+    exit 2
+    ;;
+esac
