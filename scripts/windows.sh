@@ -23,7 +23,7 @@ triple=x86_64-w64-mingw32
 export LC_ALL=C.UTF-8
 
 # Bump when the way the libraries are built changes: the cache is rebuilt.
-recipe=1
+recipe=2
 # Debian source package, and the installed package that names its version.
 sources=(
   "wxwidgets3.2 libwxgtk3.2-dev"
@@ -196,7 +196,7 @@ EOF
     CC=$triple-gcc-posix CXX=$triple-g++-posix \
     --with-msw --disable-shared --with-zlib=sys --with-expat=sys \
     --with-libpng=sys --with-regex=builtin --without-libjpeg --without-libtiff \
-    --without-opengl --disable-webview --disable-mediactrl >configure.log 2>&1) \
+    --without-opengl --without-libcurl --disable-stc --disable-webview --disable-mediactrl >configure.log 2>&1) \
     || { tail -40 "$b/wx/configure.log"; exit 1; }
   make -C "$b/wx" -j "$jobs" >"$b/wx/make.log" 2>&1 || { tail -40 "$b/wx/make.log"; exit 1; }
   make -C "$b/wx" install >/dev/null
@@ -206,10 +206,26 @@ EOF
   log "libraries built in $((SECONDS - started)) s"
 }
 
+build_program() {
+  log "building the program in build-windows/"
+  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DQV_MINGW_PREFIX="$prefix" \
+    -DQV_BUILD_BENCH=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh" >/dev/null
+  cmake --build build-windows -j "$jobs"
+  # libcurl is opened at run time from the program's folder.
+  cp -u "$prefix/bin/libcurl.dll" build-windows/src/
+  cp -u "$prefix/bin/libcurl.dll" build-windows/tests/
+}
+
 case "$stage" in
   deps)
     install_packages
     build_deps
+    ;;
+  build)
+    install_packages
+    build_deps
+    build_program
     ;;
   *)
     echo "usage: $0 [deps|build|test|installer]" >&2

@@ -2,18 +2,26 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "BuildSettings.h"
 
 TempDir::TempDir()
 {
-    std::string pattern = (wxFileName::GetTempDir() + "/quillvault-test-XXXXXX").ToStdString();
-    char* made = mkdtemp(&pattern[0]);
-    path = made ? wxString(made) : wxString();
+    // A new folder of a name nobody has taken, private to this user, on
+    // every system.
+    static std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+        const wxString candidate = wxFileName::GetTempDir() + wxFILE_SEP_PATH + "quillvault-test-" +
+                                   wxString::Format("%016llx", static_cast<unsigned long long>(random()));
+        if (wxMkDir(candidate, 0700) == 0)
+            path = candidate;
+    }
 }
 
 TempDir::~TempDir()
@@ -24,7 +32,7 @@ TempDir::~TempDir()
 
 wxString TempDir::File(const wxString& name) const
 {
-    return path + "/" + name;
+    return path + wxFILE_SEP_PATH + name;
 }
 
 std::string ReadFileBytes(const wxString& path)

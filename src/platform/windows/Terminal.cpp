@@ -1,6 +1,7 @@
 #include "platform/Terminal.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <cstdlib>
 
 #include <fcntl.h>
