@@ -23,7 +23,7 @@ triple=x86_64-w64-mingw32
 export LC_ALL=C.UTF-8
 
 # Bump when the way the libraries are built changes: the cache is rebuilt.
-recipe=2
+recipe=3
 # Debian source package, and the installed package that names its version.
 sources=(
   "wxwidgets3.2 libwxgtk3.2-dev"
@@ -151,7 +151,7 @@ build_deps() {
     -DBUILD_TESTING=OFF -DCURL_DISABLE_LDAP=ON -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
     -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none \
-    -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static"
+    -DZLIB_LIBRARY=/usr/$triple/lib/libz.a -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static"
   cmake --build "$b/curl" -j "$jobs" >/dev/null
   cmake --install "$b/curl" >/dev/null
 
@@ -217,6 +217,56 @@ build_program() {
   cp -u "$prefix/bin/libcurl.dll" build-windows/tests/
 }
 
+version() { sed -n 's/^project(Quillvault VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }
+
+# The installer from the built program, without its debugging information.
+build_installer() {
+  local v stage_dir=build-windows/installer/files
+  v=$(version)
+  rm -rf "$stage_dir"
+  mkdir -p "$stage_dir"
+  for exe in quillvault.exe quillvault-cli.exe libcurl.dll; do
+    $triple-strip -o "$stage_dir/$exe" "build-windows/src/$exe"
+  done
+  cp build-windows/help/Quillvault.htb "$stage_dir/"
+  makensis -V2 -DVERSION="$v" -DPROGRAM_DIR="$repo/$stage_dir" -DICON="$repo/resources/quillvault.ico" \
+    -DOUTFILE="$repo/build-windows/installer/Quillvault-Setup-$v.exe" packaging/windows/quillvault.nsi
+  log "installer: build-windows/installer/Quillvault-Setup-$v.exe"
+}
+
+# Installs the installer silently under Wine, per user and for all users,
+# runs the installed program, and uninstalls it again.
+test_installer() {
+  local v setup wine_c
+  v=$(version)
+  setup=$(printf 'Z:%s' "$repo/build-windows/installer/Quillvault-Setup-$v.exe" | tr / '\\')
+  wine_c=$QV_WINEPREFIX/drive_c
+  local mode
+  for mode in CurrentUser AllUsers; do
+    scripts/wine-run.sh "$setup" /S /$mode
+    scripts/wine-run.sh wineboot --end-session >/dev/null 2>&1 || true
+    WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -w
+    local installed
+    installed=$(find "$wine_c" -name quillvault-cli.exe -path '*Quillvault*' -not -path '*/users/*/Temp/*' | head -1)
+    [ -n "$installed" ] || { log "installer ($mode): no program installed"; return 1; }
+    local folder
+    folder=$(dirname "$installed")
+    for f in quillvault.exe libcurl.dll Quillvault.htb Uninstall.exe; do
+      [ -f "$folder/$f" ] || { log "installer ($mode): $f missing in $folder"; return 1; }
+    done
+    find "$wine_c" -name 'Quillvault.lnk' | grep -q . || { log "installer ($mode): no Start menu entry"; return 1; }
+    scripts/wine-run.sh "$installed" --version | grep -q "$v" ||
+      { log "installer ($mode): the installed program does not run"; return 1; }
+    scripts/wine-run.sh "$(printf 'Z:%s' "$folder/Uninstall.exe" | tr / '\\')" /S /$mode
+    WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -w
+    sleep 1
+    WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -w
+    [ ! -e "$folder/quillvault.exe" ] || { log "installer ($mode): uninstalling left the program"; return 1; }
+    ! find "$wine_c" -name 'Quillvault.lnk' | grep -q . || { log "installer ($mode): the Start menu entry stayed"; return 1; }
+    log "installer ($mode): installed in ${folder#$wine_c/}, ran, uninstalled"
+  done
+}
+
 case "$stage" in
   deps)
     install_packages
@@ -226,6 +276,12 @@ case "$stage" in
     install_packages
     build_deps
     build_program
+    ;;
+  installer)
+    install_packages
+    build_deps
+    build_program
+    build_installer
     ;;
   *)
     echo "usage: $0 [deps|build|test|installer]" >&2

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The Windows command-line program under Wine against the local sandbox, side
+# by side with the Linux build: both authorise the sandbox's demo company,
+# back it up in every format with its attachments, and the files must be the
+# same bytes apart from the run's time stamps. Then the credential file made
+# on each system is used by the other.
+# Arguments: LINUX_CLI WINDOWS_CLI (run through scripts/wine-run.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux_cli=$(realpath "$1")
+windows_cli=$(realpath "$2")
+wine_run=$PWD/scripts/wine-run.sh
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-wine-cli.XXXXXX")
+export QV_WINEPREFIX=${QV_WINEPREFIX:-$work/wine}
+sandbox_pid=""
+cleanup() {
+  [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null && wait "$sandbox_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "windows-cli-test: $*" >&2
+  exit 1
+}
+
+# A Windows path for a file under / (Wine's drive Z:).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+mkdir -p "$work/sandbox" "$work/linux/data" "$work/linux/config" "$work/out"
+/usr/bin/python3 sandbox/run --port 0 --port-file "$work/sandbox/port" --data "$work/sandbox/state" --seed 1 \
+  >"$work/sandbox/log" 2>&1 &
+sandbox_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/sandbox/port" ] && break
+  sleep 0.1
+done
+[ -s "$work/sandbox/port" ] || fail "the sandbox did not start"
+export QUILLVAULT_SERVICE_URL="http://127.0.0.1:$(cat "$work/sandbox/port")"
+
+password=$work/password
+printf 'wine-test-password\n' >"$password"
+chmod 600 "$password"
+
+# The Linux program's profile; the Windows program's is the Wine prefix's.
+run_linux() {
+  HOME=$work/linux XDG_DATA_HOME=$work/linux/data XDG_CONFIG_HOME=$work/linux/config "$linux_cli" "$@"
+}
+run_windows() { "$wine_run" "$windows_cli" "$@"; }
+
+# authorise SYSTEM PASSWORD_PATH: what a person at the browser does, on the
+# consent page and the code page, as scripts/demo-headless.sh does it.
+authorise() {
+  local system=$1 pw=$2 log=$work/authorise-$1.log
+  mkfifo "$work/codes-$system"
+  "run_$system" authorise --password-file "$pw" <"$work/codes-$system" >"$log" 2>&1 &
+  local pid=$!
+  exec 3>"$work/codes-$system"
+  local consent=""
+  for _ in $(seq 1 300); do
+    consent=$(grep -o -E 'https?://[^ ]*/connect/oauth2\?[^ ]*' "$log" | head -1 || true)
+    [ -n "$consent" ] && break
+    sleep 0.1
+  done
+  [ -n "$consent" ] || { cat "$log" >&2; fail "$system: no consent address"; }
+  /usr/bin/python3 - "$consent" >&3 <<'PY'
+import html, re, sys, urllib.parse, urllib.request
+consent_url = sys.argv[1].strip()
+page = urllib.request.urlopen(consent_url).read().decode()
+form = next(f for f in re.findall(r'<form[^>]*>.*?</form>', page, re.S) if 'Harbourview' in html.unescape(f))
+fields = {html.unescape(n): html.unescape(v) for n, v in re.findall(r'name="([^"]+)" value="([^"]*)"', form)}
+action = re.search(r'action="([^"]+)"', form).group(1)
+method = re.search(r'method="([^"]+)"', form).group(1).lower()
+target = urllib.parse.urljoin(consent_url, html.unescape(action))
+data = urllib.parse.urlencode(fields)
+if method == "post":
+    code_page = urllib.request.urlopen(target, data.encode()).read().decode()
+else:
+    code_page = urllib.request.urlopen(target + "?" + data).read().decode()
+field = lambda name: re.search(r'id="%s"[^>]*value="([^"]*)"' % name, code_page).group(1)
+print(field("companyId"))
+print(field("authorisationCode"))
+PY
+  exec 3>&-
+  wait "$pid" || { cat "$log" >&2; fail "$system: authorise failed"; }
+}
+
+# The files of a backup with each run's time stamp taken out of names and
+# manifests, so that two runs can be compared byte for byte.
+normalise() {
+  local from=$1 to=$2
+  mkdir -p "$to"
+  (cd "$from" && find . -type f) | while read -r file; do
+    local name
+    name=$(printf '%s' "$file" | sed -E 's/[0-9]{8}-?[0-9]{6}/STAMP/g')
+    mkdir -p "$to/$(dirname "$name")"
+    sed -E 's/[0-9]{8}-?[0-9]{6}/STAMP/g; s/"(started|ended|start|end|time)": *"[^"]*"/"\1": "TIME"/g' \
+      "$from/$file" >"$to/$name"
+  done
+}
+
+echo "windows-cli-test: authorising on Linux and on Windows (Wine)"
+authorise linux "$password"
+authorise windows "$(winpath "$password")"
+
+for format in xml json csv; do
+  echo "windows-cli-test: $format backup on both"
+  run_linux backup --format "$format" --output "$work/out/linux-$format" --password-file "$password" --quiet ||
+    fail "linux: $format backup failed"
+  run_windows backup --format "$format" --output "$(winpath "$work/out/windows-$format")" \
+    --password-file "$(winpath "$password")" --quiet || fail "windows: $format backup failed"
+  normalise "$work/out/linux-$format" "$work/cmp/linux-$format"
+  normalise "$work/out/windows-$format" "$work/cmp/windows-$format"
+  files=$(find "$work/out/windows-$format" -type f | wc -l)
+  [ "$files" -gt 10 ] || fail "windows: $format backup wrote only $files files"
+  find "$work/out/windows-$format" -path '*Attachments*' -type f | grep -q . ||
+    fail "windows: $format backup has no attachment files"
+  diff -r "$work/cmp/linux-$format" "$work/cmp/windows-$format" >"$work/diff-$format" ||
+    { head -40 "$work/diff-$format" >&2; fail "$format: the Windows files differ from the Linux ones"; }
+  echo "windows-cli-test: $format: $files files, the same bytes on both"
+done
+
+echo "windows-cli-test: the credential file across the systems"
+linux_file=$work/linux/data/Quillvault/setup.dat
+windows_file=$(find "$QV_WINEPREFIX/drive_c/users" -name setup.dat -path '*Quillvault*' | head -1)
+[ -f "$linux_file" ] && [ -n "$windows_file" ] || fail "a credential file is missing"
+grep -q . "$windows_file" || fail "the Windows credential file is empty"
+# Each system's file, given to the other: it lists the company and backs it up.
+cp "$linux_file" "$work/from-linux.dat"
+cp "$windows_file" "$linux_file"
+run_linux companies --password-file "$password" | grep -q Harbourview ||
+  fail "Linux does not read the credential file made on Windows"
+run_linux backup --format json --output "$work/out/cross-linux" --password-file "$password" --quiet ||
+  fail "Linux cannot back up with the credential file made on Windows"
+cp "$work/from-linux.dat" "$windows_file"
+run_windows companies --password-file "$(winpath "$password")" | grep -q Harbourview ||
+  fail "Windows does not read the credential file made on Linux"
+run_windows backup --format json --output "$(winpath "$work/out/cross-windows")" \
+  --password-file "$(winpath "$password")" --quiet ||
+  fail "Windows cannot back up with the credential file made on Linux"
+echo "windows-cli-test: passed"
