@@ -84,20 +84,6 @@ PY
   wait "$pid" || { cat "$log" >&2; fail "$system: authorise failed"; }
 }
 
-# The files of a backup with each run's time stamp taken out of names and
-# manifests, so that two runs can be compared byte for byte.
-normalise() {
-  local from=$1 to=$2
-  mkdir -p "$to"
-  (cd "$from" && find . -type f) | while read -r file; do
-    local name
-    name=$(printf '%s' "$file" | sed -E 's/[0-9]{8}-?[0-9]{6}/STAMP/g')
-    mkdir -p "$to/$(dirname "$name")"
-    sed -E 's/[0-9]{8}-?[0-9]{6}/STAMP/g; s/"(started|ended|start|end|time)": *"[^"]*"/"\1": "TIME"/g' \
-      "$from/$file" >"$to/$name"
-  done
-}
-
 echo "windows-cli-test: authorising on Linux and on Windows (Wine)"
 authorise linux "$password"
 authorise windows "$(winpath "$password")"
@@ -108,14 +94,12 @@ for format in xml json csv; do
     fail "linux: $format backup failed"
   run_windows backup --format "$format" --output "$(winpath "$work/out/windows-$format")" \
     --password-file "$(winpath "$password")" --quiet || fail "windows: $format backup failed"
-  normalise "$work/out/linux-$format" "$work/cmp/linux-$format"
-  normalise "$work/out/windows-$format" "$work/cmp/windows-$format"
   files=$(find "$work/out/windows-$format" -type f | wc -l)
   [ "$files" -gt 10 ] || fail "windows: $format backup wrote only $files files"
   find "$work/out/windows-$format" -path '*Attachments*' -type f | grep -q . ||
     fail "windows: $format backup has no attachment files"
-  diff -r "$work/cmp/linux-$format" "$work/cmp/windows-$format" >"$work/diff-$format" ||
-    { head -40 "$work/diff-$format" >&2; fail "$format: the Windows files differ from the Linux ones"; }
+  /usr/bin/python3 scripts/compare-backups.py "$work/out/linux-$format" "$work/out/windows-$format" ||
+    fail "$format: the Windows files differ from the Linux ones"
   echo "windows-cli-test: $format: $files files, the same bytes on both"
 done
 

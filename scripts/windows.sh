@@ -203,13 +203,20 @@ EOF
 
   rm -rf "$work"
   echo "$key" >"$prefix/.complete"
+  # The libraries of earlier versions are of no more use.
+  find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
   log "libraries built in $((SECONDS - started)) s"
 }
 
 build_program() {
   log "building the program in build-windows/"
+  # Libraries of other versions leave nothing behind in the build's cache.
+  if ! grep -qx "QV_MINGW_PREFIX:PATH=$prefix" build-windows/CMakeCache.txt 2>/dev/null; then
+    rm -rf build-windows/CMakeCache.txt build-windows/CMakeFiles
+  fi
   cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DQV_MINGW_PREFIX="$prefix" \
+    -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" \
     -DQV_BUILD_BENCH=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh" >/dev/null
   cmake --build build-windows -j "$jobs"
   # libcurl is opened at run time from the program's folder.
