@@ -4,7 +4,10 @@
 # back it up in every format with its attachments, and the files must be the
 # same bytes apart from the run's time stamps. Then the credential file made
 # on each system is used by the other.
-# Arguments: LINUX_CLI WINDOWS_CLI (run through scripts/wine-run.sh)
+# With a display (Xvfb), the window is started, connected and backed up too,
+# with screenshots in $QV_SCREENSHOT_DIR (default build-windows/screenshots).
+# Arguments: LINUX_CLI WINDOWS_CLI (run through scripts/wine-run.sh; the
+# window program is quillvault.exe beside WINDOWS_CLI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux_cli=$(realpath "$1")
@@ -14,12 +17,18 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-wine-cli.XXXXXX")
 export QV_WINEPREFIX=${QV_WINEPREFIX:-$work/wine}
 sandbox_pid=""
 cleanup() {
-  [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null && wait "$sandbox_pid" 2>/dev/null
+  # Every Windows process of this prefix, then the sandbox.
+  WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
+  if [ -n "$sandbox_pid" ]; then
+    kill "$sandbox_pid" 2>/dev/null || true
+    wait "$sandbox_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
-  echo "windows-cli-test: $*" >&2
+  echo "windows-wine-test: $*" >&2
   exit 1
 }
 
@@ -45,7 +54,10 @@ chmod 600 "$password"
 run_linux() {
   HOME=$work/linux XDG_DATA_HOME=$work/linux/data XDG_CONFIG_HOME=$work/linux/config "$linux_cli" "$@"
 }
-run_windows() { "$wine_run" "$windows_cli" "$@"; }
+# Wine links the Windows profile's Documents to the home folder: it is a
+# throwaway one here, as the Linux program's profile is.
+mkdir -p "$work/windows-home"
+run_windows() { HOME=$work/windows-home "$wine_run" "$windows_cli" "$@"; }
 
 # authorise SYSTEM PASSWORD_PATH: what a person at the browser does, on the
 # consent page and the code page, as scripts/demo-headless.sh does it.
@@ -84,12 +96,61 @@ PY
   wait "$pid" || { cat "$log" >&2; fail "$system: authorise failed"; }
 }
 
-echo "windows-cli-test: authorising on Linux and on Windows (Wine)"
+# The window under Wine, connected with the credential file made by the
+# Windows command line, backing up as a person would: CONNECT, the password,
+# BACKUP NOW. Positions are the window's own (no window manager moves it).
+window_test() {
+  local shots=$1
+  mkdir -p "$shots"
+  HOME=$work/windows-home "$wine_run" "$(dirname "$windows_cli")/quillvault.exe" >"$work/window.log" 2>&1 &
+  local window=""
+  for _ in $(seq 1 300); do
+    window=$(xdotool search --onlyvisible --name '^Quillvault$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { tail -5 "$work/window.log" >&2; fail "window: it did not appear"; }
+  sleep 2
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  shoot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/windows-wine-$1.png"; }
+  shoot started
+  click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+  click 178 61 # CONNECT TO QUICKBOOKS
+  sleep 3
+  shoot password
+  xdotool type --delay 30 "$(head -1 "$password")"
+  xdotool key Return
+  # The stored company is offered first and chosen.
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name '^Select QuickBooks Company$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+  xdotool key Return
+  sleep 4
+  shoot connected
+  click 406 276 # BACKUP NOW
+  local done_window=""
+  for _ in $(seq 1 600); do
+    sleep 0.2
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done >"$work/names"
+    # The result box: a window that is neither the main one nor the progress.
+    grep -qvE '^(Quillvault|Backup Progress|Default IME)$' "$work/names" && break
+  done
+  sleep 1
+  shoot backed-up
+  find -L "$QV_WINEPREFIX/drive_c/users" -path '*Documents/Quillvault/*Manifest*' | grep -q . ||
+    fail "window: the backup wrote no manifest"
+  WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+
+echo "windows-wine-test: authorising on Linux and on Windows (Wine)"
 authorise linux "$password"
 authorise windows "$(winpath "$password")"
 
 for format in xml json csv; do
-  echo "windows-cli-test: $format backup on both"
+  echo "windows-wine-test: $format backup on both"
   run_linux backup --format "$format" --output "$work/out/linux-$format" --password-file "$password" --quiet ||
     fail "linux: $format backup failed"
   run_windows backup --format "$format" --output "$(winpath "$work/out/windows-$format")" \
@@ -100,10 +161,10 @@ for format in xml json csv; do
     fail "windows: $format backup has no attachment files"
   /usr/bin/python3 scripts/compare-backups.py "$work/out/linux-$format" "$work/out/windows-$format" ||
     fail "$format: the Windows files differ from the Linux ones"
-  echo "windows-cli-test: $format: $files files, the same bytes on both"
+  echo "windows-wine-test: $format: $files files, the same bytes on both"
 done
 
-echo "windows-cli-test: the credential file across the systems"
+echo "windows-wine-test: the credential file across the systems"
 linux_file=$work/linux/data/Quillvault/setup.dat
 windows_file=$(find "$QV_WINEPREFIX/drive_c/users" -name setup.dat -path '*Quillvault*' | head -1)
 [ -f "$linux_file" ] && [ -n "$windows_file" ] || fail "a credential file is missing"
@@ -121,4 +182,9 @@ run_windows companies --password-file "$(winpath "$password")" | grep -q Harbour
 run_windows backup --format json --output "$(winpath "$work/out/cross-windows")" \
   --password-file "$(winpath "$password")" --quiet ||
   fail "Windows cannot back up with the credential file made on Linux"
-echo "windows-cli-test: passed"
+if [ -n "${DISPLAY:-}" ]; then
+  echo "windows-wine-test: the window: connect and back up"
+  window_test "${QV_SCREENSHOT_DIR:-$PWD/build-windows/screenshots}"
+  echo "windows-wine-test: the window backed up; screenshots in ${QV_SCREENSHOT_DIR:-build-windows/screenshots}"
+fi
+echo "windows-wine-test: passed"
