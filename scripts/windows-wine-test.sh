@@ -131,17 +131,22 @@ window_test() {
   sleep 4
   shoot connected
   click 406 276 # BACKUP NOW
-  local done_window=""
+  # The run is over when its manifest is written; its result box follows.
+  local manifest=""
   for _ in $(seq 1 600); do
+    manifest=$(find -L "$QV_WINEPREFIX/drive_c/users" -path '*Documents/Quillvault/*Manifest*' 2>/dev/null | head -1)
+    [ -n "$manifest" ] && grep -q '"status" : "complete"' "$manifest" && break
     sleep 0.2
-    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done >"$work/names"
-    # The result box: a window that is neither the main one nor the progress.
-    grep -qvE '^(Quillvault|Backup Progress|Default IME)$' "$work/names" && break
   done
-  sleep 1
+  [ -n "$manifest" ] || fail "window: the backup wrote no manifest"
+  grep -q '"status" : "complete"' "$manifest" || fail "window: the backup is not complete"
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done >"$work/names"
+    grep -qvE '^(Quillvault|Backup Progress|Default IME)$' "$work/names" && break
+    sleep 0.2
+  done
+  sleep 2
   shoot backed-up
-  find -L "$QV_WINEPREFIX/drive_c/users" -path '*Documents/Quillvault/*Manifest*' | grep -q . ||
-    fail "window: the backup wrote no manifest"
   WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 

@@ -4,7 +4,9 @@
 #   bash scripts/windows.sh            the libraries (cached) and the program
 #   bash scripts/windows.sh deps       only the libraries built for Windows
 #   bash scripts/windows.sh build      the program (libraries first if missing)
-#   bash scripts/windows.sh test       build, then the tests under Wine
+#   bash scripts/windows.sh test       build, installer, then the tests under Wine
+#                                      (needs the Linux build in build/, and a
+#                                      display, e.g. xvfb-run, for the window)
 #   bash scripts/windows.sh installer  build, then Quillvault-Setup-<version>.exe
 #
 # The libraries (wxWidgets for MSW, libcurl on Schannel, Crypto++, expat,
@@ -274,6 +276,29 @@ test_installer() {
   done
 }
 
+# Everything under Wine in a throwaway prefix, with one Wine server kept
+# running for all of it (else every process pays for starting one).
+run_tests() {
+  local linux_cli=${QV_LINUX_CLI:-build/src/quillvault-cli}
+  [ -x "$linux_cli" ] || { log "the Linux build ($linux_cli) is needed for the comparison"; exit 1; }
+
+  wine_work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-wine.XXXXXX")
+  export QV_WINEPREFIX=$wine_work/prefix
+  mkdir -p "$wine_work/home"
+  trap 'WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$wine_work"' EXIT
+  local started=$SECONDS
+  HOME=$wine_work/home scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+  WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -p || true
+  log "core tests under Wine"
+  HOME=$wine_work/home ctest --test-dir build-windows --output-on-failure -j "$jobs" -L core
+  log "the command line and the window under Wine against the sandbox"
+  # A prefix of its own: its Documents and profile are the test's.
+  QV_WINEPREFIX=$wine_work/prefix-programs bash scripts/windows-wine-test.sh "$linux_cli" build-windows/src/quillvault-cli.exe
+  log "the installer, silently under Wine"
+  HOME=$wine_work/home test_installer
+  log "Windows tests passed in $((SECONDS - started)) s"
+}
+
 case "$stage" in
   deps)
     install_packages
@@ -283,6 +308,13 @@ case "$stage" in
     install_packages
     build_deps
     build_program
+    ;;
+  test)
+    install_packages
+    build_deps
+    build_program
+    build_installer
+    run_tests
     ;;
   installer)
     install_packages

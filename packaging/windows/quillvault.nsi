@@ -3,7 +3,8 @@
 ; makensis -DVERSION=1.1 -DPROGRAM_DIR=<folder of the .exe files> -DICON=<.ico>
 ;          -DOUTFILE=<installer> quillvault.nsi
 ; Silent: Quillvault-Setup-1.1.exe /S [/CurrentUser | /AllUsers] [/D=folder]
-Unicode true
+; A 64-bit installer for the 64-bit program (and for Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define APP "Quillvault"
