@@ -9,7 +9,14 @@ set(CMAKE_C_COMPILER ${QV_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QV_MINGW_TRIPLE}-windres)
 
-set(QV_MINGW_PREFIX "$ENV{QV_MINGW_PREFIX}" CACHE PATH "Libraries built for Windows")
+# Given with -DQV_MINGW_PREFIX=... or in the environment; handed on to the
+# compiler checks, which read this file again.
+if(NOT QV_MINGW_PREFIX)
+  set(QV_MINGW_PREFIX "$ENV{QV_MINGW_PREFIX}")
+endif()
+set(QV_MINGW_PREFIX "${QV_MINGW_PREFIX}" CACHE PATH "Libraries built for Windows")
+set(ENV{QV_MINGW_PREFIX} "${QV_MINGW_PREFIX}")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QV_MINGW_PREFIX)
 set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLE} ${QV_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
