@@ -46,16 +46,16 @@ void ReadReference(std::string_view input, Reference& r)
     std::string error;
     // Most inputs parse, or fail for another reason, as they are; only a
     // number refusal is worth the slower pass that hides wide numbers.
-    std::vector<std::string> numbers;
+    WideNumbers numbers;
     if (!document.Parse(input, error)) {
         if (!RefusedForANumber(error))
             return;
         const std::string marked = MarkWideNumbers(std::string(input), numbers);
-        if (numbers.empty() || !document.Parse(marked, error))
+        if (numbers.numbers.empty() || !document.Parse(marked, error))
             return;
     }
     r.parsed = true;
-    r.wideNumbers = !numbers.empty();
+    r.wideNumbers = !numbers.numbers.empty();
     const simdjson::dom::element root = document.Root();
     WriteStyledJson(root, r.text);
     PutBackWideNumbers(r.text, numbers);

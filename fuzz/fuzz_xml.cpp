@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = LoadXmlFile(document, path, true) && document.GetRoot();
     if (loaded && !XmlDepthWithin(bytes))
         FuzzFail("a document nested beyond the limit was loaded");
+    std::string entity;
+    if (loaded && XmlRefersToDeclaredEntity(bytes, entity))
+        FuzzFail("a document referring to a declared entity was loaded");
     if (outcome == XmlReindent::NotLoadable && loaded)
         FuzzFail("the toolkit loads a document the re-indenter found not loadable");
     Ignore ignore;
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     wxMemoryOutputStream memory;
+    UseStructuredXmlDeclaration(document);
     document.Save(memory, 2);
     int toolkitCount = 0;
     QBOnline::ReadQueryNumResults(document, toolkitCount);

@@ -115,6 +115,17 @@ class File:
             return self._digests
 
 
+class UploadedFile(File):
+    """The bytes of a file uploaded through the data API (kept in the company's store)."""
+
+    def __init__(self, data, ctype):
+        self.seed_key, self.ctype, self.text = None, ctype, bytes(data)
+        self.size = len(self.text)
+        self.head, self.tail = b"", b""
+        self._digests = None
+        self._lock = threading.Lock()
+
+
 def seed_key(company, attachable_id):
     return "%s:%s:attachment:%s" % (company.seed, company.realm, attachable_id)
 
@@ -143,7 +154,9 @@ class Stored:
             self.file = File(seed_key(company, aid) + ":tn", thumbnail_size(company, aid), JPEG)
         else:
             self.folder, self.name = company.realm + "/attachments", prefix + self.file_name
-            self.file = File(seed_key(company, aid), record["Size"], record["ContentType"])
+            uploaded = company.store.file(company.realm, aid) if getattr(company, "store", None) else None
+            self.file = UploadedFile(uploaded[1], uploaded[0]) if uploaded else File(
+                seed_key(company, aid), record["Size"], record["ContentType"])
         self.key = self.folder + "/" + self.name
         self.last_modified = record["MetaData"]["LastUpdatedTime"]
 

@@ -233,10 +233,10 @@ class Gen:
         self.t = company.theme
 
     def recs(self, entity):
-        return self.c.records(entity)
+        return self.c.generated(entity)
 
     def active(self, entity):
-        return [x for x in self.c.records(entity) if x.get("Active", True)]
+        return [x for x in self.c.generated(entity) if x.get("Active", True)]
 
     def pick(self, entity):
         lst = self.active(entity)
@@ -722,8 +722,9 @@ def gen_credit_memo(g):
         customer = g.r.choice(customers) if customers else None
         rec, total = sales_txn(g, "CreditMemo", i, d, customer)
         rec["PrivateNote"] = "Returned: stale on delivery, customer refunded in credit"
-        rec["RemainingCredit"] = Money(total if i % 2 else 0)
-        rec["Balance"] = Money(total if i % 2 else 0)
+        # No payment applies a credit memo: all of its credit remains.
+        rec["RemainingCredit"] = Money(total)
+        rec["Balance"] = Money(total)
         out.append(rec)
     return out
 
@@ -753,24 +754,30 @@ def gen_payment(g):
     undeposited = g.account("Undeposited Funds")
     checking = g.account("Checking")
     ar = g.account("Accounts Receivable (A/R)")
+    customers = g.active("Customer")
     for i in range(g.n):
-        inv = invoices[forward(i, g.n, len(invoices))] if invoices else None
+        j = forward(i, g.n, len(invoices))
+        inv = invoices[j] if invoices else None
         d = (datetime.date.fromisoformat(inv["TxnDate"]) if inv else day_of(i, g.n)) + \
             datetime.timedelta(days=g.r.randrange(0, 40))
         total = inv["TotalAmt"] if inv else Money(g.r.randrange(1000, 90000))
         deposited = n_dep > 0 and i % 3 != 2
+        # A payment settles its invoice only if the invoice names it (more payments than
+        # invoices: the others stay unapplied, a credit of the customer).
+        applied = inv is not None and inverse(j, g.n, len(invoices)) == i
         line = None
-        if inv:
+        if applied:
             line = [{"Amount": total, "LinkedTxn": [{"TxnId": inv["Id"], "TxnType": "Invoice"}]}]
+        payer = inv["CustomerRef"] if inv else (ref_of(customers[i % len(customers)]) if customers else None)
         out.append({
             "Id": txn_id("Payment", i), "SyncToken": "0", "MetaData": meta(g.r, d), "TxnDate": ds(d),
             "CurrencyRef": USD, "PrivateNote": None if i % 4 else "Paid by cheque, thanks",
-            "Line": line, "CustomerRef": inv["CustomerRef"] if inv else None,
+            "Line": line, "CustomerRef": payer,
             "DepositToAccountRef": ref_of(undeposited if deposited else checking),
             "ARAccountRef": ref_of(ar),
             "PaymentMethodRef": ref_of(g.r.choice(methods)) if methods else None,
             "PaymentRefNum": str(g.r.randrange(1000, 9999)) if g.r.random() < 0.5 else None,
-            "TotalAmt": total, "UnappliedAmt": Money(0), "ProcessPayment": False,
+            "TotalAmt": total, "UnappliedAmt": Money(0 if applied else total.cents), "ProcessPayment": False,
         })
     return out
 
@@ -897,7 +904,10 @@ def gen_bill_payment(g):
     checking = g.account("Checking")
     card = g.account("Visa Business Card")
     for i in range(g.n):
-        bill = bills[forward(i, g.n, len(bills))] if bills else None
+        j = forward(i, g.n, len(bills))
+        bill = bills[j] if bills else None
+        # Only the payment the bill names settles it (no bill is paid twice).
+        settles = bill is not None and inverse(j, g.n, len(bills)) == i
         d = (datetime.date.fromisoformat(bill["TxnDate"]) if bill else day_of(i, g.n)) + \
             datetime.timedelta(days=g.r.randrange(5, 30))
         total = bill["TotalAmt"] if bill else Money(g.r.randrange(1000, 90000))
@@ -905,7 +915,7 @@ def gen_bill_payment(g):
         rec = {"Id": txn_id("BillPayment", i), "SyncToken": "0", "MetaData": meta(g.r, d),
                "DocNumber": str(5001 + i) if check else None, "TxnDate": ds(d), "CurrencyRef": USD,
                "PrivateNote": None,
-               "Line": [{"Amount": total, "LinkedTxn": [{"TxnId": bill["Id"], "TxnType": "Bill"}]}] if bill else None,
+               "Line": [{"Amount": total, "LinkedTxn": [{"TxnId": bill["Id"], "TxnType": "Bill"}]}] if settles else None,
                "VendorRef": bill["VendorRef"] if bill else None,
                "APAccountRef": bill["APAccountRef"] if bill else None,
                "PayType": "Check" if check else "CreditCard"}
@@ -929,7 +939,7 @@ def gen_vendor_credit(g):
         out.append({"Id": txn_id("VendorCredit", i), "SyncToken": "0", "MetaData": meta(g.r, d),
                     "DocNumber": "CR-%d" % (700 + i), "TxnDate": ds(d), "CurrencyRef": USD,
                     "PrivateNote": "Credit for damaged goods", "Line": lines, "VendorRef": ref_of(vendor),
-                    "APAccountRef": ref_of(ap), "TotalAmt": Money(total), "Balance": Money(total if i % 2 else 0)})
+                    "APAccountRef": ref_of(ap), "TotalAmt": Money(total), "Balance": Money(total)})
     return out
 
 

@@ -12,8 +12,12 @@ PLATFORM_NS = "http://platform.intuit.com/api/v1"
 _PACIFIC = datetime.timezone(datetime.timedelta(hours=-7))
 
 
+# The data answers' `time`: the sandbox's clock, which the tests can move (set by the server).
+clock = time.time
+
+
 def service_time(now=None):
-    t = datetime.datetime.fromtimestamp(now if now is not None else time.time(), _PACIFIC)
+    t = datetime.datetime.fromtimestamp(now if now is not None else clock(), _PACIFIC)
     return t.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d-07:00" % (t.microsecond // 1000)
 
 

@@ -17,14 +17,19 @@ import urllib.parse
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import attachments, pages, responses, storage, wire
+from . import attachments, model, pages, reports, responses, storage, usage, wire
+from .clock import Clock, pacific
+from .store import Store
 from .company import (ACTIVE_FILTERED, ALL_ENTITIES, DEFAULT_REALM, SINGLE_RECORD, build_companies,
                       canonical_names)
 from .grants import DEFAULT_REFRESH_GRACE, GrantStore
 from .oauth import TIMESTAMP_LIFETIME, Validator, Verifier
 from .oauth2 import OAuth2
 from .oauth2_routes import OAuth2Handlers, bearer_token_of
-from .query import QueryError, parse
+from .query import QueryError, narrow, parse
+from .data_routes import DataHandlers
+from .writes import set_closing_date
+from .batch import BatchLimiter
 from .tokens import ACCESS_LIFETIME_DAYS, RENEWAL_WINDOW_DAYS, NonceCache, TokenStore
 
 CONSUMER_KEY = "qyprdQuillvaultSandboxDemoKey1"
@@ -32,9 +37,11 @@ CONSUMER_SECRET = "QuillvaultSandboxDemoConsumerSecret00001"
 APP_NAME = "Quillvault"
 DEFAULT_VERSIONS = "Ledgerline Payroll,3.2\r\nQuillvault,1.1\r\n"
 MAX_BODY = 1 << 20
+MAX_UPLOAD = 32 << 20  # an attachment upload carries the file itself
 MAX_LOG = 20000
 INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
-                   "502", "504")
+                   "502", "504", "400", "invalid_client", "echo")
+TOKEN_PATHS = ("/oauth2/v1/tokens/bearer", "/v2/oauth2/tokens/revoke")
 
 # The service writes its data answers' charset in lower case.
 XML_TYPE = "application/xml;charset=utf-8"
@@ -78,7 +85,13 @@ class App:
         self.grants.refresh_grace = args.refresh_grace
         self.own_origins = []  # scheme://host:port the sandbox answers on, known once it listens
         self.oauth2 = OAuth2(self.grants, lambda: self.own_origins)
-        self.companies = build_companies(args.profile, args.seed, args.sizes)
+        # The companies' changes and the clock live in one sqlite file under --data.
+        self.db = Store(args.data)
+        self.clock = Clock(self.db)
+        responses.clock = self.clock.now
+        self.usage = usage.Usage()
+        self.batch_limiter = BatchLimiter()
+        self.companies = build_companies(args.profile, args.seed, args.sizes, self.db, self.clock)
         for company in self.companies.values():
             company.attachment_files = not args.no_attachment_files
             company.large_attachment = args.large_attachment
@@ -103,12 +116,12 @@ class App:
     def touch(self):
         self.last_activity = time.time()
 
-    def take_injection(self, is_data):
+    def take_injection(self, is_data, is_token=False):
         with self.lock:
             now = time.time()
             self.injections = [i for i in self.injections if i.until is None or i.until > now]
             for inj in self.injections:
-                if inj.scope == "all" or is_data:
+                if inj.scope == "all" or (is_token if inj.scope == "tokens" else is_data):
                     if inj.until is not None:
                         return inj
                     inj.count -= 1
@@ -151,7 +164,7 @@ def _int(value, default):
         return default
 
 
-class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
+class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QBOSandbox/1.0"
     sys_version = ""
@@ -159,6 +172,9 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
     app_name = APP_NAME
 
     # --- plumbing ---------------------------------------------------------
+
+    def first_param(self, name, default=None):
+        return _first(self.params, name, default)
 
     _SECRET_PARAMS = re.compile(r"((?:^|[?&])(?:code|oauth_verifier|oauth_signature)=)[^&\s\"]*")
 
@@ -181,11 +197,13 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         self.mode = None
         self.entry = None
         length = _int(self.headers.get("Content-Length", "0"), -1)
-        if length < 0 or length > MAX_BODY:
+        limit = MAX_UPLOAD if self.path.split("?", 1)[0].endswith("/upload") else MAX_BODY
+        if length < 0 or length > limit:
             self.close_connection = True
             self.respond(413, pages.error(413, "Payload Too Large", "The request body is too large."), HTML_TYPE)
             return
-        self.body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
+        self.raw_body = self.rfile.read(length) if length else b""
+        self.body = self.raw_body.decode("utf-8", "replace")
         split = urllib.parse.urlsplit(self.path)
         self.req_path = split.path or "/"
         self.raw_query = split.query
@@ -215,7 +233,7 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                 slot = app.concurrency.acquire(realm.group(1))
                 if slot is None:
                     return self.send_fault(responses.throttle_fault(), force_xml=not app.throttle_json)
-            inj = app.take_injection(self.req_path.startswith("/v3/"))
+            inj = app.take_injection(self.req_path.startswith("/v3/"), self.req_path in TOKEN_PATHS)
             if inj is not None and self.inject(inj):
                 return
             if realm and not app.limiter.allow(realm.group(1)):
@@ -362,6 +380,17 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             wire.hold(self.connection, stopping=lambda: self.app.stopping)
         elif inj.kind in ("502", "504"):
             self.respond(int(inj.kind), wire.gateway_page(int(inj.kind)), "text/html")
+        elif inj.kind == "400":
+            self.respond(400, wire.gateway_page(400), "text/html")
+        elif inj.kind == "invalid_client":
+            # What the token endpoint answers a client whose ID or secret it does not know.
+            self.respond(401, json.dumps({"error": "invalid_client"}), JSON_TYPE,
+                         {"WWW-Authenticate": 'Basic realm="Intuit"'})
+        elif inj.kind == "echo":
+            # A refusal whose description repeats the secret values the request carried.
+            sent = [v for k, v in urllib.parse.parse_qsl(self.form_body()) if k in ("code", "refresh_token")]
+            self.respond(400, json.dumps({"error": "invalid_request",
+                                          "error_description": "not accepted: " + " ".join(sent)}), JSON_TYPE)
         elif inj.kind == "throttle":
             # The throttling layer answers in XML whatever was asked for (unless told otherwise).
             self.send_fault(responses.throttle_fault(), force_xml=not self.app.throttle_json)
@@ -532,9 +561,14 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         m = self._DATA.fullmatch(self.req_path)
         if not m:
             return self.send_fault(responses.not_found_fault(self.req_path))
-        if self.command not in ("GET", "HEAD"):
-            return self.send_fault(responses.method_fault(self.command), headers={"Allow": "GET"})
         realm, op, arg = m.group(1), m.group(2).lower(), m.group(3)
+        entity = self.app.entities.get(op)
+        # Reads are GET; writes, batches and uploads are POST.
+        allowed = ("POST",) if op in ("batch", "upload") or (entity and arg is None) else ("GET",)
+        if op == "cdc":
+            allowed = ("GET",)
+        if self.command not in allowed and not (self.command == "HEAD" and "GET" in allowed):
+            return self.send_fault(responses.method_fault(self.command), headers={"Allow": ", ".join(allowed)})
         minor = _first(self.params, "minorversion")
         if minor is not None and self.entry is not None:
             # Minor versions below 75 are no longer served: the answer is 75's.
@@ -552,16 +586,25 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             return self.send_fault(responses.realm_fault(realm))
         fmt = "json" if self.wants_json() else "xml"
         if op == "query" and arg is None:
+            self.app.usage.count(realm, "reads")
             return self.query(company, fmt)
         if op in self._FILE_OPS and arg is not None:
+            self.app.usage.count(realm, "reads")
             return self.temp_url(company, arg, self._FILE_OPS[op])
-        entity = self.app.entities.get(op)
+        if op == "reports" and arg is not None:
+            self.app.usage.count(realm, "reads")
+            return self.report(company, arg, fmt)
+        if arg is None and op in ("batch", "upload", "cdc"):
+            return {"batch": self.batch, "upload": self.upload, "cdc": self.change_feed}[op](company, fmt)
+        if entity is not None and arg is None:
+            return self.write(company, entity, fmt)
         if entity is None or arg is None:
             return self.send_fault(responses.not_found_fault(self.req_path))
+        self.app.usage.count(realm, "reads")
         # A read by Id (companyinfo/{realm} reads the company information).
         recs = company.records(entity)
         wanted = "1" if entity == "CompanyInfo" and arg == realm else arg
-        index = next((i for i, r in enumerate(recs) if r["Id"] == wanted), None)
+        index = next((i for i, r in enumerate(recs) if model.record_id(r) == wanted), None)
         if index is None:
             return self.send_fault(responses.Fault(
                 400, "ValidationFault", "610", "Object Not Found",
@@ -571,6 +614,20 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         if fmt == "json":
             return self.respond(200, responses.intuit_json(entity, frag), JSON_TYPE)
         return self.respond(200, responses.intuit_xml(frag), XML_TYPE)
+
+    def report(self, company, name, fmt):
+        canonical = reports.report_name(name)
+        if canonical is None:
+            return self.send_fault(responses.not_found_fault(self.req_path))
+        # A report is a data read: the usage counter counts it here, as it counts queries.
+        params = {k: v for k, v in reversed(self.params) if k != "minorversion"}
+        try:
+            tree = reports.run(company, canonical, params, now=self.app.clock.now())
+        except reports.ReportError as e:
+            return self.send_fault(e.fault)
+        if fmt == "json":
+            return self.respond(200, reports.to_json(tree), JSON_TYPE)
+        return self.respond(200, reports.to_xml(tree), XML_TYPE)
 
     def with_urls(self, company, entity, text, fmt):
         """Attachables with their temporary download URLs signed now (rendered records hold markers)."""
@@ -618,7 +675,7 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
             return self.send_fault(e.fault)
         if q.active is not None and q.entity not in ACTIVE_FILTERED:
             return self.send_fault(responses.validation_fault("property 'Active' is not queryable"))
-        selected = company.selected(q.entity, q.active)
+        selected = narrow(company.records(q.entity), company.selected(q.entity, q.active), q)
         if q.count:
             body = responses.count_json(len(selected)) if fmt == "json" else responses.count_xml(len(selected))
         else:
@@ -678,7 +735,8 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
                     except ValueError:
                         raise ValueError("seconds must be a number")
                 app.injections.append(Injection(kind, count, _int(params.get("ms"), 1000), params.get("code"),
-                                                "all" if params.get("scope") == "all" else "data", until))
+                                                params.get("scope") if params.get("scope") in ("all", "tokens")
+                                                else "data", until))
             else:
                 raise ValueError("unknown kind %r; one of %s, or clear" % (kind, ", ".join(INJECTION_KINDS)))
             return {"pending": [i.describe() for i in app.injections]}
@@ -832,6 +890,40 @@ class Handler(OAuth2Handlers, BaseHTTPRequestHandler):
         return {"per_minute": app.limiter.per_minute, "per_second": app.limiter.per_second,
                 "concurrent": app.concurrency.limit, "in_flight": app.concurrency.in_flight(),
                 "json": app.throttle_json}
+
+    def control_clock(self, app, params):
+        if "advance" in params:
+            try:
+                seconds = float(params["advance"])
+            except ValueError:
+                raise ValueError("advance must be a number of seconds")
+            if seconds < 0:
+                raise ValueError("the clock only moves forward")
+            app.clock.advance(seconds)
+        if params.get("reset") in ("1", "true", "yes"):
+            app.clock.reset()
+        now = app.clock.now()
+        return {"now": pacific(now), "epoch": now, "offset_seconds": app.clock.offset}
+
+    def control_usage(self, app, params):
+        company = self._company(app, params)
+        counts = app.usage.of(company.realm)
+        if params.get("reset") in ("1", "true", "yes"):
+            app.usage.reset(company.realm)
+        return dict(counts, realmId=company.realm)
+
+    def control_reset(self, app, params):
+        company = self._company(app, params)
+        company.reset()
+        return {"realmId": company.realm, "reset": True}
+
+    def control_closing_date(self, app, params):
+        company = self._company(app, params)
+        date = params.get("date", "")
+        if date and not re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
+            raise ValueError("date must be YYYY-MM-DD (empty: no closing date)")
+        set_closing_date(company, date or None)
+        return {"realmId": company.realm, "BookCloseDate": date or None}
 
     def control_companies(self, app, params):
         return [{"realmId": c.realm, "name": c.name} for c in app.companies.values()]

@@ -17,6 +17,7 @@ CLIENT_ID = "ABQuillvaultSandboxDemoClientId0000000000000000000"
 CLIENT_SECRET = "QuillvaultSandboxDemoClientSecret00000000000"
 SCOPE = "com.intuit.quickbooks.accounting"
 OTHER_REALM = "123146096291790"
+EMPTY_REALM = "123146096291791"
 LOOPBACK = "http://localhost:49152/callback"
 
 
@@ -111,12 +112,13 @@ class OAuth2Test(unittest.TestCase):
         page = page.decode()
         self.assertEqual(status, 200)
         self.assertIn("Larkspur Garden Supplies", page)
+        self.assertIn("Juniper Empty Test Co", page)
         forms = re.findall(r"<form\b[^>]*>.*?</form>", page, re.S)
         fields = {}
         for form in forms:
             inputs = dict(re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)"', form))
             fields[inputs.get("realm", "deny")] = inputs
-        self.assertEqual(set(fields), {REALM, OTHER_REALM, "deny"})
+        self.assertEqual(set(fields), {REALM, OTHER_REALM, EMPTY_REALM, "deny"})
         unescape = lambda v: v.replace("&amp;", "&").replace("&quot;", '"')  # noqa: E731
 
         status, headers, _ = http(sb.base + "/connect/oauth2", urllib.parse.urlencode(

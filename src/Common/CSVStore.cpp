@@ -1,6 +1,7 @@
 #include "Common/CSVStore.h"
 
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -26,6 +27,8 @@ const size_t kMaxDepth = kJsonReaderMaxDepth - 2;
 // cells.
 const size_t kMaxStoredCells = size_t(1) << 24; // about half a gigabyte
 const size_t kMaxFields = size_t(1) << 28;      // rows times width
+// The longest cell of the first row a rendering keeps for GetValue.
+const size_t kLongestKeptCell = 4096;
 
 // QuoteCSVField on UTF-8 bytes: CR LF becomes LF, quotes are doubled, the
 // whole is put in quotes. Every byte it looks at is ASCII, so working on the
@@ -202,11 +205,22 @@ bool CSVStore::Render(std::string& json, std::string& lines)
     Clear();
     // Room for the lines up front: reserved memory costs nothing until it
     // is written, growing by copies costs the page's size again each time.
+    // Where the address space is limited, the lines grow as they come.
     lines.clear();
-    lines.reserve(json.size() * 2);
+    try {
+        lines.reserve(json.size() * 2);
+    } catch (const std::bad_alloc&) {
+    }
     renderedLines = &lines;
     rendering = true;
-    const bool ok = Load(json);
+    bool ok;
+    try {
+        ok = Load(json);
+    } catch (const std::bad_alloc&) {
+        rendering = false;
+        Clear();
+        throw;
+    }
     rendering = false;
     return ok;
 }
@@ -268,6 +282,9 @@ bool CSVStore::Refuse(Refusal why)
         case Refusal::TooManyCells:
             wxLogError("JSON document too large to convert to a table (more than %zu cells)\n", kMaxStoredCells);
             break;
+        case Refusal::NoMemory:
+            wxLogError("Not enough memory to read the JSON document\n");
+            break;
         case Refusal::TooManyFields:
             wxLogError("JSON document too large to convert to a table (more than %zu fields, lines times "
                        "columns)\n",
@@ -319,10 +336,15 @@ void CSVStore::StoreRow(const Row& row)
         rows.push_back(row);
         return;
     }
-    // Rendered rows keep only their text; the first one is also kept whole
-    // for GetValue.
-    if (rows.empty())
-        rows.push_back(row);
+    // Rendered rows keep only their text; the first one is also kept for
+    // GetValue, without cells too long to be a count or a name, so that a
+    // huge value is not held once more.
+    if (rows.empty()) {
+        rows.emplace_back(row.size());
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i].size() <= kLongestKeptCell)
+                rows.front()[i] = row[i];
+    }
     // The line in one piece: its cells, the commas between them and its line
     // feed.
     size_t length = row.empty() ? 1 : row.size();
@@ -358,7 +380,7 @@ bool CSVStore::FlattenText(std::string& text, KeyNode& node, Row& row)
         text.erase(0, 3);
     simdjson::ondemand::parser* reader = nullptr;
     if (const auto error = ThreadJsonReader(text.size(), reader))
-        return Fail(error);
+        return error == simdjson::MEMALLOC ? Refuse(Refusal::NoMemory) : Fail(error);
     text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::document document;
     if (const auto error = reader->iterate(text.data(), text.size(), text.capacity()).get(document))

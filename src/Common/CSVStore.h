@@ -64,7 +64,7 @@ private:
     void StoreRow(const Row& row);
     // The cell, emptied, with its former text kept for putting back.
     std::string& CellForWriting(Row& row, size_t column);
-    enum class Refusal { TooDeep, TooManyCells, TooManyFields };
+    enum class Refusal { TooDeep, TooManyCells, TooManyFields, NoMemory };
     bool Refuse(Refusal why);
     // A fault of the document's text, found while it is read.
     bool Fail(simdjson::error_code error);
@@ -81,8 +81,9 @@ private:
     // Converting a response straight into CSV text: the rows are turned
     // into text as they are completed instead of being kept (only the first
     // is kept, for GetValue), which spares building and freeing the whole
-    // table. WriteRendered then hands the writer, in pieces, the file
-    // WriteCSV would write. For the backup's copy, which passes a buffer
+    // table (GetValue then knows cells of the first row up to 4 KiB only).
+    // WriteRendered then hands the writer, in pieces, the file WriteCSV
+    // would write. A std::bad_alloc leaves the store empty. For the backup's copy, which passes a buffer
     // kept from page to page as `lines`: its memory is then faulted in once
     // per run instead of once per page.
     friend class WorkerThread;

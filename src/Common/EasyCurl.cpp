@@ -260,12 +260,19 @@ bool EasyCurl::WaitUntil(const std::function<bool()>& ready, long seconds)
     return RunOnThreadRunner(poll) == 1;
 }
 
-int EasyCurl::PerformText(BoundedText& sink)
+int EasyCurl::PerformWithin(long seconds)
 {
-    int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, limits.textSeconds);
+    overallLimit = seconds > 0 ? seconds : 0;
+    int code = curl->easySetopt(handle, CURLOPT_TIMEOUT, overallLimit);
     if (code == CURLE_OK)
         code = Perform();
     curl->easySetopt(handle, CURLOPT_TIMEOUT, 0L);
+    return code;
+}
+
+int EasyCurl::PerformText(BoundedText& sink)
+{
+    const int code = PerformWithin(limits.textSeconds);
     if (sink.tooLarge)
         lastTooLarge = sink.largest;
     return code;
@@ -290,7 +297,7 @@ EasyCurl::~EasyCurl()
 }
 
 int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                           const std::string& authorization, long long largestBody)
+                           const std::string& authorization, long long largestBody, long overallSeconds)
 {
     if (handle == nullptr)
         return -1;
@@ -323,7 +330,7 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
     ResponseSink sink{file, largest};
     code = curl->easySetopt(handle, CURLOPT_WRITEDATA, &sink);
     if (code == CURLE_OK)
-        code = static_cast<CURLcode>(Perform());
+        code = static_cast<CURLcode>(PerformWithin(overallSeconds));
     if (sink.tooLarge)
         lastTooLarge = largest;
     // The handle must not keep a stream that is about to be closed.
@@ -429,7 +436,7 @@ wxString EasyCurl::GetErrorText(int code) const
         if (code == CURLE_WRITE_ERROR && lastTooLarge >= 0)
             return wxString::Format("The server sent more than %lld bytes.", lastTooLarge);
         if (code == CURLE_OPERATION_TIMEDOUT && lastOverTime)
-            return wxString::Format("The server did not finish its answer within %ld seconds.", limits.textSeconds);
+            return wxString::Format("The server did not finish its answer within %ld seconds.", overallLimit);
         if (code == CURLE_OPERATION_TIMEDOUT && lastStalled)
             return wxString::Format("The server stopped answering: less than %ld bytes a second arrived for %ld "
                                     "seconds.",

@@ -34,6 +34,10 @@ struct TransferLimits {
     // small, so one that takes longer is kept going by a server that
     // trickles it; a renewal that is let finish despite a cancel ends too.
     long textSeconds = 150;
+    // A data page in all, when its request asks for this limit: the largest
+    // page the service sends arrives within a minute or two on the slowest
+    // line it serves, so one that takes longer is being kept going.
+    long pageSeconds = 900;
     // The most bytes a body may have. More is no answer of the service but a
     // server that sends without end, which would fill the memory (a text) or
     // the disk (a page or an attachment file).
@@ -68,8 +72,12 @@ public:
     // `authorization`, when not empty, is sent as the Authorization header
     // of this request only (a Bearer token, say). `largestBody`, when not
     // negative, replaces the limits' largestFile for this request.
+    // `overallSeconds`, when positive, bounds the whole transfer (a data
+    // page's pageSeconds); otherwise it takes as long as the body keeps
+    // coming above the slowest speed (an attachment of any size).
     int GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
-                     const std::string& authorization = std::string(), long long largestBody = -1);
+                     const std::string& authorization = std::string(), long long largestBody = -1,
+                     long overallSeconds = 0);
     int GetURLToString(const wxString& url, wxString& text);
 
     // A POST of `body` (of `contentType`) with HTTP Basic authentication as
@@ -126,6 +134,8 @@ private:
     friend struct EasyCurlProgress;
     // The transfer itself, with the limits and the cancel of every request.
     int Perform();
+    // Perform bounded in time as a whole (0: not).
+    int PerformWithin(long seconds);
     // Perform for a request whose body is a text: bounded in time as a whole.
     int PerformText(BoundedText& sink);
     bool CancelWanted();
@@ -140,7 +150,8 @@ private:
     bool lastCancelled = false;
     std::atomic<bool> finishOnceSent{false};
     bool lastStalled = false;
-    bool lastOverTime = false;   // a text request ran past textSeconds
+    bool lastOverTime = false;   // a request ran past its overall limit
+    long overallLimit = 0;       // that limit, in seconds (0: none)
     long long lastTooLarge = -1; // the body limit the last transfer ran into
     int fileError = 0;
     int lastCode = 0;

@@ -224,3 +224,9 @@ void WriteStyledJson(simdjson::dom::element value, std::string& text)
         Open(out, child, !last, stack);
     }
 }
+
+void AppendJsonString(std::string& text, std::string_view value)
+{
+    Sink out(text);
+    PutString(out, value);
+}

@@ -5,7 +5,11 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <simdjson.h>
 
 void WriteStyledJson(simdjson::dom::element value, std::string& out);
+
+// `value` (UTF-8) as a quoted JSON string, escaped as the writer escapes it.
+void AppendJsonString(std::string& out, std::string_view value);

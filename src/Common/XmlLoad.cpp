@@ -122,6 +122,62 @@ bool ReadXmlTopNames(const std::string& bytes, std::string& root, std::string& f
     return ok;
 }
 
+namespace {
+
+struct EntityFinder {
+    XML_Parser parser;
+    std::string* name;
+    bool found = false;
+
+    void Found(const XML_Char* entity, int len)
+    {
+        if (found)
+            return;
+        found = true;
+        name->assign(entity, static_cast<size_t>(len));
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void XMLCALL OnSkippedEntity(void* data, const XML_Char* entity, int isParameter)
+{
+    if (!isParameter)
+        static_cast<EntityFinder*>(data)->Found(entity, static_cast<int>(std::char_traits<char>::length(entity)));
+}
+
+// Text, with its predefined and character references read, goes here and not
+// to the default handler.
+void XMLCALL OnText(void*, const XML_Char*, int) {}
+
+// With a default handler the parser does not expand a declared entity in
+// text but hands its reference here.
+void XMLCALL OnUnexpanded(void* data, const XML_Char* s, int len)
+{
+    if (len > 2 && s[0] == '&' && s[1] != '#' && s[len - 1] == ';')
+        static_cast<EntityFinder*>(data)->Found(s + 1, len - 2);
+}
+
+} // namespace
+
+bool XmlRefersToDeclaredEntity(const std::string& bytes, std::string& name)
+{
+    name.clear();
+    // Only a document type declaration can declare one.
+    if (bytes.find("<!DOCTYPE") == std::string::npos)
+        return false;
+    EntityFinder finder{XML_ParserCreate(nullptr), &name};
+    if (!finder.parser)
+        return false;
+    XML_SetUserData(finder.parser, &finder);
+    XML_SetDefaultHandler(finder.parser, OnUnexpanded);
+    XML_SetCharacterDataHandler(finder.parser, OnText);
+    XML_SetSkippedEntityHandler(finder.parser, OnSkippedEntity);
+    XML_SetUnknownEncodingHandler(finder.parser, OnUnknownEncoding, nullptr);
+    ParseInPieces(finder.parser, bytes, 1 << 20);
+    XML_ParserFree(finder.parser);
+    return finder.found;
+}
+
 void LogXmlTooDeep()
 {
     wxLogError("XML document nested too deeply (more than %u levels)", static_cast<unsigned>(kMaxXmlDepth));
@@ -132,9 +188,18 @@ bool LoadXmlFile(wxXmlDocument& document, const wxString& path, bool quiet)
     std::string bytes;
     // A file that cannot be read is left to the toolkit's load, which
     // reports it.
-    if (ReadFileBytes(path, bytes) && !XmlDepthWithin(bytes)) {
-        LogXmlTooDeep();
-        return false;
+    if (ReadFileBytes(path, bytes)) {
+        if (!XmlDepthWithin(bytes)) {
+            LogXmlTooDeep();
+            return false;
+        }
+        std::string entity;
+        if (XmlRefersToDeclaredEntity(bytes, entity)) {
+            wxLogError("XML document refers to the entity \"%s\" of its document type declaration, whose text "
+                       "cannot be kept; it is refused",
+                       wxString::FromUTF8(entity));
+            return false;
+        }
     }
     std::unique_ptr<wxLogNull> silence(quiet ? new wxLogNull : nullptr);
     return document.Load(path, "UTF-8");

@@ -18,8 +18,15 @@ const size_t kMaxXmlDepth = 1024;
 // judging it is the loader's work.
 bool XmlDepthWithin(const std::string& bytes, size_t limit = kMaxXmlDepth);
 
-// wxXmlDocument::Load(path, "UTF-8") for a document within kMaxXmlDepth;
-// a deeper one is refused with an error entry and leaves `document` empty.
+// Whether the text of `bytes` refers to a general entity that its document
+// type declaration declares (or leaves to an outside file), by the first
+// such entity's `name`. The toolkit's document drops such a reference without
+// a word, so a value would silently go empty.
+bool XmlRefersToDeclaredEntity(const std::string& bytes, std::string& name);
+
+// wxXmlDocument::Load(path, "UTF-8") for a document within kMaxXmlDepth that
+// refers to no declared entity; another is refused with an error entry and
+// leaves `document` empty.
 // `quiet` keeps the toolkit's own complaints about a broken document out of
 // the log (the depth entry is always logged).
 bool LoadXmlFile(wxXmlDocument& document, const wxString& path, bool quiet = false);

@@ -223,13 +223,13 @@ void LoopbackRedirect::Serve(platform::Socket connection, std::string& head)
 
     const std::string state = value("state");
     if (state.empty() || state != expectedState) {
-        // Not the answer to our request: someone else's redirect, or a
-        // forged one. The flow ends; the code is never used.
-        result = Result::WrongState;
-        error = "state";
+        // Not the answer to our request: someone else's redirect, or a forged
+        // one that any web page or program here can send. Refused, and the
+        // wait goes on, so that it cannot end the authorisation.
+        ++refused;
         SendAll(connection, Page(400, "Bad Request",
-                                 "This answer does not belong to the authorisation Quillvault asked for. "
-                                 "Nothing was authorised; please start again in Quillvault."));
+                                 "This answer does not belong to the authorisation Quillvault asked for and was "
+                                 "refused."));
     } else if (!value("error").empty()) {
         result = Result::Denied;
         error = wxString::FromUTF8(value("error"));

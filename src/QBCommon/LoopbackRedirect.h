@@ -14,7 +14,7 @@
 
 class LoopbackRedirect {
 public:
-    enum class Result { Waiting, Code, Denied, WrongState, Failed };
+    enum class Result { Waiting, Code, Denied, Failed };
 
     // `port` 0: one the system picks, for services that take any port.
     LoopbackRedirect(std::string expectedState, int port);
@@ -33,7 +33,8 @@ public:
 
     // Waits up to `milliseconds` for the redirect. Returns false while still
     // waiting; true once a result is there (see GetResult). Requests for
-    // other paths (a browser's favicon) are answered 404 and waited past.
+    // other paths (a browser's favicon) are answered 404, and redirects whose
+    // `state` is not ours 400; both are waited past.
     // Connections are read side by side as their bytes come, so that one
     // that sends nothing (a browser's spare connection, say) holds up
     // neither the caller nor the others; each is given a few seconds.
@@ -46,6 +47,8 @@ public:
     const wxString& RealmId() const { return realmId; }
     // Result::Denied / Failed: the service's error word or what went wrong.
     const wxString& Error() const { return error; }
+    // Redirects refused so far for a `state` that is not ours.
+    int Refused() const { return refused; }
 
 private:
     // A connection whose request head is still coming.
@@ -70,6 +73,7 @@ private:
     std::vector<Connection> connections;
     int port = 0;
     Result result = Result::Waiting;
+    int refused = 0;
     std::string code;
     wxString realmId;
     wxString error;

@@ -90,8 +90,12 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
             return false;
         // An access token that ran out in the middle of a run is renewed and
         // the request repeated, once.
-        if (renewed || status != 401 || !authorisation->RecoverFromRefusal())
+        if (renewed || status != 401)
             return true;
+        if (!authorisation->RecoverFromRefusal())
+            // The refusal's body says nothing the renewal has not said: the
+            // authorisation is gone, or the service failed to renew it.
+            return !authorisation->Lost() && !authorisation->ServiceTrouble();
         renewed = true;
     }
 }
@@ -106,8 +110,9 @@ bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& a
 {
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
-    const int result = transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath,
-                                             json ? "application/json" : "", authorization);
+    const int result =
+        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "",
+                              authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {

@@ -5,6 +5,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "Common/DisplayText.h"
 #include "Common/SecretMask.h"
 #include "ui/MessageFit.h"
 #include "ui/ProgramMessageBox.h"
@@ -13,8 +14,9 @@
 
 void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
 {
-    // Masked on the way in, so that no box, status bar or copy holds a token.
-    wxLogGui::DoLogRecord(level, MaskSecrets(message), info);
+    // Masked on the way in, so that no box, status bar or copy holds a token
+    // or a server's control characters.
+    wxLogGui::DoLogRecord(level, DisplayText(MaskSecrets(message)), info);
 }
 
 void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)

@@ -1,6 +1,7 @@
 // The application log's display: a single error gets a box that can copy its
 // text to the clipboard; warnings and information get a plain box. Credentials
-// are masked in every entry, and boxes are kept within the screen's width.
+// are masked and control characters escaped in every entry, and boxes are
+// kept within the screen's width.
 #pragma once
 
 #include <wx/log.h>

@@ -1,5 +1,6 @@
 #include "backup/WorkerThread.h"
 
+#include <new>
 #include <string>
 
 #include <wx/log.h>
@@ -25,7 +26,20 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
 
     CSVStore store;
     std::string& json = PageInputBuffer();
-    if (!ReadFileBytes(responsePath, json) || !store.Render(json, PageOutputBuffer())) {
+    std::string& lines = PageOutputBuffer();
+    bool loaded;
+    try {
+        loaded = ReadFileBytes(responsePath, json) && store.Render(json, lines);
+    } catch (const std::bad_alloc&) {
+        // A page can hold a value larger than the memory left for it: the
+        // page is refused and the run goes on, with the buffers given back.
+        store.Clear();
+        std::string().swap(json);
+        std::string().swap(lines);
+        wxLogError("Not enough memory to convert the JSON response file to CSV:\n%s", responsePath);
+        return false;
+    }
+    if (!loaded) {
         wxLogError("Error loading JSON response file:\n%s", responsePath);
         return false;
     }

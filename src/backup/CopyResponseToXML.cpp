@@ -107,6 +107,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     }
     QBOnline::ReadQueryNumResults(document, count);
 
+    UseStructuredXmlDeclaration(document);
     const bool ok = structuredXML ? SaveDocument(document, outputPath) : CopyOutputFile(responsePath, outputPath);
     if (!ok) {
         wxLogError("Error saving to XML file:\n%s", outputPath);

@@ -1,5 +1,7 @@
 #include "backup/CopyResponseXmlReindent.h"
 
+#include <wx/xml/xml.h>
+
 #if defined(QV_HAVE_EXPAT) && __has_include(<expat.h>)
 #define QV_XML_REINDENT 1
 #endif
@@ -34,7 +36,9 @@
 // Text in a CDATA section always goes into the section.
 //
 // Saving writes `<?xml version="V" encoding="E"?>`, V and E as found in the
-// file's declaration ("1.0" and "UTF-8" without one); then each top-level
+// file's declaration ("1.0" and "UTF-8" without one). This writer always
+// writes "1.0" and "UTF-8", which is what it reads and writes: a declaration
+// copied as it came may not be well-formed (version=""). Then each top-level
 // node after a line feed, and a final line feed. An element without children
 // is `<name attr="v"/>`; with children, every child that is not a text node
 // starts on a new line indented by 2 spaces per level, and the end tag gets
@@ -137,7 +141,7 @@ private:
     bool unsupported = false;
     bool tooDeep = false;
     bool tooLarge = false;
-    std::string version = "1.0", encoding = "UTF-8";
+    std::string encoding = "UTF-8";
 
     // The root and its first child, for the record count.
     std::string rootName;
@@ -218,8 +222,7 @@ void Reindenter::BeginChild(bool isText)
         // first.
         if (out && !declared) {
             declared = true;
-            const std::string declaration = "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"?>";
-            Put(declaration.data(), declaration.size());
+            Put(kXmlDeclaration, std::strlen(kXmlDeclaration));
         }
         Put("\n", 1);
         return;
@@ -369,9 +372,8 @@ void XMLCALL Reindenter::OnPI(void* self, const XML_Char* target, const XML_Char
     r.Put("?>");
 }
 
-// The toolkit takes version and encoding from the declaration by finding
-// `encoding=` and `version=` in it and reading up to the next quote of the
-// same kind.
+// The toolkit takes the encoding from the declaration by finding `encoding=`
+// in it and reading up to the next quote of the same kind.
 void XMLCALL Reindenter::OnDefault(void* self, const XML_Char* s, int len)
 {
     Reindenter& r = *static_cast<Reindenter*>(self);
@@ -387,7 +389,6 @@ void XMLCALL Reindenter::OnDefault(void* self, const XML_Char* s, int len)
         value = rest.substr(0, rest.find(declaration[quoteAt]));
     };
     valueAfter("encoding=", r.encoding);
-    valueAfter("version=", r.version);
     // Another encoding would be written converted, and one that expat does
     // not know needs the toolkit's converters to be read at all.
     if (r.encoding.size() != 5 || strncasecmp(r.encoding.c_str(), "UTF-8", 5) != 0) {
@@ -401,9 +402,8 @@ void XMLCALL Reindenter::OnDoctype(void* self, const XML_Char*, const XML_Char*,
     static_cast<Reindenter*>(self)->Unsupported();
 }
 
-void Reindenter::OnDeclaration(std::string_view declaredVersion, std::string_view declaredEncoding)
+void Reindenter::OnDeclaration(std::string_view, std::string_view declaredEncoding)
 {
-    version = declaredVersion;
     if (!declaredEncoding.empty())
         encoding = declaredEncoding;
 }
@@ -604,3 +604,10 @@ bool XmlReindentAvailable()
 }
 
 #endif
+
+void UseStructuredXmlDeclaration(wxXmlDocument& document)
+{
+    document.SetVersion("1.0");
+    if (document.GetFileEncoding().IsSameAs("UTF-8", false))
+        document.SetFileEncoding("UTF-8");
+}

@@ -14,6 +14,8 @@
 
 #include "Common/XmlLoad.h"
 
+class wxXmlDocument;
+
 enum class XmlReindent {
     Written,         // done; `out` holds the text (when asked for), `count` is set
     NotLoadable,     // not well-formed or nested too deeply; the reason is logged
@@ -21,6 +23,14 @@ enum class XmlReindent {
     LeftToToolkit,   // a document type declaration or another encoding (also one expat
                      // does not know, which the toolkit converts); nothing logged
 };
+
+// The declaration structured XML starts with: the toolkit's for a document
+// without one, whatever the page's own declaration says.
+inline constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// The toolkit's document made to write that declaration (an encoding other
+// than UTF-8 stays, as the text is written in it).
+void UseStructuredXmlDeclaration(wxXmlDocument& document);
 
 // Reads `path` and, when `out` is given, puts the structured text into it.
 // Logs what the toolkit's document logs for a file that is not well-formed.

@@ -77,6 +77,19 @@ void Close(std::string& out, char bracket)
         out += bracket;
 }
 
+// ',"name":{"name":...,"sha256":...}' for a link that is set.
+void AppendLink(std::string& out, const char* name, const ManifestLink& link)
+{
+    if (link.empty())
+        return;
+    out += ",\"";
+    out += name;
+    out += "\":{";
+    AppendMember(out, "name", link.name);
+    AppendMember(out, "sha256", wxString(link.sha256));
+    Close(out, '}');
+}
+
 bool Text(simdjson::dom::element object, const char* name, wxString& value)
 {
     simdjson::dom::element member;
@@ -146,6 +159,20 @@ bool IsAttachmentName(const wxString& name, const RunManifest& run)
            name.StartsWith(AttachmentFolderName(run.namePart, run.stamp) + "/", &file) && IsPlainFileName(file);
 }
 
+// An optional link to another manifest in the same folder. False when it is
+// there but not a plain name with a digest.
+bool ReadLink(simdjson::dom::element root, const char* name, ManifestLink& link)
+{
+    simdjson::dom::element member;
+    if (!JsonMember(root, name, member))
+        return true;
+    wxString digest;
+    if (!Text(member, "name", link.name) || !IsPlainFileName(link.name) || !Text(member, "sha256", digest))
+        return false;
+    link.sha256 = std::string(digest.utf8_str());
+    return IsHexDigest(link.sha256);
+}
+
 } // namespace
 
 wxString ProgramVersion()
@@ -166,6 +193,22 @@ wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp)
 const char* RunStatusText(RunStatus status)
 {
     return kStatusTexts[static_cast<int>(status)];
+}
+
+wxString ListedPath(const wxString& folder, const wxString& name)
+{
+    wxFileName path = wxFileName::DirName(folder);
+    const wxString sub = name.BeforeLast('/');
+    if (!sub.empty())
+        path.AppendDir(sub);
+    path.SetFullName(name.AfterLast('/'));
+    return path.GetFullPath();
+}
+
+bool ManifestSaysComplete(const RunManifest& m)
+{
+    return m.status == RunStatus::Complete && static_cast<int>(m.files.size()) == m.filesExpected &&
+           (m.attachmentsExpected < 0 || static_cast<int>(m.attachments.size()) == m.attachmentsExpected);
 }
 
 wxString ManifestTime(const wxDateTime& time)
@@ -270,6 +313,10 @@ std::string ManifestJson(const RunManifest& m)
         }
         Close(out, ']');
     }
+    if (m.sequence > 0)
+        out += ",\"sequence\":" + std::to_string(m.sequence);
+    AppendLink(out, "previous", m.previous);
+    AppendLink(out, "base", m.base);
     out += '}';
 
     // The same layout as the structured JSON files beside it.
@@ -296,7 +343,12 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
         file.Open(path, "rb");
     const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
     if (length < 0 || length > kLargestManifest) {
-        error = length < 0 ? "cannot be read" : "is too large for a manifest";
+        if (length >= 0)
+            error = "is too large for a manifest";
+        else if (!wxFileExists(path) && wxFileName::Exists(path, wxFILE_EXISTS_ANY))
+            error = "cannot be read: it is not a regular file";
+        else
+            error = "cannot be read";
         return false;
     }
     std::string text(static_cast<size_t>(length), '\0');
@@ -304,6 +356,12 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
         error = "cannot be read";
         return false;
     }
+    return ParseManifest(text, m, error);
+}
+
+bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
+{
+    m = RunManifest();
     JsonDocument document;
     std::string parseError;
     wxString kind;
@@ -379,8 +437,28 @@ bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)
             m.attachments.push_back(entry);
         }
     }
+    simdjson::dom::element sequence;
+    if (ok && JsonMember(root, "sequence", sequence))
+        ok = Number(root, "sequence", m.sequence) && m.sequence > 0;
+    ok = ok && ReadLink(root, "previous", m.previous) && ReadLink(root, "base", m.base);
     if (!ok) {
         error = "is damaged: a member is missing or has the wrong kind of value";
+        return false;
+    }
+    // The counts are written beside the lists: they must agree.
+    int written = -1;
+    if (!Number(root, "filesWritten", written) || written != static_cast<int>(m.files.size())) {
+        error = wxString::Format("is damaged: it lists %d files and says %s", static_cast<int>(m.files.size()),
+                                 written < 0 ? wxString("nothing of how many were written")
+                                             : wxString::Format("%d were written", written));
+        return false;
+    }
+    written = -1;
+    if (m.attachmentsExpected >= 0 &&
+        (!Number(root, "attachmentsWritten", written) || written != static_cast<int>(m.attachments.size()))) {
+        error = wxString::Format(
+            "is damaged: it lists %d attachment files and says %s", static_cast<int>(m.attachments.size()),
+            written < 0 ? wxString("nothing of how many were written") : wxString::Format("%d were written", written));
         return false;
     }
     return true;

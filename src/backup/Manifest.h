@@ -38,6 +38,13 @@ struct ManifestEntity {
     int reported = -1;
 };
 
+// Another manifest, named in its folder and pinned by its SHA-256.
+struct ManifestLink {
+    wxString name;
+    std::string sha256; // lower-case hex
+    bool empty() const { return name.empty(); }
+};
+
 struct RunManifest {
     wxString programVersion;
     wxString companyName;
@@ -59,6 +66,13 @@ struct RunManifest {
     // Attachment files the service listed; -1 when the run did not save them.
     int attachmentsExpected = -1;
     std::vector<ManifestAttachment> attachments;
+    // The run's place among the company's backups in its folder: its number
+    // (from 1) and the manifest before it, so that a removed, changed or
+    // inserted backup shows. 0 and empty in manifests of earlier releases.
+    int sequence = 0;
+    ManifestLink previous;
+    // An incremental run's base: the manifest whose records it builds on.
+    ManifestLink base;
 };
 
 // The program's version as a manifest states it.
@@ -71,6 +85,14 @@ wxString ManifestFileName(const wxString& namePart, const wxString& stamp);
 wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp);
 
 const char* RunStatusText(RunStatus status);
+
+// Where a name that a manifest lists, "FILE" or "<attachment folder>/FILE",
+// lies in the manifest's folder.
+wxString ListedPath(const wxString& folder, const wxString& name);
+
+// Whether the run, as its manifest tells it, saved everything it set out to
+// (its files are not checked here).
+bool ManifestSaysComplete(const RunManifest& manifest);
 
 // "2016-11-06T14:25:30+01:00"
 wxString ManifestTime(const wxDateTime& time);
@@ -88,3 +110,5 @@ bool WriteManifest(const RunManifest& manifest, const wxString& path);
 // Reads a manifest; false with a one-line `error` when it is no manifest or
 // not a whole one.
 bool ReadManifest(const wxString& path, RunManifest& manifest, wxString& error);
+// The same, of a manifest's text.
+bool ParseManifest(const std::string& text, RunManifest& manifest, wxString& error);

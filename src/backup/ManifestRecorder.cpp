@@ -10,6 +10,8 @@
 #include "Common/JsonReindent.h"
 #include "Common/NumberText.h"
 #include "QBCommon/QBOnline.h"
+#include "archive/ManifestChain.h"
+#include "archive/ReadOnlyRun.h"
 #include "backup/CopyResponseOutput.h"
 
 namespace {
@@ -166,6 +168,7 @@ wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)
     manifest.status = status;
     manifest.filesExpected = filesExpected;
     manifest.ended = ManifestTime(wxDateTime::Now());
+    LinkToPrevious(manifest, folder);
     wxFileName path(folder, ManifestFileName(manifest.namePart, manifest.stamp));
     if (!WriteManifest(manifest, path.GetFullPath())) {
         wxLogError("Error saving the backup manifest:\n%s", path.GetFullPath());
@@ -174,5 +177,7 @@ wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)
             status = RunStatus::Failed;
         return wxString();
     }
+    if (makeReadOnly && !MakeRunReadOnly(path.GetFullPath(), manifest))
+        wxLogWarning("Some files of the backup could not be made read-only:\n%s", path.GetFullPath());
     return path.GetFullPath();
 }

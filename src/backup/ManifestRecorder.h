@@ -13,6 +13,8 @@ class ManifestRecorder {
 public:
     // `stamp` is the run's time stamp as the file names carry it ("-2016-...").
     void Begin(const QBOnline& client, const wxString& folder, const wxString& namePart, const wxString& stamp);
+    // Whether the finished run's files and manifest lose their write permission.
+    void SetReadOnly(bool readOnly) { makeReadOnly = readOnly; }
     // One output form of the run, in the order the files are written.
     void AddFormat(const wxString& form) { manifest.formats.push_back(form); }
 
@@ -45,6 +47,7 @@ private:
     bool unreadable = false;
     // The list of attachment files ended early.
     bool attachmentsShort = false;
+    bool makeReadOnly = false;
 };
 
 // What a response page says the whole entity holds ("totalCount"), where it

@@ -1,6 +1,7 @@
 #include "backup/ManifestVerify.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
+#include "platform/SystemPath.h"
 
 namespace {
 
@@ -98,6 +100,24 @@ wxString RunOfFile(const wxString& name)
     return run;
 }
 
+std::filesystem::path FileSystemPath(const wxString& path)
+{
+    return platform::FilesystemPath(path);
+}
+
+// Whether `path`, once its links are followed, lies somewhere else than
+// directly in `folder` (its links followed too). False for a path that is
+// not there: that is reported as missing.
+bool LeadsElsewhere(const wxString& path, const wxString& folder)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(FileSystemPath(path), error);
+    if (error)
+        return false;
+    const std::filesystem::path realFolder = std::filesystem::canonical(FileSystemPath(folder), error);
+    return error || real.parent_path() != realFolder;
+}
+
 // The names in `folder` of the kind `flags` selects.
 std::vector<wxString> NamesIn(const wxString& folder, int flags, const wxString& pattern = wxEmptyString)
 {
@@ -159,10 +179,14 @@ std::vector<wxString> FindManifests(const wxString& folder)
     if (!dir.IsOpened())
         return found;
     wxString name;
-    // Hidden too: a company's name may begin with a dot.
+    // Hidden too: a company's name may begin with a dot. A company's name
+    // may hold "-Manifest-" and a time stamp, so its page files match the
+    // pattern too: a manifest's name ends with its run's stamp.
     for (bool more = dir.GetFirst(&name, "*-Manifest-*.json", wxDIR_FILES | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name))
-        found.push_back(wxFileName(folder, name).GetFullPath());
+         more = dir.GetNext(&name)) {
+        if (RunOfFile(name) == name)
+            found.push_back(wxFileName(folder, name).GetFullPath());
+    }
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -178,14 +202,25 @@ RunCheck VerifyRun(const wxString& manifestPath)
     }
     const RunManifest& run = check.manifest;
     const wxString folder = wxFileName(manifestPath).GetPath();
+    const wxString manifestName = wxFileName(manifestPath).GetFullName();
+    // Its content names the run, and so its own file name: a manifest under
+    // another name is not this run's (a copy, or another run's file).
+    if (ManifestFileName(run.namePart, run.stamp) != manifestName)
+        check.problems.push_back("the manifest belongs to the run " + ManifestFileName(run.namePart, run.stamp));
 
     std::set<wxString> listed;
     for (const ManifestFile& file : run.files) {
-        listed.insert(file.name);
-        CheckFile(wxFileName(folder, file.name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
+        if (!listed.insert(file.name).second) {
+            check.problems.push_back("listed twice: " + file.name);
+            continue;
+        }
+        const wxString path = wxFileName(folder, file.name).GetFullPath();
+        if (LeadsElsewhere(path, folder))
+            check.problems.push_back("leads outside the folder: " + file.name);
+        else
+            CheckFile(path, file.name, file.size, file.sha256, check.problems);
     }
     // Hidden files too: the run's temporary files are.
-    const wxString manifestName = wxFileName(manifestPath).GetFullName();
     const auto ofRun = [&](const wxString& name) {
         return IsPageFileOfRun(name, run) || IsTemporaryFileOfRun(name, manifestName, run);
     };
@@ -195,15 +230,27 @@ RunCheck VerifyRun(const wxString& manifestPath)
     // The reader let through only names in the run's own attachment folder.
     const wxString attachmentFolderName = AttachmentFolderName(run.namePart, run.stamp);
     const wxString attachmentFolder = wxFileName(folder, attachmentFolderName).GetFullPath();
-    std::set<wxString> attachments;
-    for (const ManifestAttachment& file : run.attachments) {
-        const wxString name = file.name.AfterFirst('/');
-        attachments.insert(name);
-        CheckFile(wxFileName(attachmentFolder, name).GetFullPath(), file.name, file.size, file.sha256, check.problems);
+    if (wxFileName::DirExists(attachmentFolder) && LeadsElsewhere(attachmentFolder, folder)) {
+        // Its files are not the run's, whatever they hold.
+        check.problems.push_back("leads outside the folder: " + attachmentFolderName);
+    } else {
+        std::set<wxString> attachments;
+        for (const ManifestAttachment& file : run.attachments) {
+            const wxString name = file.name.AfterFirst('/');
+            if (!attachments.insert(name).second) {
+                check.problems.push_back("listed twice: " + file.name);
+                continue;
+            }
+            const wxString path = wxFileName(attachmentFolder, name).GetFullPath();
+            if (LeadsElsewhere(path, attachmentFolder))
+                check.problems.push_back("leads outside the folder: " + file.name);
+            else
+                CheckFile(path, file.name, file.size, file.sha256, check.problems);
+        }
+        // Whatever lies in the run's attachment folder came from the run.
+        for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
+            check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
     }
-    // Whatever lies in the run's attachment folder came from the run.
-    for (const wxString& name : Unlisted(attachmentFolder, attachments, [](const wxString&) { return true; }))
-        check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
 
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
@@ -254,4 +301,18 @@ std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder)
         result.push_back(std::move(run));
     }
     return result;
+}
+
+wxString DescribeRunCheck(const RunCheck& check)
+{
+    const RunManifest& run = check.manifest;
+    const wxString name = wxFileName(check.manifestPath).GetFullName();
+    const wxString outcome = RunOutcomeText(check.outcome);
+    if (run.companyName.empty())
+        return outcome + ": " + name;
+    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
+                                     static_cast<int>(run.files.size()), run.filesExpected);
+    if (run.status != RunStatus::Complete)
+        text += wxString(", the run ") + RunStatusText(run.status);
+    return text + ")";
 }

@@ -40,3 +40,7 @@ struct RunWithoutManifest {
 std::vector<RunWithoutManifest> FindRunsWithoutManifest(const wxString& folder);
 
 const char* RunOutcomeText(RunOutcome outcome);
+
+// The run's line in verify's output: "complete: NAME ("Company", 64 of 64
+// files)", with how the run ended when it did not complete.
+wxString DescribeRunCheck(const RunCheck& check);

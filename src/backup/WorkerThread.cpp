@@ -1,5 +1,6 @@
 #include "backup/WorkerThread.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/datetime.h>
@@ -121,7 +122,13 @@ void WorkerThread::PagePause()
 void WorkerThread::DoBackups()
 {
     const wxFileName response(client->GetResponseFilePath());
-    totalFiles = ((saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0)) * 32;
+    const auto wanted = [this](const wxString& name) {
+        return onlyEntities.empty() || std::find(onlyEntities.begin(), onlyEntities.end(), name) != onlyEntities.end();
+    };
+    int entities = 1;
+    for (int entity = 1; entity < 32; ++entity)
+        entities += wanted(kEntityNames[entity]) ? 1 : 0;
+    totalFiles = ((saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0)) * entities;
     message = wxString(kEntityNames[0]) + "...";
 
     wxFileName output;
@@ -137,6 +144,7 @@ void WorkerThread::DoBackups()
     const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
+    manifest.SetReadOnly(readOnlyFiles);
     if (saveXML)
         manifest.AddFormat(structuredXML ? "xml" : "xml raw");
     if (saveJSON)
@@ -174,7 +182,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(0);
         if (ok) {
-            if (SameCompanyName(received, companyName)) {
+            if (SameCompanyName(received, companyName, client->GetRealmID())) {
                 ok = timings.Measure(RunTimings::Part::LocalWork,
                                      [&] { return CopyResponseToXML(response, output, count); });
                 if (ok) {
@@ -196,7 +204,7 @@ void WorkerThread::DoBackups()
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(saved);
         if (ok) {
-            if (SameCompanyName(received, companyName)) {
+            if (SameCompanyName(received, companyName, client->GetRealmID())) {
                 if (saveJSON) {
                     ok = timings.Measure(RunTimings::Part::LocalWork,
                                          [&] { return CopyResponseToJSON(response, output, count); });
@@ -224,6 +232,8 @@ void WorkerThread::DoBackups()
         if (StopRequested())
             break;
         const wxString name = kEntityNames[entity];
+        if (!wanted(name))
+            continue;
         int start = kFirstPosition;
         int page = 1;
         for (;;) {

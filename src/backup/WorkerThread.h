@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -36,6 +37,12 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // Only these entity types (as named in kEntityNames) after the company
+    // information, which every run reads; empty: all of them. For readers
+    // of the company that want part of it, never for a backup.
+    std::vector<wxString> onlyEntities;
+    // The finished run's files, attachment folder and manifest made read-only.
+    bool readOnlyFiles = false;
     // How long one request may stay throttled before the run gives up: the
     // service's limits are per minute, so far longer means it will not let
     // this run through today.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "Common/DisplayText.h"
 #include "Common/SecretMask.h"
 #include "platform/Terminal.h"
 
@@ -25,20 +26,28 @@ int Console::Columns() const
     return columns > 0 ? columns : 80;
 }
 
-void Console::Write(FILE* stream, const wxString& text, bool verbatim)
+void Console::Write(FILE* stream, const wxString& text, bool verbatim, const char* end)
 {
     // The last safety net: whatever a message quotes (a signed URL, a
-    // response body), no token leaves the program in a line it prints.
-    const wxString shown = verbatim ? text : MaskSecrets(text);
+    // response body), no token leaves the program in a line it prints, and
+    // no control sequence from a server reaches the terminal.
+    const wxString shown = DisplayText(verbatim ? text : MaskSecrets(text));
     const wxScopedCharBuffer bytes = shown.utf8_str();
     std::fwrite(bytes.data(), 1, bytes.length(), stream);
+    std::fputs(end, stream);
     std::fflush(stream);
+}
+
+void Console::WriteControl(const char* sequence)
+{
+    std::fputs(sequence, stdout);
+    std::fflush(stdout);
 }
 
 void Console::EraseTransient()
 {
     if (transientShown) {
-        Write(stdout, "\r\033[K");
+        WriteControl("\r\033[K");
         transientShown = false;
     }
 }
@@ -52,7 +61,8 @@ void Console::DrawTransient()
     const size_t width = static_cast<size_t>(Columns() - 1);
     if (line.length() > width)
         line.Truncate(width);
-    Write(stdout, "\r" + line + "\033[K");
+    WriteControl("\r");
+    Write(stdout, line, false, "\033[K");
     transientShown = true;
 }
 
@@ -67,7 +77,7 @@ void Console::Data(const wxString& text)
 {
     std::lock_guard<std::mutex> lock(mutex);
     EraseTransient();
-    Write(stdout, text + "\n");
+    Write(stdout, text, false, "\n");
     DrawTransient();
 }
 
@@ -75,7 +85,7 @@ void Console::Err(const wxString& text)
 {
     std::lock_guard<std::mutex> lock(mutex);
     EraseTransient();
-    Write(stderr, text + "\n");
+    Write(stderr, text, false, "\n");
     DrawTransient();
 }
 
@@ -83,7 +93,7 @@ void Console::Address(const wxString& text)
 {
     std::lock_guard<std::mutex> lock(mutex);
     EraseTransient();
-    Write(stdout, text + "\n", true);
+    Write(stdout, text, true, "\n");
     DrawTransient();
 }
 
@@ -103,7 +113,7 @@ void Console::Status(const wxString& text)
         SetProgressLine(text);
     } else if (!text.empty()) {
         std::lock_guard<std::mutex> lock(mutex);
-        Write(stdout, text + "\n");
+        Write(stdout, text, false, "\n");
     }
 }
 

@@ -41,8 +41,11 @@ public:
 
 private:
     Console();
-    // Credentials in `text` are masked unless `verbatim`.
-    void Write(FILE* stream, const wxString& text, bool verbatim = false);
+    // `text` with its credentials masked unless `verbatim`, and its control
+    // characters escaped, then the program's own `end`.
+    void Write(FILE* stream, const wxString& text, bool verbatim = false, const char* end = "");
+    // The program's own terminal control on standard output.
+    static void WriteControl(const char* sequence);
     void EraseTransient();
     void DrawTransient();
 

@@ -19,8 +19,8 @@ const char* const kExitHelp = "Exit status:\n"
                               "     missing input file\n"
                               "  3  password: none available, wrong, a password file others can read, or a\n"
                               "     failing password command\n"
-                              "  4  authorisation: no company authorised, authorisation expired or refused,\n"
-                              "     QuickBooks Online not reachable\n"
+                              "  4  authorisation: a person must authorise again (no company authorised,\n"
+                              "     authorisation expired or refused)\n"
                               "  5  the backup or conversion failed, or the output folder is not writable\n"
                               "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM, or at a prompt\n"
                               "  7  profile in use: another backup of the same profile is running\n"
@@ -30,7 +30,12 @@ const char* const kExitHelp = "Exit status:\n"
                               "  10 verify: a run is incomplete (cancelled or failed, or cut short before its\n"
                               "     manifest); its files are intact\n"
                               "  11 verify: damaged: a file is missing or changed, a page file is not in\n"
-                              "     the manifest, or a manifest cannot be read\n";
+                              "     the manifest, a manifest cannot be read, a chain is broken, or an\n"
+                              "     exported ZIP does not match its seal\n"
+                              "  12 the service could not be reached or answered badly; try later (the\n"
+                              "     authorisation is kept)\n"
+                              "  13 diff: the two sides differ\n"
+                              "  14 diff: among the differences, a change dated in a closed period\n";
 
 const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
                               "with the credential file, settings and messages of the Quillvault program.\n"
@@ -45,6 +50,10 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  deauthorise   cancel a company's authorisation at QuickBooks Online\n"
                               "  convert       convert a saved response page into XML, JSON or CSV\n"
                               "  verify        check backup runs against their manifests (offline)\n"
+                              "  prune         remove the backups that keep rules do not hold on to\n"
+                              "  export        seal one backup into a ZIP file for an auditor\n"
+                              "  diff          what changed between two backups, or a backup and the\n"
+                              "                company now\n"
                               "  new-password  replace the credential file under a new password (drops\n"
                               "                every stored authorisation)\n"
                               "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
@@ -64,7 +73,8 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "last service response in $XDG_DATA_HOME/Quillvault (default ~/.local/share).\n";
 
 const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--format xml|json|csv] [--raw]\n"
-                            "                             [--output DIR] [--no-attachments] [--quiet]\n"
+                            "                             [--output DIR] [--no-attachments] [--read-only]\n"
+                            "                             [--quiet]\n"
                             "                             [password options]\n"
                             "\n"
                             "Downloads the company information and every record of 31 entity types, page by\n"
@@ -84,6 +94,8 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "                   output folder (INIT/LAST_PATH), else the documents\n"
                             "                   folder's Quillvault sub-folder\n"
                             "  --no-attachments leave the attachment files out (their records stay in)\n"
+                            "  --read-only      make the finished run's files, attachment folder and\n"
+                            "                   manifest read-only\n"
                             "  --quiet          print only errors and warnings\n"
                             "\n"
                             "On a terminal a progress bar shows the entity, page, files so far and elapsed\n"
@@ -112,7 +124,8 @@ const char* const kBackup = "Usage: quillvault-cli backup [--company NAME] [--fo
                             "  --jobs N         back up N companies at once (1 to 8; default 1). Each\n"
                             "                   company keeps its own pauses and throttle waits\n";
 
-const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [DIR | MANIFEST]\n"
+const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [--chain [--company ID]]\n"
+                            "                             [DIR | MANIFEST | EXPORT.zip]\n"
                             "\n"
                             "Checks backup runs against their manifests without the service and without\n"
                             "the password: every file a manifest lists must be there with its size and\n"
@@ -122,12 +135,88 @@ const char* const kVerify = "Usage: quillvault-cli verify [--quiet] [DIR | MANIF
                             "  complete    the run finished and every file is as written\n"
                             "  incomplete  the run was cancelled or failed, or was cut short before it\n"
                             "              wrote its manifest; the files it wrote are intact\n"
-                            "  damaged     a file is missing or changed, a page file is not listed, or\n"
-                            "              the manifest cannot be read\n"
+                            "  damaged     a file is missing or changed, a page file is not listed or is\n"
+                            "              listed twice, a file or the attachment folder is a link out of\n"
+                            "              the folder, or the manifest cannot be read or disagrees with\n"
+                            "              itself\n"
                             "followed by one line per problem. The worst run decides the exit status.\n"
                             "\n"
+                            "EXPORT.zip checks a ZIP that quillvault-cli export wrote, without unpacking\n"
+                            "it: every entry, its checksum list and the seal over all its bytes.\n"
+                            "\n"
                             "Options:\n"
-                            "  --quiet   report only the runs that are not complete\n";
+                            "  --quiet        report only the runs (and chains) that are not complete\n"
+                            "  --chain        also check the links between the backups of each company in\n"
+                            "                 DIR: a removed, changed, reordered or inserted backup breaks\n"
+                            "                 the chain (status 11); a pruned one is noted as pruned\n"
+                            "  --company ID   with --chain: only the backups of company ID\n";
+
+const char* const kPrune = "Usage: quillvault-cli prune DIR [--keep-last N] [--keep-daily N]\n"
+                           "                            [--keep-weekly N] [--keep-monthly N]\n"
+                           "                            [--keep-yearly N] [--company ID]\n"
+                           "                            (--dry-run | --yes)\n"
+                           "\n"
+                           "Lists every backup in DIR with the rule that keeps it or why it goes, and\n"
+                           "with --yes removes what no rule keeps. Each rule counts complete backups by the\n"
+                           "day they began and keeps the newest one of each of the last N days, weeks (ISO),\n"
+                           "months or years that have one; --keep-last N keeps the N newest. The newest\n"
+                           "complete backup and the base of every kept incremental backup always stay, and\n"
+                           "no file that a manifest does not list is ever removed. What is removed is\n"
+                           "written first to the prune log Quillvault-Prune-Log.jsonl in DIR, so that\n"
+                           "verify --chain tells a pruned backup from a missing one.\n"
+                           "\n"
+                           "Options:\n"
+                           "  --dry-run      show what would be kept and removed; change nothing\n"
+                           "  --yes          remove what no rule keeps\n"
+                           "  --company ID   only the backups of company ID\n";
+
+const char* const kExport = "Usage: quillvault-cli export MANIFEST OUT.zip\n"
+                            "\n"
+                            "Seals the backup that MANIFEST describes into one ZIP file for an auditor: its\n"
+                            "files, attachment files and manifest, SHA256SUMS (check it unpacked with\n"
+                            "sha256sum -c SHA256SUMS) and a README.txt that says what it is and how to\n"
+                            "check it without Quillvault. The ZIP's comment seals every byte of the file\n"
+                            "with its SHA-256: quillvault-cli verify OUT.zip finds any change. A damaged\n"
+                            "backup is refused; an existing OUT.zip is never replaced.\n";
+
+const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME]... [--json] [--output FILE]\n"
+                          "                           [--force] [--quiet]\n"
+                          "       quillvault-cli diff BACKUP --live [--company NAME|ID] [--entity NAME]...\n"
+                          "                           [--json] [--output FILE] [--force] [password options]\n"
+                          "\n"
+                          "Compares the records of two backups of one company, or of a backup with the\n"
+                          "company as it is now, and lists what changed: records added, changed,\n"
+                          "deactivated (a name such as a customer or item made inactive) and deleted.\n"
+                          "Records meet by entity type and Id. A change lists each member that differs\n"
+                          "with its path (BillAddr.Line1, Line[2].SalesItemLineDetail.Qty: lines count\n"
+                          "from 1 and meet by their Id), the old value and the new. SyncToken and\n"
+                          "MetaData.LastUpdatedTime alone are no change, and neither are an\n"
+                          "attachment's download addresses. Transactions dated on or before the closing\n"
+                          "date (Preferences: AccountingInfoPrefs.BookCloseDate, of the newer side, else\n"
+                          "the older) are marked as closed-period changes and listed first.\n"
+                          "\n"
+                          "OLDER, NEWER and BACKUP are each a manifest file, or a folder followed by a\n"
+                          "run's time stamp (2026-12-31-120000) as backup prints them. Backups in JSON or\n"
+                          "XML (structured or raw) can be compared, also with each other; a backup of CSV\n"
+                          "files only cannot. Each backup is checked as verify checks it first: a damaged\n"
+                          "or incomplete one is refused with verify's report (status 11 or 10) unless\n"
+                          "--force is given.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --entity NAME   compare only this entity type (Invoice, Customer, CompanyInfo,\n"
+                          "                  Preferences, ...); may be given more than once\n"
+                          "  --json          one JSON document instead of text: older, newer, closingDate,\n"
+                          "                  summary, changes (entity, id, kind, closedPeriod, label,\n"
+                          "                  txnDate, members with path, old and new)\n"
+                          "  --output FILE   write the result to FILE instead of standard output\n"
+                          "  --force         compare a damaged or incomplete backup with what is there\n"
+    "  --quiet         no progress line on the terminal\n"
+                          "  --live          compare BACKUP with the company now: its records are read as\n"
+                          "                  a backup reads them (same pauses, throttle waits and Ctrl+C),\n"
+                          "                  into a private temporary folder that is removed afterwards;\n"
+    "                  with --entity, only those entity types are read\n"
+                          "  --company NAME|ID  with --live: the stored company; by default the one with\n"
+                          "                  the backup's company ID\n";
 
 const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
                                "\n"
@@ -221,6 +310,14 @@ wxString HelpText(const wxString& command)
     } else if (command == "verify") {
         body = kVerify;
         password = false;
+    } else if (command == "prune") {
+        body = kPrune;
+        password = false;
+    } else if (command == "export") {
+        body = kExport;
+        password = false;
+    } else if (command == "diff") {
+        body = kDiff;
     } else {
         return wxString();
     }

@@ -33,7 +33,7 @@ int RunBackup(const CommandArgs& args)
     }
     const std::vector<OptionSpec> specs = {{"company", true},   {"format", true},   {"raw", false},
                                            {"output", true},    {"quiet", false},   {"no-attachments", false},
-                                           kPasswordOptions[0], kPasswordOptions[1]};
+                                           {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -61,12 +61,8 @@ int RunBackup(const CommandArgs& args)
     }
 
     Session session;
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     wxString company;
     int status = session.ResolveCompany("backup", parsed.Value("company"), company);
     if (status != kExitOk)
@@ -124,6 +120,7 @@ int RunBackup(const CommandArgs& args)
     worker->structuredXML = !raw;
     worker->structuredJSON = !raw;
     worker->saveAttachments = !parsed.Has("no-attachments");
+    worker->readOnlyFiles = parsed.Has("read-only");
 
     progress.Start();
     const wxString result = worker->RunHere();
@@ -136,7 +133,9 @@ int RunBackup(const CommandArgs& args)
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());
         console.Out(times);
-        return kExitOk;
+        // The run used a renewal that is neither in the credential file nor
+        // beside it (the core has said so): the file needs seeing to now.
+        return client.RenewalUnstored() ? kExitCredentialFile : kExitOk;
     }
     if (!manifest.empty())
         console.Err("Manifest of what was written: " + wxFileName(manifest).GetFullName());
@@ -149,6 +148,8 @@ int RunBackup(const CommandArgs& args)
     console.Out(times);
     if (client.RenewalUnstored())
         return kExitCredentialFile;
+    if (client.ServiceTrouble())
+        return kExitServiceTrouble;
     if (client.AuthorisationLost()) {
         console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

@@ -44,6 +44,7 @@ struct Choices {
     wxString format;
     bool raw = false;
     bool attachments = true;
+    bool readOnly = false;
 };
 
 enum class Outcome { NotRun, Complete, Failed, Cancelled };
@@ -130,6 +131,7 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     worker.structuredXML = !choices.raw;
     worker.structuredJSON = !choices.raw;
     worker.saveAttachments = choices.attachments;
+    worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
     // One line per company, the attachment count included.
     wxString line = result;
@@ -178,7 +180,7 @@ int RunBackupAll(const CommandArgs& args)
 {
     const std::vector<OptionSpec> specs = {
         {"all", false},     {"jobs", true},   {"format", true},          {"raw", false},
-        {"output", true},   {"quiet", false}, {"no-attachments", false}, kPasswordOptions[0],
+        {"output", true},   {"quiet", false}, {"no-attachments", false}, {"read-only", false}, kPasswordOptions[0],
         kPasswordOptions[1]};
     ParsedArgs parsed;
     wxString error;
@@ -197,6 +199,7 @@ int RunBackupAll(const CommandArgs& args)
         return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
     choices.raw = parsed.Has("raw");
     choices.attachments = !parsed.Has("no-attachments");
+    choices.readOnly = parsed.Has("read-only");
     if (choices.raw && choices.format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");
 
@@ -210,12 +213,8 @@ int RunBackupAll(const CommandArgs& args)
     }
 
     Session session;
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     const wxArrayString companies = session.LockFile().GetNames();
     if (companies.empty()) {
         console.Err("No company is authorised yet: run quillvault-cli authorise first.");

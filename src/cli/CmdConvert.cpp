@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 
 #include <wx/filename.h>
@@ -54,7 +55,8 @@ int RunConvert(const CommandArgs& args)
     Console& console = Console::Get();
     const bool xmlIn = format == "xml";
     bool isPage = false;
-    {
+    bool noMemory = false;
+    try {
         std::string bytes;
         if (ReadFileBytes(input.GetFullPath(), bytes) && !bytes.empty()) {
             if (xmlIn) {
@@ -63,7 +65,9 @@ int RunConvert(const CommandArgs& args)
                 // The CSV copy reads the page with this thread's reader next,
                 // in the room made for it here.
                 simdjson::ondemand::parser* reader = nullptr;
-                isPage = !ThreadJsonReader(bytes.size(), reader) && IsJSONResponsePage(bytes, *reader);
+                const simdjson::error_code made = ThreadJsonReader(bytes.size(), reader);
+                noMemory = made == simdjson::MEMALLOC;
+                isPage = !made && IsJSONResponsePage(bytes, *reader);
             } else {
                 // The JSON copy needs no reader: this one's index of the page
                 // is given back before the copy starts.
@@ -71,6 +75,12 @@ int RunConvert(const CommandArgs& args)
                 isPage = IsJSONResponsePage(bytes, own);
             }
         }
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+    }
+    if (noMemory) {
+        console.Err("Not enough memory to read the response page: " + input.GetFullPath());
+        return kExitBackup;
     }
     if (!isPage) {
         console.Err(wxString::Format("Not %s response page of QuickBooks Online: %s", xmlIn ? "an XML" : "a JSON",

@@ -2,28 +2,16 @@
 // password.
 #include <wx/filename.h>
 
+#include "archive/SealedExport.h"
 #include "backup/ManifestVerify.h"
 #include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliSettings.h"
+#include "cli/CmdVerifyChain.h"
 #include "cli/Commands.h"
 
 namespace {
-
-wxString Describe(const RunCheck& check)
-{
-    const RunManifest& run = check.manifest;
-    const wxString name = wxFileName(check.manifestPath).GetFullName();
-    const wxString outcome = RunOutcomeText(check.outcome);
-    if (run.companyName.empty())
-        return outcome + ": " + name;
-    wxString text = wxString::Format("%s: %s (\"%s\", %d of %d files", outcome, name, run.companyName,
-                                     static_cast<int>(run.files.size()), run.filesExpected);
-    if (run.status != RunStatus::Complete)
-        text += wxString(", the run ") + RunStatusText(run.status);
-    return text + ")";
-}
 
 // A run that was killed (or is still writing) has no manifest to check its
 // files against: it is no complete backup.
@@ -39,7 +27,7 @@ void Report(const RunWithoutManifest& run, Console& console)
 
 int RunVerify(const CommandArgs& args)
 {
-    const std::vector<OptionSpec> specs = {{"quiet", false}};
+    const std::vector<OptionSpec> specs = {{"quiet", false}, {"chain", false}, {"company", true}};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -47,6 +35,9 @@ int RunVerify(const CommandArgs& args)
     if (parsed.positional.size() > 1)
         return UsageError("verify", "unexpected argument '" + parsed.positional[1] + "'");
     const bool quiet = parsed.Has("quiet");
+    const bool chain = parsed.Has("chain");
+    if (parsed.Has("company") && !chain)
+        return UsageError("verify", "--company goes with --chain");
     Console& console = Console::Get();
 
     const wxString target = parsed.positional.empty() ? ConfiguredOutputFolder() : parsed.positional[0];
@@ -57,7 +48,11 @@ int RunVerify(const CommandArgs& args)
         cutShort = FindRunsWithoutManifest(target);
         if (manifests.empty() && cutShort.empty())
             return UsageError("verify", "no backup manifest in " + target);
-    } else if (wxFileName::FileExists(target)) {
+    } else if (chain) {
+        return UsageError("verify", "--chain checks a folder: " + target);
+    } else if (wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+        // Whatever is there in a manifest's place (a FIFO, a link to a
+        // device) is checked as one, and found to be none.
         manifests.push_back(target);
     } else {
         return UsageError("verify", "no such folder or file: " + target);
@@ -66,13 +61,13 @@ int RunVerify(const CommandArgs& args)
     RunOutcome worst = RunOutcome::Complete;
     int complete = 0;
     for (const wxString& path : manifests) {
-        const RunCheck check = VerifyRun(path);
+        const RunCheck check = IsZipFile(path) ? VerifyExport(path) : VerifyRun(path);
         worst = std::max(worst, check.outcome);
         if (check.outcome == RunOutcome::Complete)
             ++complete;
         if (quiet && check.outcome == RunOutcome::Complete)
             continue;
-        console.Data(Describe(check));
+        console.Data(DescribeRunCheck(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
     }
@@ -80,6 +75,8 @@ int RunVerify(const CommandArgs& args)
         worst = std::max(worst, RunOutcome::Incomplete);
         Report(run, console);
     }
+    if (chain && !ReportChains(target, parsed.Value("company"), quiet))
+        worst = RunOutcome::Damaged;
     const int runs = static_cast<int>(manifests.size() + cutShort.size());
     if (runs > 1 && !quiet)
         console.Data(wxString::Format("%d of %d runs complete.", complete, runs));

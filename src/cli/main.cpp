@@ -42,7 +42,8 @@ struct Command {
 const Command kCommands[] = {
     {"backup", RunBackup}, {"companies", RunCompanies},     {"authorise", RunAuthorise},
     {"extend", RunExtend}, {"deauthorise", RunDeauthorise}, {"convert", RunConvert},
-    {"new-password", RunNewPassword}, {"verify", RunVerify},
+    {"new-password", RunNewPassword}, {"verify", RunVerify}, {"prune", RunPrune}, {"export", RunExport},
+    {"diff", RunDiff},
 };
 
 const Command* FindCommand(const std::string& name)

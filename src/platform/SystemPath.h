@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include <wx/string.h>
@@ -20,6 +21,9 @@ using PathChar = char;
 bool CopySystemPath(const wxString& path, PathChar* buffer, size_t capacity);
 // Async-signal-safe where the system has such a thing.
 void RemoveFileFromInterrupt(const PathChar* path);
+
+// A path for the standard library's file system calls.
+std::filesystem::path FilesystemPath(const wxString& path);
 
 // A path as libcurl takes it (built for Unicode on Windows, it reads UTF-8).
 std::string PathForCurl(const wxString& path);

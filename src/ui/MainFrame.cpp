@@ -31,6 +31,7 @@
 #include "app/MainApp.h"
 #include "app/Platform.h"
 #include "ui/AboutDialog.h"
+#include "ui/BackupsFrame.h"
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/OpenFolder.h"
@@ -53,6 +54,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
+const char* const kReadOnlyKey = "INIT/READ_ONLY";
 
 void MakeBold(wxButton* button)
 {
@@ -110,11 +112,13 @@ const MainFrameIds& MainFrameIds::Get()
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
+        i.readOnly = wxWindow::NewControlId();
+        i.backups = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder})
+        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
             held->emplace_back(id);
         return i;
     }();
@@ -135,6 +139,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
+    config->Read(kReadOnlyKey, &readOnlyBackups, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -181,6 +186,8 @@ void MainFrame::CreateMenus()
     auto* options = new wxMenu;
     options->Append(ids.changeFolder, "&Change Output Folder",
                     "Select the folder where downloaded files will be saved.");
+    options->Append(ids.backups, "&Backups in the Output Folder...",
+                    "List, check and compare the backups in the output folder.");
     options->AppendSeparator();
     options->AppendRadioItem(ids.structuredXML, "&Structured XML Files",
                              "Save structured XML files with added tabs and line-breaks.");
@@ -196,6 +203,10 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
+    options
+        ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
+                          "Take the write permission from each finished backup's files, so that nothing changes them.")
+        ->Check(readOnlyBackups);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -290,6 +301,9 @@ void MainFrame::CreateControls()
     auto* open = new wxButton(optionsParent, ids.openFolder, "O&pen");
     open->SetToolTip("Show the output folder in the file manager.");
     folderButtons->Add(open, 0, wxALL, 5);
+    auto* backups = new wxButton(optionsParent, ids.backups, "&Backups...");
+    backups->SetToolTip("List, check and compare the backups in the output folder.");
+    folderButtons->Add(backups, 0, wxALL, 5);
     // A path that does not fit is shortened in the middle again whenever
     // the field's width changes.
     folderField->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -342,6 +356,9 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
+    Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
+    Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
+    Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -482,6 +499,25 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     ClearStatus();
     saveAttachments = event.IsChecked();
     config->Write(kAttachmentsKey, saveAttachments);
+    config->Flush();
+}
+
+void MainFrame::OnBackups(wxCommandEvent&)
+{
+    ClearStatus();
+    // One Backups window; asked again, it comes to the front with a fresh list.
+    if (auto* open = wxDynamicCast(FindWindowByName("backups", this), BackupsFrame)) {
+        open->Raise();
+        return;
+    }
+    (new BackupsFrame(this, outputFolder))->Show();
+}
+
+void MainFrame::OnReadOnly(wxCommandEvent& event)
+{
+    ClearStatus();
+    readOnlyBackups = event.IsChecked();
+    config->Write(kReadOnlyKey, readOnlyBackups);
     config->Flush();
 }
 

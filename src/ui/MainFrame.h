@@ -31,6 +31,8 @@ struct MainFrameIds {
     int aboutTimer;
     int openFolder;
     int attachments;
+    int readOnly;
+    int backups;
     static const MainFrameIds& Get();
 };
 
@@ -86,11 +88,13 @@ private:
     void OnShow(wxShowEvent& event);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
+    void OnBackups(wxCommandEvent& event);
     void OnStructuredXML(wxCommandEvent& event);
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
+    void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -136,6 +140,7 @@ private:
     bool structuredXML = true;
     bool structuredJSON = true;
     bool saveAttachments = true;
+    bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;
     wxString companyName;

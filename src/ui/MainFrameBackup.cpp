@@ -87,6 +87,7 @@ void MainFrame::StartWorker()
     worker->structuredXML = structuredXML;
     worker->structuredJSON = structuredJSON;
     worker->saveAttachments = saveAttachments;
+    worker->readOnlyFiles = readOnlyBackups;
     worker->Run();
 }
 

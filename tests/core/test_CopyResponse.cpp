@@ -1,7 +1,13 @@
 // The XML and JSON copy operations of the backup run, their record counts and
 // error entries, and the failures they share with the CSV conversion.
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -9,6 +15,7 @@
 #include "backup/WorkerThread.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -353,6 +360,56 @@ TEST(CopyResponse, StructuredJsonThatWouldBlowUpIsRefused)
     r = CopyText(Form::RawJSON, dir, wide);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.output, wide);
+}
+
+// The backup's CSV copy of a page holding one huge value, with less memory
+// left than it needs: an error entry that says so, never an abort. Each
+// limit, above what the process holds already, meets another step of the
+// work; the copy runs in a child process that has the limit.
+TEST(CopyResponse, CsvOfAHugeValueWithTooLittleMemoryIsAnError)
+{
+#ifdef QV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+    TempDir dir;
+    const size_t value = size_t(64) << 20;
+    WriteFileBytes(dir.File("response.txt"), R"({"QueryResponse":{"Item":[{"Id":"1","Name":")" +
+                                                 std::string(value, 'x') + R"("}],"maxResults":1},"time":"t"})");
+    std::set<int> outcomes;
+    for (const rlim_t values : {1, 2, 3, 4, 5, 6, 8, 12, 20}) {
+        SCOPED_TRACE(std::to_string(values) + " times the value");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // What the process holds already, from /proc/self/statm (pages).
+            unsigned long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%lu", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + values * value;
+            const rlimit limit{room, room};
+            setrlimit(RLIMIT_AS, &limit);
+            LogCapture log;
+            std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+            int count = 0;
+            const bool ok =
+                worker->CopyResponseToCSV(wxFileName(dir.File("response.txt")), wxFileName(dir.File("out")), count);
+            bool said = false;
+            for (const wxString& error : log.Errors())
+                said |= error.StartsWith("Not enough memory");
+            _exit(ok ? 0 : (said ? 5 : 6));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 5) << WEXITSTATUS(status);
+        outcomes.insert(WEXITSTATUS(status));
+        if (wxFileName::FileExists(dir.File("out.csv")))
+            wxRemoveFile(dir.File("out.csv"));
+    }
+    EXPECT_EQ(outcomes, (std::set<int>{0, 5}));
 }
 
 TEST(SafeFileNamePart, ReplacesWhatWouldChangeThePath)

@@ -12,6 +12,7 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include "Common/XmlLoad.h"
 #include "Common/XmlPlainReader.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/CopyResponseXmlReindent.h"
@@ -35,6 +36,7 @@ Reference ToolkitReference(const wxString& path)
     if (!document.Load(path, "UTF-8") || !document.GetRoot())
         return r;
     r.loaded = true;
+    UseStructuredXmlDeclaration(document);
     // Through a file: a memory stream grows by small steps, which takes
     // minutes for a page of megabytes under the address sanitizer.
     const wxString saved = wxFileName::CreateTempFileName("qv-toolkit");
@@ -321,7 +323,7 @@ TEST(StructuredXml, DocumentsLeftToTheToolkit)
     LogCapture log;
     const std::string cases[] = {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
-        "<!DOCTYPE a [<!ENTITY e \"text\">]><a>&e;</a>",
+        "<!DOCTYPE a [<!ENTITY e \"text\">]><a b=\"&e;\">&amp;&#65;</a>",
         "<!DOCTYPE a><a/>",
     };
     for (const std::string& doc : cases) {
@@ -330,6 +332,71 @@ TEST(StructuredXml, DocumentsLeftToTheToolkit)
         int count = 0;
         EXPECT_EQ(ReindentXmlFile(dir.File("response.txt"), &text, count), XmlReindent::LeftToToolkit) << doc;
         CheckAgainstToolkit(dir, dir.File("response.txt"), doc);
+    }
+}
+
+// Whatever the page declares, the copy declares what it is: XML 1.0 in
+// UTF-8. A declaration copied as it came may not be well-formed.
+TEST(StructuredXml, TheDeclarationIsAlwaysTheToolkitsOwn)
+{
+    TempDir dir;
+    LogCapture log;
+    const std::string cases[] = {
+        "<?xml version=\"\"?><a><b>1</b></a>",
+        "<?xml version=\"1.1\" encoding=\"utf-8\"?><a><b>1</b></a>",
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><a><b>1</b></a>",
+        "<?xml version=\"\"?><!DOCTYPE a><a><b>1</b></a>",
+        "<?xml version=\"\" encoding=\"utf-8\"?>\n<IntuitResponse><QueryResponse><Item><Id>1</Id></Item>"
+        "</QueryResponse></IntuitResponse>",
+    };
+    for (const std::string& doc : cases) {
+        SCOPED_TRACE(doc);
+        WriteFileBytes(dir.File("response.txt"), doc);
+        std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+        int count = -1;
+        ASSERT_TRUE(
+            worker->CopyResponseToXML(wxFileName(dir.File("response.txt")), wxFileName(dir.File("out")), count));
+        const std::string written = ReadFileBytes(dir.File("out.xml"));
+        EXPECT_EQ(written.rfind(std::string(kXmlDeclaration) + "\n<", 0), 0u) << written;
+        wxXmlDocument again;
+        EXPECT_TRUE(again.Load(dir.File("out.xml"), "UTF-8")) << written;
+        EXPECT_EQ(again.GetVersion(), "1.0");
+    }
+}
+
+// The toolkit drops a reference to an entity of the document type declaration
+// without a word, which would leave a value empty: such a page is refused,
+// whichever way it is copied. Entities in attribute values are expanded, and
+// predefined and character references are no such entity.
+TEST(StructuredXml, DeclaredEntitiesInTextAreRefused)
+{
+    TempDir dir;
+    const std::pair<std::string, const char*> refused[] = {
+        {"<!DOCTYPE a [<!ENTITY e \"text\">]><a>&e;</a>", "e"},
+        {"<!DOCTYPE a [<!ENTITY empty \"\">]><a><b>x&empty;y</b></a>", "empty"},
+        {"<!DOCTYPE a [<!ENTITY f SYSTEM \"file:///etc/hostname\">]><a>&f;</a>", "f"},
+        {"<!DOCTYPE a SYSTEM \"a.dtd\"><a><b>&outside;</b></a>", "outside"},
+        {"<!DOCTYPE a [<!ENTITY e \"text\">]><a><![CDATA[&e;]]>&e;</a>", "e"},
+    };
+    for (const auto& [doc, entity] : refused) {
+        for (const bool structured : {true, false}) {
+            SCOPED_TRACE(doc + (structured ? " structured" : " as it came"));
+            WriteFileBytes(dir.File("response.txt"), doc);
+            std::unique_ptr<WorkerThread> worker(new WorkerThread(nullptr));
+            worker->structuredXML = structured;
+            int count = -1;
+            LogCapture log;
+            EXPECT_FALSE(
+                worker->CopyResponseToXML(wxFileName(dir.File("response.txt")), wxFileName(dir.File("out")), count));
+            ASSERT_FALSE(log.Errors().empty());
+            EXPECT_TRUE(log.Errors()[0].Contains(wxString::Format("entity \"%s\"", entity))) << log.Dump();
+            EXPECT_FALSE(wxFileName::FileExists(dir.File("out.xml")));
+        }
+    }
+    std::string name;
+    for (const char* kept : {"<!DOCTYPE a [<!ENTITY e \"t\">]><a b=\"&e;\">&amp;&#65;&#x42;</a>", "<!DOCTYPE a><a/>",
+                             "<a>&lt;!DOCTYPE&gt;</a>"}) {
+        EXPECT_FALSE(XmlRefersToDeclaredEntity(kept, name)) << kept;
     }
 }
 

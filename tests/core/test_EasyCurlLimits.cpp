@@ -329,6 +329,38 @@ TEST(EasyCurlLimits, TextAnswerThatKeepsComingEndsAtTheTextLimit)
     EXPECT_EQ(curl.GetURLToFile(wxString(url), dir.File("response.txt"), ""), CURLE_WRITE_ERROR);
 }
 
+// A file request that asks for an overall limit (a data page) ends there,
+// however steadily the body keeps coming.
+TEST(EasyCurlLimits, PageThatKeepsComingEndsAtItsOverallLimit)
+{
+    ScriptServer server("http_fixture.py");
+    ASSERT_TRUE(server.Started());
+    TempDir dir;
+    EasyCurl curl;
+    TransferLimits limits;
+    limits.stallSeconds = 2;
+    curl.SetLimits(limits);
+    const auto started = std::chrono::steady_clock::now();
+    const int result =
+        curl.GetURLToFile(wxString(server.BaseURL() + "/drip"), dir.File("response.txt"), "", std::string(), -1, 2);
+    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(curl.GetErrorText(result), "The server did not finish its answer within 2 seconds.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_GT(ReadFileBytes(dir.File("response.txt")).size(), 0u);
+
+    // The limit is this request's: the next one is bound by none.
+    limits.largestFile = 4000;
+    curl.SetLimits(limits);
+    EXPECT_EQ(curl.GetURLToFile(wxString(server.BaseURL() + "/drip"), dir.File("response.txt"), ""), CURLE_WRITE_ERROR);
+}
+
+TEST(EasyCurlLimits, DataPagesHaveAnOverallLimitThatARealPageNeverReaches)
+{
+    const TransferLimits limits;
+    EXPECT_GE(limits.pageSeconds, 600);
+    EXPECT_LE(limits.pageSeconds, 3600);
+}
+
 // HTTPS to a local service is trusted only through the CA file named by the
 // development setting; peer and host name are still verified.
 TEST(EasyCurlLimits, LocalCertificateIsTrustedOnlyThroughTheCAFile)

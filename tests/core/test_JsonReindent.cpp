@@ -27,7 +27,7 @@ struct Reference {
 Reference ParserReference(const std::string& original)
 {
     Reference r;
-    std::vector<std::string> numbers;
+    WideNumbers numbers;
     const std::string input = MarkWideNumbers(original, numbers);
     JsonDocument document;
     std::string error;
@@ -337,6 +337,23 @@ TEST(JsonReindent, WideNumbersKeepTheirText)
               "      -9223372036854775809,\n      1e400,\n      -1.5E+999,\n      12345678901234567890123\n   ]\n}\n");
     EXPECT_TRUE(facts.maxResultsFound);
     EXPECT_EQ(facts.maxResults, "18446744073709551616");
+}
+
+// The reference hides wide numbers behind a mark; text of the page that looks
+// like the mark, written plainly or with escapes, stays text.
+TEST(JsonReindent, TextLikeTheWideNumbersMarkIsNoNumber)
+{
+    const std::string cases[] = {
+        R"(["wide number 1",1e309,1e310])",
+        R"(["wide number Q 0",1e309])",
+        R"(["wide number Q 1","wide number QN 0",1e309,1e310])",
+        R"(["wide\u0020number Q 0",{"wide number \u0051 1":1},1e309,2e309])",
+        R"({"QueryResponse":{"maxResults":"wide number Q 0"},"n":1e309})",
+    };
+    for (const std::string& input : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_TRUE(CheckAgainstParser(input, input));
+    }
 }
 
 TEST(JsonReindent, StopsAtTheIndentationLimit)

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,7 +76,10 @@ std::string Redirect(LoopbackRedirect& loopback, int family, const std::string& 
     if (connected == 0) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        loopback.Poll(5000);
+        // Until the answer is there: a refused redirect does not end the wait.
+        pollfd answered{fd, POLLIN, 0};
+        for (int waited = 0; waited < 5000 && poll(&answered, 1, 0) == 0; waited += 50)
+            loopback.Poll(50);
         char buffer[512];
         const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
         if (got > 0)
@@ -165,4 +169,29 @@ TEST(LoopbackRedirect, SilentConnectionsHoldUpNeitherTheWaitNorTheRedirect)
     EXPECT_EQ(loopback.Code(), "c1");
     for (const int fd : silent)
         close(fd);
+}
+
+// Any web page or program on this computer can send the listener a redirect:
+// one whose state is not ours is refused and the wait goes on, so that the
+// browser's real answer after it still arrives.
+TEST(LoopbackRedirect, ForeignStateIsRefusedAndTheWaitGoesOn)
+{
+    const char* forged[] = {
+        "/callback?state=wrong&code=c9&realmId=9", "/callback?code=c9&realmId=9",
+        "/callback?state=&code=c9&realmId=9",      "/callback?state=s1x&error=access_denied",
+        "/callback?state=S1&code=c9&realmId=9",
+    };
+    LoopbackRedirect loopback("s1", 0);
+    ASSERT_TRUE(loopback.Start());
+    int refused = 0;
+    for (const char* target : forged) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(Redirect(loopback, AF_INET, target), "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(loopback.GetResult(), LoopbackRedirect::Result::Waiting);
+        EXPECT_EQ(loopback.Refused(), ++refused);
+    }
+    EXPECT_EQ(Redirect(loopback, AF_INET, "/callback?state=s1&code=c1&realmId=42"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(loopback.GetResult(), LoopbackRedirect::Result::Code);
+    EXPECT_EQ(loopback.Code(), "c1");
+    EXPECT_EQ(loopback.RealmId(), "42");
 }

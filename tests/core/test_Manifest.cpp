@@ -352,6 +352,36 @@ TEST_F(ManifestRun, VerifyFindsEachKindOfDamage)
              mkfifo((folder + "/" + manifestName).fn_str(), 0600);
          },
          "the manifest cannot be read"},
+        {"a link to a device in the manifest's place",
+         [&](const wxString& folder) {
+             wxRemoveFile(folder + "/" + manifestName);
+             ASSERT_EQ(symlink("/dev/zero", (folder + "/" + manifestName).fn_str()), 0);
+         },
+         "the manifest cannot be read"},
+        {"a count of written files that disagrees with the list",
+         [&](const wxString& folder) {
+             std::string bytes = ReadFileBytes(folder + "/" + manifestName);
+             const std::string from = "\"filesWritten\" : " + std::to_string(m.files.size());
+             ASSERT_NE(bytes.find(from), std::string::npos);
+             bytes.replace(bytes.find(from), from.size(), "\"filesWritten\" : " + std::to_string(m.files.size() + 1));
+             WriteFileBytes(folder + "/" + manifestName, bytes);
+         },
+         "the manifest is damaged: it lists"},
+        {"a file listed twice",
+         [&](const wxString& folder) {
+             RunManifest twice = m;
+             twice.files.push_back(twice.files[1]);
+             twice.filesExpected += 1;
+             ASSERT_TRUE(WriteManifest(twice, folder + "/" + manifestName));
+         },
+         "listed twice: "},
+        {"a manifest under another run's name",
+         [&](const wxString& folder) {
+             RunManifest other = m;
+             other.stamp = "2002-02-02-000000";
+             ASSERT_TRUE(WriteManifest(other, folder + "/" + manifestName));
+         },
+         "the manifest belongs to the run "},
         {"a cut-off temporary file of the run",
          [&](const wxString& folder) { WriteFileBytes(folder + "/." + invoice + ".4242-7.part", "<Intu"); },
          "not in the manifest: ."},
@@ -481,19 +511,19 @@ wxString TemporaryName(const wxString& finalName, unsigned long pid)
 
 // A run that finished: two page files and its manifest.
 void WriteCompleteRun(const wxString& folder, const wxString& stamp, const wxString& companyName = "Acme Ltd",
-                      const wxString& namePart = "Acme_Ltd")
+                      const wxString& namePart = "Acme_Ltd", const wxString& format = "xml")
 {
     RunManifest m;
     m.companyName = companyName;
     m.namePart = namePart;
     m.stamp = stamp;
     m.status = RunStatus::Complete;
-    m.formats = {"xml"};
+    m.formats = {format};
     for (const char* entity : {"CompanyInfo", "Invoice"}) {
         ManifestFile file;
-        file.name = m.namePart + "-" + entity + "-" + stamp + ".xml";
+        file.name = m.namePart + "-" + entity + "-" + stamp + "." + format;
         file.entity = entity;
-        file.format = "xml";
+        file.format = format;
         WriteFileBytes(folder + "/" + file.name, std::string("<IntuitResponse/>") + entity);
         HashFile(folder + "/" + file.name, file.size, file.sha256);
         m.files.push_back(file);
@@ -594,6 +624,124 @@ TEST(RunsWithoutManifest, AKilledRunIsReportedAndOtherFilesAreNot)
     const CliResult quiet = RunCliCommand("verify --quiet '" + std::string(dir.Path().utf8_str()) + "'");
     EXPECT_EQ(quiet.status, 10) << quiet.out;
     EXPECT_EQ(quiet.out, killedLine + manifestLine);
+}
+
+// A manifest names files in its own folder and in its run's attachment
+// folder only: a file or the attachment folder that is a link leading
+// anywhere else holds no file of the backup, whatever it holds.
+TEST(VerifyRun, LinksLeadingOutsideTheFolderAreDamage)
+{
+    const wxString stamp = "2026-12-15-040010";
+    const wxString attachmentFolder = AttachmentFolderName("Acme_Ltd", stamp);
+    const wxString page = "Acme_Ltd-Invoice-" + stamp + ".xml";
+    // A run with one attachment, and outside copies of its files.
+    const auto makeRun = [&](const wxString& folder, const wxString& outside) {
+        WriteCompleteRun(folder, stamp);
+        RunManifest m;
+        wxString error;
+        EXPECT_TRUE(ReadManifest(folder + "/" + ManifestFileName("Acme_Ltd", stamp), m, error)) << error;
+        wxFileName::Mkdir(folder + "/" + attachmentFolder);
+        WriteFileBytes(folder + "/" + attachmentFolder + "/17-receipt.pdf", "%PDF");
+        ManifestAttachment file;
+        file.name = attachmentFolder + "/17-receipt.pdf";
+        HashFile(folder + "/" + file.name, file.size, file.sha256);
+        m.attachments.push_back(file);
+        m.attachmentsExpected = 1;
+        WriteManifest(m, folder + "/" + ManifestFileName("Acme_Ltd", stamp));
+        wxCopyFile(folder + "/" + page, outside + "/" + page);
+        wxFileName::Mkdir(outside + "/" + attachmentFolder);
+        wxCopyFile(folder + "/" + file.name, outside + "/" + file.name);
+    };
+    const auto link = [](const wxString& target, const wxString& place) {
+        if (wxFileName::DirExists(place))
+            wxFileName::Rmdir(place, wxPATH_RMDIR_RECURSIVE);
+        else
+            wxRemoveFile(place);
+        ASSERT_EQ(symlink(target.fn_str(), place.fn_str()), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const wxString& folder, const wxString& outside)> change;
+        wxString problem; // empty: still complete
+    };
+    const Case cases[] = {
+        {"a page file linked outside",
+         [&](const wxString& folder, const wxString& outside) { link(outside + "/" + page, folder + "/" + page); },
+         "leads outside the folder: " + page},
+        {"the attachment folder linked outside",
+         [&](const wxString& folder, const wxString& outside) {
+             link(outside + "/" + attachmentFolder, folder + "/" + attachmentFolder);
+         },
+         "leads outside the folder: " + attachmentFolder},
+        {"an attachment file linked outside",
+         [&](const wxString& folder, const wxString& outside) {
+             link(outside + "/" + attachmentFolder + "/17-receipt.pdf",
+                  folder + "/" + attachmentFolder + "/17-receipt.pdf");
+         },
+         "leads outside the folder: " + attachmentFolder + "/17-receipt.pdf"},
+        {"a folder reached through a link", [&](const wxString&, const wxString&) {}, wxString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, outside;
+        makeRun(dir.Path(), outside.Path());
+        ASSERT_EQ(VerifyRun(dir.File(ManifestFileName("Acme_Ltd", stamp))).outcome, RunOutcome::Complete);
+        c.change(dir.Path(), outside.Path());
+        // The whole folder through a link of its own is still the folder.
+        const wxString viaLink = outside.File("via-link");
+        ASSERT_EQ(symlink(dir.Path().fn_str(), viaLink.fn_str()), 0);
+        const RunCheck check = VerifyRun(viaLink + "/" + ManifestFileName("Acme_Ltd", stamp));
+        if (c.problem.empty()) {
+            EXPECT_EQ(check.outcome, RunOutcome::Complete);
+            EXPECT_TRUE(check.problems.empty());
+            continue;
+        }
+        EXPECT_EQ(check.outcome, RunOutcome::Damaged);
+        EXPECT_EQ(check.problems, std::vector<wxString>{c.problem});
+    }
+}
+
+// A company's name may look like a manifest's: its page files are no
+// manifests, and its run is found and checked like any other.
+TEST(RunsWithoutManifest, ACompanyNamedLikeAManifestIsNoManifest)
+{
+    TempDir dir;
+    const wxString stamp = "2027-01-03-120000";
+    const wxString namePart = "x-Manifest-2027-01-01-000000";
+    WriteCompleteRun(dir.Path(), stamp, namePart, namePart, "json");
+    WriteCompleteRun(dir.Path(), "2027-01-01-000000", "x", "x", "json");
+    const std::vector<wxString> manifests = FindManifests(dir.Path());
+    ASSERT_EQ(manifests.size(), 2u);
+    EXPECT_EQ(wxFileName(manifests[0]).GetFullName(), "x-Manifest-2027-01-01-000000-Manifest-" + stamp + ".json");
+    EXPECT_EQ(wxFileName(manifests[1]).GetFullName(), "x-Manifest-2027-01-01-000000.json");
+    for (const wxString& manifest : manifests)
+        EXPECT_EQ(VerifyRun(manifest).outcome, RunOutcome::Complete) << manifest;
+    EXPECT_TRUE(FindRunsWithoutManifest(dir.Path()).empty());
+
+    if (access((std::string(QV_BINARY_DIR) + "/src/quillvault-cli").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "quillvault-cli is not built in this build folder";
+    const CliResult verified = RunCliCommand("verify '" + std::string(dir.Path().utf8_str()) + "'");
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    EXPECT_NE(verified.out.find("2 of 2 runs complete."), std::string::npos) << verified.out;
+}
+
+// verify MANIFEST with something else in the manifest's place: a damaged
+// backup, not a name that leads nowhere.
+TEST(VerifyRun, AManifestThatIsNoFileIsDamaged)
+{
+    if (access((std::string(QV_BINARY_DIR) + "/src/quillvault-cli").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "quillvault-cli is not built in this build folder";
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo-Manifest-2027-01-01-000000.json").fn_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero-Manifest-2027-01-01-000000.json").fn_str()), 0);
+    for (const char* name : {"fifo-Manifest-2027-01-01-000000.json", "zero-Manifest-2027-01-01-000000.json"}) {
+        const CliResult verified = RunCliCommand("verify '" + std::string(dir.File(name).utf8_str()) + "'");
+        EXPECT_EQ(verified.status, 11) << name << "\n" << verified.out;
+        EXPECT_NE(verified.out.find("the manifest cannot be read: it is not a regular file"), std::string::npos)
+            << verified.out;
+    }
+    const CliResult nothing = RunCliCommand("verify '" + std::string(dir.File("none.json").utf8_str()) + "'");
+    EXPECT_NE(nothing.out.find("no such folder or file"), std::string::npos) << nothing.out;
 }
 
 // A company whose name begins with a dot has hidden files: its run is found

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -482,6 +483,27 @@ TEST_F(ServiceClient, QuerySendsOnlyTheEncodedQueryAndRecognisesThrottlingAndFau
     EXPECT_FALSE(client.GetQueryToFile("select * from Customer", false));
     EXPECT_EQ(log.Errors(), std::vector<wxString>{"Not connected to QuickBooks Online!"});
     EXPECT_TRUE(Requests().empty());
+}
+
+// A page that keeps arriving above the slowest speed ends at the overall
+// limit of data pages and says so.
+TEST_F(ServiceClient, APageThatKeepsArrivingEndsAtThePageLimit)
+{
+    Authorise();
+    EasyCurl& transfer = client.GetTransfer();
+    TransferLimits limits = transfer.GetLimits();
+    limits.stallSeconds = 60;
+    limits.pageSeconds = 2;
+    transfer.SetLimits(limits);
+    // 16 bytes every 50 ms, well above 100 bytes a second.
+    sandbox.Control("/_control/inject?kind=trickle&ms=50&count=2&scope=all");
+    LogCapture log;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.GetQueryToFile("select * from Customer STARTPOSITION 1 MAXRESULTS 1000", false));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Errors()[0].StartsWith("Network Error: The server did not finish its answer within 2 seconds."))
+        << log.Dump();
 }
 
 // The service asks for a request that met its own failure to be sent once

@@ -21,18 +21,24 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/uri.h>
 #include <wx/utils.h>
 
 #include "BuildSettings.h"
+#include "Common/EasyCurl.h"
 #include "Common/UserInteraction.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
+#include "archive/RecordValue.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
+#include "support/BackupFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Sanitizers.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,152 +47,6 @@ const char* const kPassword = "demo-password";
 const char* const kCompany = "Harbourview Bakery & Caf\xc3\xa9";
 const char* const kRealm = "123146096291789";
 const char* const kSecondRealm = "123146096291790";
-
-std::string CliPath()
-{
-    return std::string(QV_BINARY_DIR) + "/src/quillvault-cli";
-}
-
-bool CliBuilt()
-{
-    return access(CliPath().c_str(), X_OK) == 0;
-}
-
-#define REQUIRE_CLI()                                                                                                  \
-    if (!CliBuilt())                                                                                                   \
-    GTEST_SKIP() << "quillvault-cli is not built in this build folder"
-
-std::string Str(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// One run of the program: its own session (no controlling terminal), its own
-// environment, pipes for all three standard streams.
-class CliProcess {
-public:
-    CliProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
-    {
-        int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
-            return;
-        std::vector<std::string> argStore = {CliPath()};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<std::string> envStore;
-        for (const auto& [name, value] : env)
-            envStore.push_back(name + "=" + value);
-        pid = fork();
-        if (pid == 0) {
-            setsid();
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-                close(fd);
-            std::vector<char*> argv, envp;
-            for (auto& a : argStore)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            for (auto& e : envStore)
-                envp.push_back(&e[0]);
-            envp.push_back(nullptr);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        input = in[1];
-        outFd = out[0];
-        errFd = err[0];
-    }
-
-    ~CliProcess()
-    {
-        if (pid > 0 && !finished) {
-            kill(pid, SIGKILL);
-            Finish();
-        }
-    }
-
-    void Write(const std::string& text)
-    {
-        if (input >= 0 && write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            ADD_FAILURE() << "could not write to the program";
-    }
-
-    void Signal(int signal) { kill(pid, signal); }
-
-    // Reads until standard output matches `pattern` (or the program ends;
-    // the long limit only keeps a broken run from hanging the suite).
-    bool WaitForOutput(const std::regex& pattern, std::smatch* match = nullptr)
-    {
-        for (int rounds = 0; rounds < 1200; ++rounds) {
-            if (std::regex_search(result.out, pattern)) {
-                if (match)
-                    std::regex_search(result.out, *match, pattern);
-                return true;
-            }
-            if (!ReadSome(100))
-                return std::regex_search(result.out, pattern);
-        }
-        return false;
-    }
-
-    RunResult Finish()
-    {
-        if (input >= 0) {
-            close(input);
-            input = -1;
-        }
-        while (ReadSome(1000)) {
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        finished = true;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        close(outFd);
-        close(errFd);
-        return result;
-    }
-
-private:
-    // False once both output pipes are closed.
-    bool ReadSome(int timeoutMs)
-    {
-        if (outClosed && errClosed)
-            return false;
-        struct pollfd fds[2] = {{outClosed ? -1 : outFd, POLLIN, 0}, {errClosed ? -1 : errFd, POLLIN, 0}};
-        if (poll(fds, 2, timeoutMs) <= 0)
-            return true;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-            if (n > 0)
-                (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-            else
-                (i == 0 ? outClosed : errClosed) = true;
-        }
-        return !(outClosed && errClosed);
-    }
-
-    pid_t pid = -1;
-    int input = -1;
-    int outFd = -1;
-    int errFd = -1;
-    bool outClosed = false;
-    bool errClosed = false;
-    bool finished = false;
-    RunResult result;
-};
 
 // A throwaway user: home, settings and data folders, and a password file.
 struct Profile {
@@ -231,14 +91,6 @@ struct Profile {
 
     TempDir dir;
 };
-
-RunResult RunCli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                 const std::string& input = std::string())
-{
-    CliProcess process(args, env);
-    process.Write(input);
-    return process.Finish();
-}
 
 std::vector<wxString> FolderEntries(const wxString& folder)
 {
@@ -394,12 +246,14 @@ TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
 
-    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert"}) {
+    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert",
+                                      "verify", "prune", "export", "diff"}) {
         const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
                                                : RunCli({command, "--help"}, profile.Env(std::string()));
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.err, "") << command;
-        for (const char* code : {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled"})
+        for (const char* code :
+             {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled", "  13 diff", "  14 diff"})
             EXPECT_NE(help.out.find(code), std::string::npos) << command << " lacks " << code;
         if (!command.empty()) {
             EXPECT_EQ(help.out.rfind("Usage: quillvault-cli " + command, 0), 0u) << help.out;
@@ -501,6 +355,11 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
         {"XML with mismatched tags",
          "<IntuitResponse><QueryResponse><Item><Id>1</Id></Itm></QueryResponse></IntuitResponse>", "xml",
          "Error loading XML response file"},
+        // The toolkit would drop the reference and leave the name empty.
+        {"XML referring to a declared entity",
+         "<!DOCTYPE IntuitResponse [<!ENTITY n \"Bakery\">]>"
+         "<IntuitResponse><QueryResponse><Item><Name>&n;</Name></Item></QueryResponse></IntuitResponse>",
+         "xml", "refers to the entity \"n\""},
     };
     for (const Case& c : cases) {
         TempDir in, out;
@@ -520,6 +379,54 @@ TEST(CliConvert, BrokenPagesAreReportedAndNothingWritten)
                      profile.Env(std::string()))
                   .status,
               0);
+}
+
+// A page holding one huge value, converted with less memory than it needs:
+// an error and status 5, never an abort; with enough, the table. Each limit
+// lies at another step of the work. (The address sanitizer needs more
+// address space than any of these.)
+TEST(CliConvert, AHugeValueWithTooLittleMemoryIsAnErrorNotAnAbort)
+{
+    REQUIRE_CLI();
+#ifdef QV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+    Profile profile;
+    TempDir in, out;
+    const size_t value = size_t(64) << 20;
+    const std::pair<const char*, std::string> pages[] = {
+        {"plain", std::string(value, 'x')},
+        {"escaped",
+         [&] {
+             std::string text;
+             while (text.size() < value)
+                 text += "a\\n\\\"";
+             return text;
+         }()},
+    };
+    for (const auto& [what, text] : pages) {
+        const wxString page = in.File(std::string(what) + ".json");
+        WriteFileBytes(page,
+                       R"({"QueryResponse":{"Item":[{"Id":"1","Name":")" + text + R"("}],"maxResults":1},"time":"t"})");
+        std::set<int> statuses;
+        for (const rlim_t megabytes : {200, 300, 400, 500, 600, 800, 1200, 0}) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(megabytes) + " MB");
+            CliProcess process({"convert", "--to", "csv", Str(page), Str(out.File("copy"))}, profile.Env(std::string()),
+                               megabytes << 20);
+            const RunResult result = process.Finish();
+            statuses.insert(result.status);
+            if (result.status == 5) {
+                EXPECT_NE(result.err.find("Not enough memory"), std::string::npos) << result.err;
+                EXPECT_FALSE(wxFileName::FileExists(out.File("copy.csv")));
+            } else {
+                EXPECT_EQ(result.status, 0) << result.err;
+                EXPECT_GT(wxFileName::GetSize(out.File("copy.csv")).GetValue(), static_cast<wxLongLong_t>(value / 2));
+                wxRemoveFile(out.File("copy.csv"));
+            }
+        }
+        // Both outcomes were met: the limits reach the conversion.
+        EXPECT_EQ(statuses, (std::set<int>{0, 5})) << what;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1037,7 +944,7 @@ TEST_F(CliSandbox, ANetworkErrorPrintsNoToken)
     sandbox->Control("/_control/inject?kind=reset&count=20");
     const RunResult result = RunCli(WithPassword({"backup", "--output", Str(out.Path())}), Env());
     sandbox->Control("/_control/inject?kind=clear");
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, 12) << result.err;
     EXPECT_NE(result.err.find("Network Error"), std::string::npos) << result.err;
     for (const std::string& printed : {result.out, result.err}) {
         EXPECT_FALSE(std::regex_search(printed, std::regex("oauth_(token|signature)=[^*&\\s]"))) << printed;
@@ -1102,6 +1009,22 @@ TEST_F(CliSandbox, ACredentialFileThatCannotBeReadIsLeftAlone)
     }
 }
 
+// A profile's environment for new OAuth 2.0 authorisations with `redirect`
+// ("page" or "loopback").
+std::map<std::string, std::string> OAuth2Env(const Profile& profile, const Sandbox& sandbox, const char* redirect)
+{
+    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
+    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
+    env["QUILLVAULT_OAUTH2_REDIRECT"] = redirect;
+    return env;
+}
+
+// The consent page's address as authorise prints it: its redirect URI and state.
+std::regex ConsentAddress()
+{
+    return std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)");
+}
+
 // OAuth 2.0 on the command line, as a scheduled user meets it: authorise with
 // the code page, back up, back up again after the access token expired (no
 // prompt), and exit 4 with advice once the authorisation is revoked. No token
@@ -1113,16 +1036,13 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
     Sandbox sandbox({"--profile", "tiny"});
     ASSERT_TRUE(sandbox.Started());
     Profile profile;
-    std::map<std::string, std::string> env = profile.Env(sandbox.BaseURL());
-    env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth2";
-    env["QUILLVAULT_OAUTH2_REDIRECT"] = "page";
+    const std::map<std::string, std::string> env = OAuth2Env(profile, sandbox, "page");
     const std::string password = Str(profile.PasswordFile());
     std::string printed;
 
     CliProcess authorise({"authorise", "--password-file", password}, env);
     std::smatch consent;
-    ASSERT_TRUE(authorise.WaitForOutput(
-        std::regex("/connect/oauth2\\?[^\\s]*redirect_uri=([^&\\s]+)[^\\s]*&state=([A-Za-z0-9._~%-]+)"), &consent));
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
     const std::string answer = sandbox.Control("/_control/consent-oauth2?redirect_uri=" + consent[1].str() +
                                                "&state=" + consent[2].str() + "&realm=" + kRealm);
     std::smatch code, realm;
@@ -1164,6 +1084,19 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
         printed += unstored.out + unstored.err;
     }
 
+    // A token endpoint that fails is the service's trouble (12): try later,
+    // nothing to authorise.
+    for (const auto& args : renewing) {
+        sandbox.Control("/_control/expire-access");
+        sandbox.Control("/_control/inject?scope=tokens&count=1&kind=html");
+        const RunResult trouble = RunCli(args, env);
+        EXPECT_EQ(trouble.status, 12) << args[0] << "\n" << trouble.out << trouble.err;
+        EXPECT_NE(trouble.err.find("QuickBooks Online is not answering properly (HTTP 503)"), std::string::npos)
+            << trouble.err;
+        EXPECT_EQ(trouble.err.find("authorise"), std::string::npos) << trouble.err;
+        printed += trouble.out + trouble.err;
+    }
+
     const RunResult revoked = RunCli({"deauthorise", "--password-file", password}, env);
     EXPECT_EQ(revoked.status, 0) << revoked.out << revoked.err;
     printed += revoked.out + revoked.err;
@@ -1188,4 +1121,332 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
             EXPECT_FALSE(std::regex_search(ReadFileBytes(place), issued)) << Str(place);
         }
     }
+}
+
+// Text from the network reaches the terminal with its control characters
+// escaped: a redirect's error word cannot clear the screen or recolour it
+// (its line break becomes a space, as in every one-line error).
+TEST(CliOAuth2, ARedirectsErrorIsPrintedWithItsControlCharactersEscaped)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    CliProcess authorise({"authorise", "--password-file", Str(profile.PasswordFile())},
+                         OAuth2Env(profile, sandbox, "loopback"));
+    std::smatch consent;
+    ASSERT_TRUE(authorise.WaitForOutput(ConsentAddress(), &consent));
+    const std::string redirect = Str(wxURI::Unescape(consent[1].str()));
+    EasyCurl browser;
+    wxString page;
+    browser.GetURLToString(
+        wxString::FromUTF8(redirect + "?state=" + consent[2].str() + "&error=%1B%5B2J%1B%5B31mdenied%07%0Dx%C2%9B"),
+        page);
+    const RunResult result = authorise.Finish();
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07\r"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\\x1b[2J\\x1b[31mdenied\\x07 x\\x9b"), std::string::npos) << result.err;
+}
+
+// ---------------------------------------------------------------------------
+// diff
+
+namespace {
+
+FixtureRun DiffFixture(const std::string& stamp, const std::string& invoiceQty, const std::string& closeDate)
+{
+    FixtureRun run;
+    run.stamp = stamp;
+    run.pages = {
+        {"CompanyInfo", JsonReadPage("CompanyInfo", "{\"Id\":\"1\",\"CompanyName\":\"Fixture Books\"}"), 0},
+        {"Invoice",
+         JsonQueryPage("Invoice",
+                       {"{\"Id\":\"130\",\"DocNumber\":\"1037\",\"TxnDate\":\"2026-10-01\",\"Line\":[{\"Id\":"
+                        "\"1\",\"SalesItemLineDetail\":{\"Qty\":" +
+                        invoiceQty + "}}]}"}),
+         1},
+        {"Preferences",
+         JsonQueryPage("Preferences",
+                       {"{\"Id\":\"1\",\"AccountingInfoPrefs\":{\"BookCloseDate\":\"" + closeDate + "\"}}"}),
+         1},
+    };
+    return run;
+}
+
+} // namespace
+
+// Exit statuses and refusals on hand-made backups: no service needed.
+TEST(CliDiff, StatusesOutputsAndRefusals)
+{
+    REQUIRE_CLI();
+    TempDir folder;
+    const std::map<std::string, std::string> env;
+    const std::string first = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-01-080000", "3", "2026-09-30")));
+    const std::string same = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-02-080000", "3.0", "2026-09-30")));
+    const std::string open = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-03-080000", "4", "2026-09-30")));
+    const std::string closed = Str(WriteFixtureRun(folder.Path(), DiffFixture("2026-12-04-080000", "5", "2026-10-31")));
+
+    RunResult result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("No differences in 3 entity types."), std::string::npos) << result.out;
+
+    // The folder and the time stamp name a backup as well as its manifest.
+    result = RunCli({"diff", first, Str(folder.Path()), "2026-12-03-080000"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find("changed: Invoice 130 \"1037\", dated 2026-10-01\n"
+                              "  Line[1].SalesItemLineDetail.Qty: 3 -> 4\n"),
+              std::string::npos)
+        << result.out;
+
+    result = RunCli({"diff", first, closed, "--json"}, env);
+    EXPECT_EQ(result.status, 14) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"closingDate\":\"2026-10-31\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("{\"entity\":\"Invoice\",\"id\":\"130\",\"kind\":\"changed\",\"closedPeriod\":true,"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"members\":[{\"path\":\"Line[1].SalesItemLineDetail.Qty\",\"old\":3,\"new\":5}]"),
+              std::string::npos)
+        << result.out;
+
+    // Only the entity types asked for; into a file.
+    const std::string saved = Str(folder.File("changes.txt"));
+    result = RunCli({"diff", first, closed, "--entity", "CompanyInfo", "--entity=Preferences", "--output", saved}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string written = ReadFileBytes(folder.File("changes.txt"));
+    EXPECT_NE(written.find("AccountingInfoPrefs.BookCloseDate: 2026-09-30 -> 2026-10-31"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("Invoice"), std::string::npos) << written;
+
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    TempDir other;
+    FixtureRun stranger = DiffFixture("2026-12-01-080000", "3", "2026-09-30");
+    stranger.companyID = "999";
+    const std::string strangerPath = Str(WriteFixtureRun(other.Path(), stranger));
+    TempDir csvFolder;
+    FixtureRun csv;
+    csv.format = "csv";
+    csv.pages = {{"Invoice", "Id\n130\n", 1}};
+    const std::string csvPath = Str(WriteFixtureRun(csvFolder.Path(), csv));
+    for (const Refusal& refusal : std::vector<Refusal>{
+             {{"diff", first}, 2, "give two backups: the older and the newer"},
+             {{"diff", first, strangerPath}, 2, "the backups are of different companies"},
+             {{"diff", first, csvPath}, 2, "only backups in JSON or XML can be compared"},
+             {{"diff", first, Str(folder.Path()), "2027-01-01-000000"}, 2, "no backup with time stamp"},
+             {{"diff", first, same, "--entity", "Invoices"}, 2, "unknown entity type 'Invoices'"},
+         }) {
+        result = RunCli(refusal.args, env);
+        EXPECT_EQ(result.status, refusal.status) << refusal.message << result.err;
+        EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+    }
+
+    // A damaged backup is refused in verify's words, unless forced.
+    const std::string page = Str(folder.File("Fixture_Books-Invoice-2026-12-02-080000.json"));
+    std::string bytes = ReadFileBytes(wxString::FromUTF8(page));
+    bytes.replace(bytes.find("3.0"), 3, "7.0");
+    WriteFileBytes(wxString::FromUTF8(page), bytes);
+    result = RunCli({"diff", first, same}, env);
+    EXPECT_EQ(result.status, 11) << result.out << result.err;
+    EXPECT_NE(result.err.find("damaged: Fixture_Books-Manifest-2026-12-02-080000.json (\"Fixture Books\", 3 of 3 "
+                              "files)\n  changed: Fixture_Books-Invoice-2026-12-02-080000.json (its SHA-256 differs)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+    result = RunCli({"diff", first, same, "--force"}, env);
+    EXPECT_EQ(result.status, 13) << result.out << result.err;
+    EXPECT_NE(result.out.find(", damaged)"), std::string::npos) << result.out;
+}
+
+// Backups of the same company in two forms hold the same records, and so
+// does the company now.
+TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
+{
+    TempDir out;
+    std::string manifests[3];
+    const std::vector<std::vector<std::string>> forms = {
+        {"--format", "json"}, {"--format", "xml", "--raw"}, {"--format", "xml"}};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
+        args.insert(args.end(), forms[i].begin(), forms[i].end());
+        const RunResult backup = RunCli(WithPassword(args), Env());
+        ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+        std::smatch manifest;
+        ASSERT_TRUE(std::regex_search(backup.out, manifest, std::regex("Manifest: (.*)\n")));
+        manifests[i] = Str(out.Path()) + "/" + manifest[1].str();
+    }
+    RunResult result;
+    for (const std::string& xml : {manifests[1], manifests[2]}) {
+        result = RunCli({"diff", manifests[0], xml}, Env());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+    }
+
+    result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"newer\":{\"companyName\":\"" + std::string(kCompany) + "\",\"companyID\":\"" + kRealm +
+                              "\""),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
+    // Nothing of the company now is left behind in the output folder.
+    EXPECT_EQ(DataFiles(out.Path()).size(), 96u);
+}
+
+namespace {
+
+// Runs tests/support/sandbox_books.py on the sandbox's default company;
+// answers what it printed, or "failed: ..." .
+std::string ChangeBooks(const Sandbox& sandbox, const std::string& step)
+{
+    const std::string command = "/usr/bin/python3 '" + std::string(QV_SOURCE_DIR) +
+                                "/tests/support/sandbox_books.py' " + sandbox.BaseURL() + " " + kRealm + " " + step +
+                                " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "failed: cannot start " + command;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "failed: " + out;
+}
+
+} // namespace
+
+// Empty when the changes of a --json document are the five of the test
+// below and, besides them, only the balances that the deleted bill moves
+// (its vendor's, its accounts'): the service keeps those from the postings.
+std::string FiveAndTheirBalances(const std::string& json)
+{
+    archive::Value document;
+    std::string error;
+    if (!archive::FromJson(json, document, error) || !document.Find("changes"))
+        return "no JSON document: " + error;
+    std::set<std::string> kinds;
+    for (const archive::Value& change : document.Find("changes")->items()) {
+        const std::string entity = change.Find("entity")->text(), kind = change.Find("kind")->text();
+        bool balancesOnly = kind == "changed" && (entity == "Vendor" || entity == "Account");
+        for (const archive::Value& member : change.Find("members")->items()) {
+            const std::string path = member.Find("path")->text();
+            balancesOnly = balancesOnly && (path == "Balance" || path.rfind("CurrentBalance", 0) == 0);
+        }
+        if (!balancesOnly && !kinds.insert(entity + " " + kind).second)
+            return "twice: " + entity + " " + kind;
+    }
+    const std::set<std::string> five = {"Invoice changed", "Bill deleted", "Customer added", "Item deactivated",
+                                        "CompanyInfo changed"};
+    return kinds == five ? std::string() : "other changes than the five";
+}
+
+// The accountant's case: back up with the books closed, reopen them, edit an
+// invoice inside the closed period, delete a bill, add a customer,
+// deactivate an item, change the company's address, close again, back up
+// again. The comparison finds exactly those five, in text, in JSON and
+// against the company now.
+TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    const RunResult authorised = AuthoriseThroughTerminal(sandbox, profile, kRealm);
+    ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
+    const auto env = profile.Env(sandbox.BaseURL());
+    const std::string password = Str(profile.PasswordFile());
+    TempDir out;
+    auto backup = [&]() {
+        const RunResult run = RunCli({"backup", "--format", "json", "--no-attachments", "--output", Str(out.Path()),
+                                      "--password-file", password},
+                                     env);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::smatch manifest;
+        EXPECT_TRUE(std::regex_search(run.out, manifest, std::regex("Manifest: (.*)\n"))) << run.out;
+        return Str(out.Path()) + "/" + manifest[1].str();
+    };
+
+    ASSERT_EQ(ChangeBooks(sandbox, "close 2022-12-31"), "");
+    const std::string before = backup();
+    ASSERT_EQ(ChangeBooks(sandbox, "reopen"), "");
+    const std::string changed = ChangeBooks(sandbox, "edits");
+    ASSERT_EQ(changed.rfind("{", 0), 0u) << changed;
+    ASSERT_EQ(ChangeBooks(sandbox, "close 2022-12-31"), "");
+    std::smatch ids;
+    ASSERT_TRUE(std::regex_search(changed, ids,
+                                  std::regex("\"invoice\": \"(\\d+)\", \"bill\": \"(\\d+)\", \"customer\": \"(\\d+)\", "
+                                             "\"item\": \"(\\d+)\", \"oldLine1\": \"([^\"]*)\"")))
+        << changed;
+    const std::string invoice = ids[1], bill = ids[2], customer = ids[3], item = ids[4], oldLine1 = ids[5];
+    // Wait a second: the second run needs a time stamp of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::string after = backup();
+
+    const RunResult text = RunCli({"diff", before, after}, env);
+    EXPECT_EQ(text.status, 14) << text.out << text.err;
+    const std::string& t = text.out;
+    EXPECT_NE(t.find("Closing date: 2022-12-31\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("In the closed period (dated on or before 2022-12-31):\n  changed: Invoice " + invoice),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("  Line[1].Description: "), std::string::npos) << t;
+    EXPECT_NE(t.find(" -> Corrected after closing\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\ndeleted: Bill " + bill), std::string::npos) << t;
+    EXPECT_NE(t.find("\nadded: Customer " + customer + " \"Brill Ltd\"\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\ndeactivated: Item " + item), std::string::npos) << t;
+    EXPECT_NE(t.find("  Active: true -> false\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nchanged: CompanyInfo 1"), std::string::npos) << t;
+    EXPECT_NE(t.find("  CompanyAddr.Line1: " + oldLine1 + " -> 9 Harbour Quay\n"), std::string::npos) << t;
+
+    const RunResult json = RunCli({"diff", before, after, "--json"}, env);
+    EXPECT_EQ(json.status, 14) << json.err;
+    const std::string& j = json.out;
+    auto count = [](const std::string& text, const std::string& pattern) {
+        const std::regex expression(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+    };
+    EXPECT_EQ(FiveAndTheirBalances(j), "") << j;
+    EXPECT_NE(j.find("{\"entity\":\"Invoice\",\"id\":\"" + invoice + "\",\"kind\":\"changed\",\"closedPeriod\":true,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"path\":\"Line[1].Description\",\"old\":"), std::string::npos) << j;
+    EXPECT_NE(j.find("{\"entity\":\"Bill\",\"id\":\"" + bill + "\",\"kind\":\"deleted\",\"closedPeriod\":false,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"entity\":\"Customer\",\"id\":\"" + customer + "\",\"kind\":\"added\",\"closedPeriod\":false,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"entity\":\"Item\",\"id\":\"" + item + "\",\"kind\":\"deactivated\""), std::string::npos) << j;
+    EXPECT_NE(j.find("{\"path\":\"CompanyAddr.Line1\",\"old\":\"" + oldLine1 + "\",\"new\":\"9 Harbour Quay\"}"),
+              std::string::npos)
+        << j;
+
+    // The company now shows the same five against the first backup, and
+    // nothing against the second.
+    const RunResult live = RunCli({"diff", before, "--live", "--json", "--password-file", password}, env);
+    EXPECT_EQ(live.status, 14) << live.out << live.err;
+    EXPECT_EQ(FiveAndTheirBalances(live.out), "") << live.out;
+    EXPECT_NE(live.out.find("\"kind\":\"deactivated\""), std::string::npos) << live.out;
+    const RunResult none = RunCli({"diff", after, "--live", "--password-file", password}, env);
+    EXPECT_EQ(none.status, 0) << none.out << none.err;
+    // Only what is asked for is read from the company.
+    sandbox.Control("/_control/requests?clear=1");
+    const RunResult items =
+        RunCli({"diff", before, "--live", "--entity", "Item", "--json", "--password-file", password}, env);
+    EXPECT_EQ(items.status, 13) << items.out << items.err;
+    EXPECT_EQ(count(items.out, "\"kind\":"), 1) << items.out;
+    EXPECT_NE(items.out.find("\"summary\":[{\"entity\":\"Item\",\"added\":0,\"changed\":0,\"deactivated\":1,"
+                             "\"deleted\":0}]"),
+              std::string::npos)
+        << items.out;
+    EXPECT_NE(items.out.find("\"closingDate\":\"2022-12-31\""), std::string::npos) << items.out;
+    const std::string asked = sandbox.Control("/_control/requests");
+    EXPECT_NE(asked.find("select * from Item "), std::string::npos) << asked;
+    EXPECT_NE(asked.find("select * from Preferences "), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("select * from Invoice "), std::string::npos) << asked;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -136,5 +137,23 @@ TEST(ShellSettings, DamagedSettingsFileFallsBackToTheDefaultFolder)
         wxSetAssertHandler(tests);
         EXPECT_TRUE((*frame)->IsShown());
         EXPECT_EQ((*frame)->GetOutputFolder(), DefaultFolder());
+    }
+}
+
+TEST(ShellSettings, ReadOnlyBackupsAreRemembered)
+{
+    const int id = MainFrameIds::Get().readOnly;
+    for (const bool wanted : {true, false}) {
+        {
+            TestMainFrame frame;
+            wxMenuItem* item = frame->GetMenuBar()->FindItem(id);
+            ASSERT_NE(item, nullptr);
+            item->Check(wanted);
+            wxCommandEvent event(wxEVT_MENU, id);
+            event.SetInt(wanted ? 1 : 0);
+            frame->ProcessWindowEvent(event);
+        }
+        TestMainFrame again;
+        EXPECT_EQ(again->GetMenuBar()->FindItem(id)->IsChecked(), wanted);
     }
 }

@@ -1,8 +1,12 @@
 #include "Common/FileReplace.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include <wx/crt.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool RenameOver(const wxString& from, const wxString& to)
@@ -18,4 +22,15 @@ bool SyncFolder(const wxString& folder)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+wxString FollowedFilePath(const wxString& path)
+{
+    struct stat info;
+    if (::lstat(path.fn_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.fn_str(), resolved))
+        return wxString();
+    return wxString(resolved, wxConvFile);
 }

@@ -15,6 +15,11 @@ bool CopySystemPath(const wxString& path, PathChar* buffer, size_t capacity)
     return true;
 }
 
+std::filesystem::path FilesystemPath(const wxString& path)
+{
+    return std::filesystem::path(path.fn_str().data());
+}
+
 std::string PathForCurl(const wxString& path)
 {
     const wxScopedCharBuffer bytes = path.fn_str();

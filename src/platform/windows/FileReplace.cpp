@@ -13,3 +13,8 @@ bool SyncFolder(const wxString& folder)
     (void)folder;
     return true;
 }
+
+wxString FollowedFilePath(const wxString& path)
+{
+    return path;
+}

@@ -15,6 +15,11 @@ bool CopySystemPath(const wxString& path, PathChar* buffer, size_t capacity)
     return true;
 }
 
+std::filesystem::path FilesystemPath(const wxString& path)
+{
+    return std::filesystem::path(path.ToStdWstring());
+}
+
 std::string PathForCurl(const wxString& path)
 {
     return path.utf8_string();
