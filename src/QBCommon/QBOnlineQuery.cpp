@@ -24,7 +24,7 @@
 bool QBOnline::GetQueryToFile(const wxString& query, bool json)
 {
     throttled = false;
-    if (!connected || !authorisation) {
+    if (!connected || !Authorisation()) {
         wxLogError("Not connected to QuickBooks Online!");
         return false;
     }
@@ -62,17 +62,24 @@ bool PassingFault(int result, long status)
 
 } // namespace
 
-bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json)
+bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body)
 {
     bool renewed = false;
     bool resubmitted = false;
     for (;;) {
         std::string fullURL;
         std::string authorization;
-        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization))
-            return false;
+        CompanyAuthorisation* const shared = Authorisation();
+        {
+            std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+            if (!shared || !shared->AuthoriseRequest(url, query, fullURL, authorization, body != nullptr))
+                return false;
+        }
+        // The service meters reads; writes are not metered.
+        if (!body)
+            ++Owner().dataReads;
         int result = 0;
-        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL, !resubmitted, &result);
+        const bool sent = Transfer(fullURL, authorization, json, fullURL, !resubmitted, &result, body);
         WipeString(authorization);
         const long status = sent ? transfer.GetResponseCode() : 0;
         if (!resubmitted && !transfer.WasCancelled() && PassingFault(result, status)) {
@@ -92,10 +99,11 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
         // the request repeated, once.
         if (renewed || status != 401)
             return true;
-        if (!authorisation->RecoverFromRefusal())
+        std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+        if (!shared->RecoverFromRefusal())
             // The refusal's body says nothing the renewal has not said: the
             // authorisation is gone, or the service failed to renew it.
-            return !authorisation->Lost() && !authorisation->ServiceTrouble();
+            return !shared->Lost() && !shared->ServiceTrouble();
         renewed = true;
     }
 }
@@ -108,11 +116,19 @@ bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signe
 bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                                 const std::string& shownURL, bool quietOnPassingFault, int* outcome)
 {
+    return Transfer(fullURL, authorization, json, shownURL, quietOnPassingFault, outcome, nullptr);
+}
+
+bool QBOnline::Transfer(const std::string& fullURL, const std::string& authorization, bool json,
+                        const std::string& shownURL, bool quietOnPassingFault, int* outcome, const RequestBody* body)
+{
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
-    const int result =
-        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "",
-                              authorization, -1, transfer.GetLimits().pageSeconds);
+    const wxString accept = json ? "application/json" : "";
+    const int result = body ? transfer.PostToFile(wxString::FromUTF8(fullURL), body->contentType, body->bytes,
+                                                  responseFilePath, accept, authorization)
+                            : transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, accept,
+                                                    authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {

@@ -71,6 +71,9 @@ LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
     worker.outputFolder = folder;
     worker.saveJSON = true;
     worker.structuredJSON = false; // read back at once: no need to re-indent
+    // The company as a backup has it: every entity type, as fast as the service allows.
+    worker.entities = EntitySet::All;
+    worker.parallel = 10;
     for (const std::string& entity : entities)
         worker.onlyEntities.push_back(wxString::FromUTF8(entity));
     const wxString message = worker.RunHere();

@@ -13,6 +13,7 @@
 #include "archive/LiveSource.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
+#include "cli/CliBackupSource.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliProgress.h"
@@ -54,8 +55,8 @@ bool TakeEntities(CommandArgs& args, std::vector<std::string>& entities, wxStrin
         }
     }
     for (const std::string& name : entities)
-        if (std::none_of(std::begin(kEntityNames), std::end(kEntityNames),
-                         [&](const char* known) { return name == known; })) {
+        if (std::none_of(AllEntityNames().begin(), AllEntityNames().end(),
+                         [&](const wxString& known) { return wxString::FromUTF8(name) == known; })) {
             error = "unknown entity type '" + wxString::FromUTF8(name) + "' (for example Invoice, Customer, " +
                     "CompanyInfo, Preferences)";
             return false;
@@ -85,29 +86,8 @@ bool ReadTargets(const std::vector<wxString>& positional, std::vector<Target>& t
 // Opens a backup, or prints why not and gives the exit status.
 int Open(const Target& target, bool force, std::unique_ptr<archive::RecordSource>& source)
 {
-    archive::OpenResult opened = archive::OpenBackup(target.path, target.stamp, force);
-    if (opened.source) {
-        source = std::move(opened.source);
-        return kExitOk;
-    }
-    Console& console = Console::Get();
-    switch (opened.failure) {
-    case archive::OpenFailure::NotFound:
-    case archive::OpenFailure::CsvOnly:
-    case archive::OpenFailure::None:
-        return UsageError("diff", wxString::FromUTF8(opened.error));
-    case archive::OpenFailure::Unreadable:
-    case archive::OpenFailure::Damaged:
-    case archive::OpenFailure::Incomplete:
-        break;
-    }
-    console.Err(wxString::FromUTF8(opened.error));
-    for (const std::string& problem : opened.problems)
-        console.Err("  " + wxString::FromUTF8(problem));
-    if (opened.failure == archive::OpenFailure::Unreadable)
-        return kExitDamaged;
-    console.Err("Not compared: only a complete backup is compared unless --force is given.");
-    return opened.failure == archive::OpenFailure::Damaged ? kExitDamaged : kExitIncomplete;
+    return OpenBackupFor("diff", target.path, target.stamp, force,
+                         "Not compared: only a complete backup is compared unless --force is given.", source);
 }
 
 // The stored company to read now: the one named by --company (its name or
