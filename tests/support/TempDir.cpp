@@ -14,11 +14,13 @@
 TempDir::TempDir()
 {
     // A new folder of a name nobody has taken, private to this user, on
-    // every system.
+    // every system; named as mkdtemp() names them (six letters or digits).
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
-        const wxString candidate = wxFileName::GetTempDir() + wxFILE_SEP_PATH + "quillvault-test-" +
-                                   wxString::Format("%016llx", static_cast<unsigned long long>(random()));
+        wxString candidate = wxFileName::GetTempDir() + wxFILE_SEP_PATH + "quillvault-test-";
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[random() % (sizeof letters - 1)];
         if (wxMkDir(candidate, 0700) == 0)
             path = candidate;
     }
