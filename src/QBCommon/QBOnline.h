@@ -46,6 +46,10 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // The report `name` (TrialBalance, GeneralLedger, ...) with `parameters`
+    // ("start_date=2026-01-01&end_date=...", each value percent-encoded),
+    // asked and checked as a query is.
+    bool GetReportToFile(const wxString& name, const std::string& parameters, bool json);
     // Another client of the connected company, for data requests sent side
     // by side with this one's: a transfer and a response file of its own,
     // the company's authorisation shared (and renewed) through this object,
@@ -76,6 +80,9 @@ public:
     bool DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                           const std::string& shownURL, bool quietOnPassingFault = false, int* outcome = nullptr);
     bool CheckFormat(bool query, bool report, bool json);
+    // Whether the response file holds an answer with `expected` in its head,
+    // else (with `report`) why not.
+    bool CheckAnswer(const wxString& expected, bool report, bool json);
     void DecodeXMLErrorMessage();
     // A fault in JSON: throttling sets the flag, anything else is logged.
     void DecodeJSONErrorMessage();

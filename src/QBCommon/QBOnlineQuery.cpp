@@ -195,6 +195,11 @@ void ReportInvalidContents(const wxString& text, long status)
 
 bool QBOnline::CheckFormat(bool query, bool report, bool json)
 {
+    return CheckAnswer(query ? "QueryResponse" : "CompanyInfo", report, json);
+}
+
+bool QBOnline::CheckAnswer(const wxString& expected, bool report, bool json)
+{
     throttled = false;
     ResponseFile file(responseFilePath);
     if (!file.IsOpen()) {
@@ -217,7 +222,6 @@ bool QBOnline::CheckFormat(bool query, bool report, bool json)
         return false;
     }
     const wxString text(head, wxConvISO8859_1, got);
-    const wxString expected = query ? "QueryResponse" : "CompanyInfo";
     const wxUniChar first = text[0];
     if (first == (json ? '{' : '<') && text.Find(expected) != wxNOT_FOUND)
         return true;

@@ -258,13 +258,21 @@ int RunDiff(const CommandArgs& arguments)
         return kExitDamaged;
     }
 
+    // Two backups that took reports: the balances of their closed periods too.
+    if (!live) {
+        std::string note;
+        compare::CompareClosedPeriodBalances(wxString::FromUTF8(older->Description().manifestPath),
+                                             wxString::FromUTF8(newer->Description().manifestPath),
+                                             comparison.closingDate, comparison.movedBalances, note);
+    }
+
     const std::string text =
         parsed.Has("json") ? compare::ComparisonJson(comparison) : compare::ComparisonText(comparison);
     if (!WriteOutput(text, parsed.Value("output"), error)) {
         console.Err(error);
         return kExitBackup;
     }
-    if (comparison.changes.empty())
+    if (!comparison.AnyChange())
         return kExitOk;
     return comparison.AnyClosedPeriod() ? kExitClosedPeriodChange : kExitDifferences;
 }

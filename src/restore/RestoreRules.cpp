@@ -119,6 +119,12 @@ std::string NotWritableReason(const std::string& entity)
         return "currencies are turned on in the company's settings, not restored";
     if (entity == "Budget")
         return "the service does not let budgets be written through its API";
+    if (entity == "TaxPayment")
+        return "tax payments are recorded by the service when a tax return is filed; they cannot be written";
+    if (entity == "ExchangeRate")
+        return "exchange rates are kept by the service; they are not restored";
+    if (entity == "RecurringTransaction")
+        return "recurring transaction templates are not restored yet: set them up again in QuickBooks Online";
     return std::string();
 }
 

@@ -407,8 +407,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
     for (const Form& form : forms) {
         SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
         TempDir cliOut, workerOut;
-        // The worker run below saves no attachment files unless told to.
-        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(cliOut.Path())};
+        // The worker run below saves no attachment files and no reports unless told to.
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output",
+                                         Str(cliOut.Path())};
         args.insert(args.end(), form.options.begin(), form.options.end());
         const RunResult result = RunCli(WithPassword(args), Env());
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -706,8 +707,9 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
         RunCli({"backup", "--all", "--parallel", "1", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
-                               "Reads: \\d+ data requests to QuickBooks Online\\. Manifest: .*-Manifest-"),
+    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 report files\\. Saved "
+                               "(\\d+) of \\2 attachment files\\. Reads: \\d+ data requests to QuickBooks Online\\. "
+                               "Manifest: .*-Manifest-"),
               1)
         << all.out;
     EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 37 backup files\\. Reads: \\d+ data requests to "
@@ -1166,7 +1168,7 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     const std::vector<std::vector<std::string>> forms = {
         {"--format", "json"}, {"--format", "xml", "--raw"}, {"--format", "xml"}};
     for (size_t i = 0; i < forms.size(); ++i) {
-        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output", Str(out.Path())};
         args.insert(args.end(), forms[i].begin(), forms[i].end());
         const RunResult backup = RunCli(WithPassword(args), Env());
         ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
