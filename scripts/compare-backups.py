@@ -31,7 +31,8 @@ def scrub(name, data):
                 signed = 'Attachable' in str(value.get('name', value.get('file', '')))
                 # A page's checksum covers the service's time stamps in it:
                 # the pages themselves are compared without them.
-                return {k: ('SCRUBBED' if k == 'sha256' or (signed and k == 'size') else walk(v))
+                # The count of metered reads is the service's, per run.
+                return {k: ('SCRUBBED' if k in ('sha256', 'dataReads') or (signed and k == 'size') else walk(v))
                         for k, v in value.items()}
             if isinstance(value, list):
                 return [walk(v) for v in value]

@@ -81,7 +81,8 @@ authorise() {
 
 # The window under Wine, connected with the credential file made by the
 # Windows command line, backing up as a person would: CONNECT, the password,
-# BACKUP NOW. Positions are the window's own (no window manager moves it).
+# BACKUP NOW. Positions are the window's own (no window manager moves it),
+# CONNECT left of its centre, BACKUP NOW at its right edge.
 window_test() {
   local shots=$1
   mkdir -p "$shots"
@@ -99,13 +100,13 @@ window_test() {
   shoot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/windows-wine-$1.png"; }
   shoot started
   click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-  click 178 61 # CONNECT TO QUICKBOOKS
+  click $((WIDTH / 2 - 72)) 61 # CONNECT TO QUICKBOOKS, left of the centre
   sleep 3
   shoot password
   xdotool type --delay 30 "$(head -1 "$password")"
   xdotool key Return
   # The stored company is offered first and chosen.
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     xdotool search --onlyvisible --name '^Select QuickBooks Company$' >/dev/null 2>&1 && break
     sleep 0.1
   done
@@ -113,7 +114,22 @@ window_test() {
   xdotool key Return
   sleep 4
   shoot connected
-  click 406 276 # BACKUP NOW
+  # BACKUP NOW, again while the connection is still being made (a busy
+  # machine), until the run shows its progress.
+  local started=""
+  for _ in $(seq 1 20); do
+    click $((WIDTH - 94)) 276 # BACKUP NOW, at the right edge
+    for _ in $(seq 1 15); do
+      sleep 0.2
+      if xdotool search --onlyvisible --name '^Backup Progress$' >/dev/null 2>&1 ||
+        find -L "$QV_WINEPREFIX/drive_c/users" -path '*Documents/Quillvault/*' -type f 2>/dev/null | grep -q .; then
+        started=yes
+        break
+      fi
+    done
+    [ -n "$started" ] && break
+  done
+  [ -n "$started" ] || fail "window: BACKUP NOW started no run"
   # The run is over when its manifest is written; its result box follows.
   local manifest=""
   for _ in $(seq 1 600); do

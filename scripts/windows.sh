@@ -290,7 +290,9 @@ run_tests() {
   HOME=$wine_work/home scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -p || true
   log "core tests under Wine"
-  HOME=$wine_work/home ctest --test-dir build-windows --output-on-failure -j "$jobs" -L core
+  # One at a time: on Windows the toolkit's standard paths ignore the
+  # variables that give each Linux test process a profile of its own.
+  HOME=$wine_work/home ctest --test-dir build-windows --output-on-failure -j 1 -L core
   log "the command line and the window under Wine against the sandbox"
   # A prefix of its own: its Documents and profile are the test's.
   QV_WINEPREFIX=$wine_work/prefix-programs bash scripts/windows-wine-test.sh "$linux_cli" build-windows/src/quillvault-cli.exe
