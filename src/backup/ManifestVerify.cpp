@@ -13,6 +13,7 @@
 
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
+#include "platform/SystemPath.h"
 #include "reports/BooksChecks.h"
 #include "reports/ReportRequests.h"
 #include "reports/ReportTable.h"
@@ -110,7 +111,7 @@ wxString RunOfFile(const wxString& name)
 
 std::filesystem::path FileSystemPath(const wxString& path)
 {
-    return std::filesystem::path(path.fn_str().data());
+    return platform::FilesystemPath(path);
 }
 
 // Whether `path`, once its links are followed, lies somewhere else than

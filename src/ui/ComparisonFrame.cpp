@@ -199,7 +199,7 @@ void ComparisonFrame::OnSelected(wxListEvent& event)
 bool ComparisonFrame::SaveAs(const wxString& path, bool csv)
 {
     const std::string text = csv ? compare::ComparisonCsv(comparison) : compare::ComparisonHtml(comparison);
-    if (!WriteOutputFile(path, text, false)) {
+    if (!WriteOutputFile(path, text)) {
         wxLogError("Error saving the comparison:\n%s", path);
         return false;
     }
