@@ -96,7 +96,7 @@ RestoreReportFrame::RestoreReportFrame(wxWindow* parent, restore::RestoreReport 
 
 bool RestoreReportFrame::SaveAs(const wxString& path)
 {
-    if (!WriteOutputFile(path, restore::ReportCsv(report), false)) {
+    if (!WriteOutputFile(path, restore::ReportCsv(report))) {
         wxLogError("Error saving the restore report:\n%s", path);
         return false;
     }
