@@ -82,7 +82,7 @@ authorise() {
 # The window under Wine, connected with the credential file made by the
 # Windows command line, backing up as a person would: CONNECT, the password,
 # BACKUP NOW. Positions are the window's own (no window manager moves it),
-# CONNECT left of its centre, BACKUP NOW at its right edge.
+# CONNECT left of its centre; BACKUP NOW is pressed by its letter.
 window_test() {
   local shots=$1
   mkdir -p "$shots"
@@ -114,11 +114,13 @@ window_test() {
   xdotool key Return
   sleep 4
   shoot connected
-  # BACKUP NOW, again while the connection is still being made (a busy
-  # machine), until the run shows its progress.
+  # BACKUP NOW by its letter (Alt+N), as a keyboard user presses it, again
+  # while the connection is still being made (a busy machine), until the run
+  # shows its progress. Keys do not depend on where the layout puts it.
   local started=""
   for _ in $(seq 1 20); do
-    click $((WIDTH - 94)) 276 # BACKUP NOW, at the right edge
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+n
     for _ in $(seq 1 15); do
       sleep 0.2
       if xdotool search --onlyvisible --name '^Backup Progress$' >/dev/null 2>&1 ||
