@@ -18,70 +18,7 @@ python=/usr/bin/python3
 [ -x /usr/bin/time ] || { echo "install /usr/bin/time (apt-get install time)" >&2; exit 2; }
 [ -x "$cli" ] || { echo "build quillvault-cli in $build first" >&2; exit 2; }
 
-work=$(mktemp -d)
-sandbox_pid=
-stop_sandbox() {
-    if [ -n "$sandbox_pid" ]; then
-        kill "$sandbox_pid" 2>/dev/null || true
-        wait "$sandbox_pid" 2>/dev/null || true
-        sandbox_pid=
-    fi
-}
-trap 'stop_sandbox; rm -rf "$work"' EXIT
-
-export LC_ALL=C.UTF-8
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-password_file=$work/password
-(umask 077 && printf 'bench-password\n' > "$password_file")
-
-# The sandbox keeps its tokens in its data folder, so a restart with other
-# sizes keeps the authorisation.
-start_sandbox() {
-    rm -f "$work/port"
-    "$python" "$root/sandbox/run" --port 0 --port-file "$work/port" --data "$work/sandbox" --seed 1 --quiet \
-        --rate-limit 0 "$@" &
-    sandbox_pid=$!
-    for _ in $(seq 1 200); do
-        [ -s "$work/port" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/port" ] || { echo "the sandbox did not start" >&2; exit 1; }
-    export QUILLVAULT_SERVICE_URL="http://127.0.0.1:$(cat "$work/port")"
-}
-
-# What a person does in the browser, done through the sandbox's control
-# interface: consent for the demo company, then the company ID and code typed
-# into the waiting program. Nothing secret reaches the terminal.
-authorise() {
-    mkfifo "$work/answers"
-    "$cli" authorise --password-file "$password_file" < "$work/answers" > "$work/authorise.log" 2>&1 &
-    local authorise_pid=$!
-    exec 3> "$work/answers"
-    local consent=""
-    for _ in $(seq 1 200); do
-        consent=$(grep -o -E 'https?://[^ ]*(/connect/oauth2|/Connect/Begin)\?[^ ]*' "$work/authorise.log" | head -1 || true)
-        [ -n "$consent" ] && break
-        sleep 0.1
-    done
-    [ -n "$consent" ] || { echo "authorise: no consent address" >&2; exit 1; }
-    "$python" - "$consent" "$QUILLVAULT_SERVICE_URL" >&3 <<'PY'
-import json, sys, urllib.parse, urllib.request
-consent, base = sys.argv[1], sys.argv[2]
-query = urllib.parse.parse_qs(urllib.parse.urlsplit(consent).query)
-if "oauth_token" in query:
-    control = "/_control/consent?" + urllib.parse.urlencode({"oauth_token": query["oauth_token"][0]})
-    answer = json.load(urllib.request.urlopen(base + control))
-    print(answer["realmId"]); print(answer["oauth_verifier"])
-else:
-    control = "/_control/consent-oauth2?" + urllib.parse.urlencode(
-        {"redirect_uri": query["redirect_uri"][0], "state": query["state"][0]})
-    answer = json.load(urllib.request.urlopen(base + control))
-    print(answer["realmId"]); print(answer["code"])
-PY
-    exec 3>&-
-    wait "$authorise_pid" || { echo "authorise failed: status $?" >&2; exit 1; }
-}
+. "$root/bench/tools/bench_session.sh"
 
 # One whole backup; appends a row to the table.
 rows=()
@@ -110,11 +47,11 @@ PY
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-start_sandbox
+start_sandbox --rate-limit 0
 authorise
 for format in xml json csv; do backup "demo (2,345 invoices)" "$format"; done
 stop_sandbox
-start_sandbox --size Invoice=20000
+start_sandbox --rate-limit 0 --size Invoice=20000
 for format in xml json csv; do backup "20,000 invoices" "$format"; done
 stop_sandbox
 

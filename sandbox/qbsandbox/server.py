@@ -40,7 +40,7 @@ MAX_BODY = 1 << 20
 MAX_UPLOAD = 32 << 20  # an attachment upload carries the file itself
 MAX_LOG = 20000
 INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
-                   "502", "504")
+                   "502", "504", "short")
 
 # The service writes its data answers' charset in lower case.
 XML_TYPE = "application/xml;charset=utf-8"
@@ -365,7 +365,7 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
         if inj.kind == "slow":
             time.sleep(max(0, inj.ms) / 1000.0)
             return False
-        if inj.kind in ("break", "empty", "malformed", "trickle"):
+        if inj.kind in ("break", "empty", "malformed", "trickle", "short"):
             self.mode = inj.kind
             self.trickle_ms = max(0, inj.ms)
             return False
@@ -668,6 +668,9 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
             body = responses.count_json(len(selected)) if fmt == "json" else responses.count_xml(len(selected))
         else:
             page = selected[q.start - 1: q.start - 1 + q.max]
+            if self.mode == "short":
+                # A page that lost its last record on the way, as a hiccup of the service would.
+                page = page[:-1]
             frags = [company.fragment(q.entity, i, fmt) for i in page]
             with_start = q.entity not in SINGLE_RECORD
             if fmt == "json":

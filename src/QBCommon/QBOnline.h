@@ -3,7 +3,9 @@
 // file, where it is checked before anyone copies it.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <simdjson.h>
@@ -44,6 +46,14 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // Another client of the connected company, for data requests sent side
+    // by side with this one's: a transfer and a response file of its own,
+    // the company's authorisation shared (and renewed) through this object,
+    // which must outlive it. It asks the user nothing.
+    std::unique_ptr<QBOnline> MakeLane();
+    // Data requests sent so far by this client and its lanes, each attempt
+    // counted: the service meters them.
+    int GetDataReads() const { return Owner().dataReads; }
     // A fresh temporary URL of the file of Attachable `id` on the storage
     // host, asked of the service like any data request.
     bool GetDownloadURL(const wxString& id, std::string& url);
@@ -114,6 +124,16 @@ private:
     std::string RealmForURL() const;
     // Overwrites the response file with spaces, then empties it.
     void WipeResponseFile();
+    // The client whose authorisation this one's requests use: itself, or
+    // the one that made this lane.
+    QBOnline& Owner() { return lead ? *lead : *this; }
+    const QBOnline& Owner() const { return lead ? *lead : *this; }
+    CompanyAuthorisation* Authorisation() { return Owner().authorisation.get(); }
+
+    QBOnline* lead = nullptr;
+    // Lanes authorise and renew one at a time.
+    std::recursive_mutex authorisationLock;
+    std::atomic<int> dataReads{0};
 
     wxString userDataFolder;
     bool throttled = false;

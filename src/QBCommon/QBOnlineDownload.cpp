@@ -17,7 +17,7 @@ bool QBOnline::GetDownloadURL(const wxString& id, std::string& url)
 {
     throttled = false;
     url.clear();
-    if (!connected || !authorisation) {
+    if (!connected || !Authorisation()) {
         wxLogError("Not connected to QuickBooks Online!");
         return false;
     }

@@ -23,7 +23,7 @@
 bool QBOnline::GetQueryToFile(const wxString& query, bool json)
 {
     throttled = false;
-    if (!connected || !authorisation) {
+    if (!connected || !Authorisation()) {
         wxLogError("Not connected to QuickBooks Online!");
         return false;
     }
@@ -68,8 +68,13 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
     for (;;) {
         std::string fullURL;
         std::string authorization;
-        if (!authorisation || !authorisation->AuthoriseRequest(url, query, fullURL, authorization))
-            return false;
+        CompanyAuthorisation* const shared = Authorisation();
+        {
+            std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+            if (!shared || !shared->AuthoriseRequest(url, query, fullURL, authorization))
+                return false;
+        }
+        ++Owner().dataReads;
         int result = 0;
         const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL, !resubmitted, &result);
         WipeString(authorization);
@@ -89,7 +94,10 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
             return false;
         // An access token that ran out in the middle of a run is renewed and
         // the request repeated, once.
-        if (renewed || status != 401 || !authorisation->RecoverFromRefusal())
+        if (renewed || status != 401)
+            return true;
+        std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
+        if (!shared->RecoverFromRefusal())
             return true;
         renewed = true;
     }

@@ -3,9 +3,9 @@
 namespace {
 
 // The entity types of the data API whose records carry an Active field.
-const char* const kActiveFlagged[] = {"Customer", "Vendor",          "Employee",   "Account", "Budget",
-                                      "Class",    "CompanyCurrency", "Department", "Item",    "PaymentMethod",
-                                      "TaxCode",  "TaxRate",         "Term"};
+const char* const kActiveFlagged[] = {"Customer", "Vendor",          "Employee",   "Account",     "Budget",
+                                      "Class",    "CompanyCurrency", "Department", "Item",        "PaymentMethod",
+                                      "TaxCode",  "TaxRate",         "Term",       "CustomerType"};
 
 } // namespace
 
@@ -17,9 +17,22 @@ bool HasActiveFlag(const wxString& entity)
     return false;
 }
 
+namespace {
+
+wxString ActiveFilter(const wxString& entity)
+{
+    return HasActiveFlag(entity) ? " where Active in (true,false)" : "";
+}
+
+} // namespace
+
 wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize)
 {
-    const wxString filter = HasActiveFlag(entity) ? " where Active in (true,false)" : "";
-    return wxString::Format("select * from %s%s STARTPOSITION %i MAXRESULTS %i", entity, filter, startPosition,
-                            pageSize);
+    return wxString::Format("select * from %s%s STARTPOSITION %i MAXRESULTS %i", entity, ActiveFilter(entity),
+                            startPosition, pageSize);
+}
+
+wxString BackupCountText(const wxString& entity)
+{
+    return wxString::Format("select count(*) from %s%s", entity, ActiveFilter(entity));
 }

@@ -1,4 +1,4 @@
-// The query text of one page of an entity type in a backup.
+// The query texts of an entity type in a backup: its pages and its count.
 #pragma once
 
 #include <wx/string.h>
@@ -9,3 +9,6 @@
 bool HasActiveFlag(const wxString& entity);
 
 wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize);
+
+// The query that counts the records the pages of `entity` hold.
+wxString BackupCountText(const wxString& entity);

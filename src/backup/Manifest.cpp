@@ -68,6 +68,13 @@ void AppendMember(std::string& out, const char* name, std::uint64_t value)
     out += ',';
 }
 
+void AppendFlag(std::string& out, const char* name, bool value)
+{
+    out += '"';
+    out += name;
+    out += value ? "\":true," : "\":false,";
+}
+
 // Closes an object or array whose last member left a comma behind.
 void Close(std::string& out, char bracket)
 {
@@ -114,6 +121,15 @@ bool Number(simdjson::dom::element object, const char* name, std::uint64_t& valu
         return true;
     }
     return false;
+}
+
+bool Flag(simdjson::dom::element object, const char* name, bool& value)
+{
+    simdjson::dom::element member;
+    if (!JsonMember(object, name, member) || member.type() != simdjson::dom::element_type::BOOL)
+        return false;
+    value = member.get_bool().value_unsafe();
+    return true;
 }
 
 bool Number(simdjson::dom::element object, const char* name, int& value)
@@ -272,6 +288,8 @@ std::string ManifestJson(const RunManifest& m)
     AppendMember(out, "status", RunStatusText(m.status));
     AppendMember(out, "filesExpected", static_cast<std::uint64_t>(m.filesExpected));
     AppendMember(out, "filesWritten", static_cast<std::uint64_t>(m.files.size()));
+    if (m.dataReads >= 0)
+        AppendMember(out, "dataReads", static_cast<std::uint64_t>(m.dataReads));
     out += "\"entities\":[";
     for (const ManifestEntity& entity : m.entities) {
         out += '{';
@@ -280,6 +298,10 @@ std::string ManifestJson(const RunManifest& m)
         AppendMember(out, "records", static_cast<std::uint64_t>(entity.records));
         if (entity.reported >= 0)
             AppendMember(out, "reportedRecords", static_cast<std::uint64_t>(entity.reported));
+        if (entity.counted >= 0)
+            AppendMember(out, "countedRecords", static_cast<std::uint64_t>(entity.counted));
+        if (entity.incomplete)
+            AppendFlag(out, "incomplete", true);
         Close(out, '}');
         out += ',';
     }
@@ -388,6 +410,8 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
               JsonMember(root, "entities", entities) && JsonMember(root, "files", files) &&
               !formats.get_array().get(formatList) && !entities.get_array().get(entityList) &&
               !files.get_array().get(fileList);
+    if (ok)
+        Number(root, "dataReads", m.dataReads);
     if (ok) {
         bool known = false;
         for (int i = 0; i < 4; ++i) {
@@ -408,6 +432,8 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
             ok = ok && Text(item, "name", entity.name) && Number(item, "pages", entity.pages) &&
                  Number(item, "records", entity.records);
             Number(item, "reportedRecords", entity.reported);
+            Number(item, "countedRecords", entity.counted);
+            Flag(item, "incomplete", entity.incomplete);
             m.entities.push_back(entity);
         }
         for (simdjson::dom::element item : fileList) {

@@ -36,6 +36,10 @@ struct ManifestEntity {
     int records = 0;
     // What the service said the entity holds; -1 where it said nothing.
     int reported = -1;
+    // What the service's count of the entity gave; -1 where it was not asked.
+    int counted = -1;
+    // The run could not fetch every record the service counted.
+    bool incomplete = false;
 };
 
 // Another manifest, named in its folder and pinned by its SHA-256.
@@ -60,6 +64,9 @@ struct RunManifest {
     // "xml", "json" or "csv"; " raw" follows a form written as received.
     std::vector<wxString> formats;
     int filesExpected = 0;
+    // The data requests the run sent to the service (it meters them); -1
+    // where the manifest does not say.
+    int dataReads = -1;
     RunStatus status = RunStatus::Incomplete;
     std::vector<ManifestEntity> entities;
     std::vector<ManifestFile> files;

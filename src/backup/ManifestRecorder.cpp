@@ -1,5 +1,6 @@
 #include "backup/ManifestRecorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <simdjson.h>
@@ -127,16 +128,65 @@ void ManifestRecorder::Written(wxFileName output, const wxString& extension, con
         unreadable = true;
         return;
     }
-    manifest.files.push_back(file);
+    bool replaced = false;
+    for (ManifestFile& listed : manifest.files)
+        if (listed.name == file.name) {
+            listed = file;
+            replaced = true;
+        }
+    if (!replaced)
+        manifest.files.push_back(file);
 
-    // Every form of a page holds the same records: count the page once.
     ManifestEntity& summary = Entity(entity);
-    if (page > summary.pages || (page == 0 && summary.pages == 0)) {
-        summary.pages = page == 0 ? 1 : page;
-        summary.records += records;
-        int reported = 0;
-        if (page <= 1 && ReadReportedTotal(responsePath, reported))
-            summary.reported = reported;
+    int reported = 0;
+    if (page <= 1 && ReadReportedTotal(responsePath, reported))
+        summary.reported = reported;
+}
+
+void ManifestRecorder::EntityCounted(const wxString& entity, int counted, bool incomplete)
+{
+    ManifestEntity& summary = Entity(entity);
+    summary.counted = counted;
+    summary.incomplete = incomplete;
+}
+
+void ManifestRecorder::PutInOrder()
+{
+    const auto rank = [](const std::vector<wxString>& order, const wxString& name, auto&& same) {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (same(order[i], name))
+                return i;
+        return order.size();
+    };
+    const auto equal = [](const wxString& a, const wxString& b) { return a == b; };
+    // "xml raw" is the form of the extension "xml".
+    const auto form = [](const wxString& format, const wxString& extension) {
+        return format.BeforeFirst(' ') == extension;
+    };
+    std::stable_sort(manifest.files.begin(), manifest.files.end(), [&](const ManifestFile& a, const ManifestFile& b) {
+        const size_t ea = rank(entityOrder, a.entity, equal), eb = rank(entityOrder, b.entity, equal);
+        if (ea != eb)
+            return ea < eb;
+        if (a.page != b.page)
+            return a.page < b.page;
+        return rank(manifest.formats, a.format, form) < rank(manifest.formats, b.format, form);
+    });
+    std::stable_sort(manifest.entities.begin(), manifest.entities.end(),
+                     [&](const ManifestEntity& a, const ManifestEntity& b) {
+                         return rank(entityOrder, a.name, equal) < rank(entityOrder, b.name, equal);
+                     });
+    // Every form of a page holds the same records: the page counts once.
+    for (ManifestEntity& entity : manifest.entities) {
+        entity.pages = 0;
+        entity.records = 0;
+        int lastPage = -1;
+        for (const ManifestFile& file : manifest.files) {
+            if (file.entity != entity.name || file.page == lastPage)
+                continue;
+            lastPage = file.page;
+            entity.pages = std::max(entity.pages, file.page == 0 ? 1 : file.page);
+            entity.records += file.records;
+        }
     }
 }
 
@@ -162,6 +212,10 @@ wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)
 {
     if (manifest.files.empty())
         return wxString();
+    PutInOrder();
+    for (const ManifestEntity& entity : manifest.entities)
+        if (entity.incomplete)
+            status = status == RunStatus::Complete ? RunStatus::Incomplete : status;
     if (status == RunStatus::Complete && (unreadable || attachmentsShort ||
                                           static_cast<int>(manifest.attachments.size()) < manifest.attachmentsExpected))
         status = RunStatus::Incomplete;

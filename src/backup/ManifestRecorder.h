@@ -2,6 +2,8 @@
 // leaves the run's manifest beside the files at the end.
 #pragma once
 
+#include <vector>
+
 #include <wx/filename.h>
 #include <wx/string.h>
 
@@ -15,14 +17,25 @@ public:
     void Begin(const QBOnline& client, const wxString& folder, const wxString& namePart, const wxString& stamp);
     // Whether the finished run's files and manifest lose their write permission.
     void SetReadOnly(bool readOnly) { makeReadOnly = readOnly; }
-    // One output form of the run, in the order the files are written.
+    // One output form of the run, in the order the files of a page are listed.
     void AddFormat(const wxString& form) { manifest.formats.push_back(form); }
+    // The entity types of the run in their order: pages may be finished in
+    // any order, the manifest lists them in this one.
+    void SetEntityOrder(const std::vector<wxString>& names) { entityOrder = names; }
 
     // A copy finished `output` (its name without extension) in `extension`
     // with `records` records; `responsePath` still holds the page it came
-    // from. The file is hashed as it lies on disk.
+    // from. The file is hashed as it lies on disk. A file written again (a
+    // page asked for once more) replaces its entry.
     void Written(wxFileName output, const wxString& extension, const wxString& entity, int page, int records,
                  const wxString& responsePath);
+
+    // The service counted `counted` records of `entity` (the last count the
+    // run asked for); `incomplete` when the run could not fetch them all.
+    void EntityCounted(const wxString& entity, int counted, bool incomplete);
+
+    // The data requests the run sent.
+    void SetDataReads(int reads) { manifest.dataReads = reads; }
 
     // The run's attachment step ended: the service listed `expected` files,
     // or not all of them when `listedInFull` is false.
@@ -40,8 +53,12 @@ public:
 
 private:
     ManifestEntity& Entity(const wxString& name);
+    // The files in the order of the entity types, pages and forms, and the
+    // entities' pages and records from them.
+    void PutInOrder();
 
     RunManifest manifest;
+    std::vector<wxString> entityOrder;
     wxString folder;
     // A file could not be read back: the set cannot be vouched for as complete.
     bool unreadable = false;

@@ -34,9 +34,9 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    for (const char* entity : kEntityNames) {
+    for (const wxString& entity : AllEntityNames()) {
         wxString tail;
-        if (!rest.StartsWith(wxString(entity) + "-" + run.stamp, &tail))
+        if (!rest.StartsWith(entity + "-" + run.stamp, &tail))
             continue;
         if (tail.empty() || (tail[0] == '-' && AllDigits(tail.Mid(1))))
             return true;
@@ -85,7 +85,7 @@ wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
 // itself. Empty for any other name.
 wxString RunOfFile(const wxString& name)
 {
-    static const std::vector<wxString> entities(std::begin(kEntityNames), std::end(kEntityNames));
+    const std::vector<wxString>& entities = AllEntityNames();
     const wxString extension = name.AfterLast('.');
     const wxString base = name.BeforeLast('.');
     if (extension == "json" && !RunNamed(base, {"Manifest"}).empty())
@@ -251,9 +251,15 @@ RunCheck VerifyRun(const wxString& manifestPath)
             check.problems.push_back("not in the manifest: " + attachmentFolderName + "/" + name);
     }
 
+    for (const ManifestEntity& entity : run.entities)
+        if (entity.incomplete || entity.records < entity.counted)
+            check.shortEntities.push_back(wxString::Format("short of the service's count: %s (%d of %d records)",
+                                                           entity.name, entity.records, entity.counted));
+
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
-    else if (run.status == RunStatus::Complete && static_cast<int>(run.files.size()) == run.filesExpected &&
+    else if (run.status == RunStatus::Complete && check.shortEntities.empty() &&
+             static_cast<int>(run.files.size()) == run.filesExpected &&
              (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected))
         check.outcome = RunOutcome::Complete;
     else

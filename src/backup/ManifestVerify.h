@@ -18,6 +18,9 @@ struct RunCheck {
     RunOutcome outcome = RunOutcome::Damaged;
     // One line each: "missing: NAME", "changed: NAME (...)", "not in the manifest: NAME", ...
     std::vector<wxString> problems;
+    // One line each: "short of the service's count: ENTITY (N of M records)",
+    // for an entity whose records the run could not fetch in full.
+    std::vector<wxString> shortEntities;
 };
 
 RunCheck VerifyRun(const wxString& manifestPath);

@@ -1,22 +1,32 @@
 // The service lets an application send at most ten data requests a second,
-// and 500 a minute, to one company. A run that saves XML beside JSON or CSV
-// sends two requests per page, and runs may follow each other at once: every
-// data request of this process waits its turn here, keyed by the company's
-// ID, so that the requests to one company start at least `kRequestSpacing`
-// apart.
+// and 500 a minute, to one company, and have at most ten of them in
+// progress. Runs may send several requests at once and may follow each other
+// at once: every data request of this process waits its turn here, keyed by
+// the company's ID, so that the requests to one company stay within the
+// service's rates.
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <wx/string.h>
 
 class RequestPacer {
 public:
-    // 480 a minute: a little under the limit, since the service counts
-    // arrivals, which the network may bring closer together than they were
-    // sent.
-    static constexpr std::chrono::milliseconds kRequestSpacing{125};
+    // A little under the limits, since the service counts arrivals, which
+    // the network may bring closer together than they were sent, and since
+    // a connect's request to the company comes unpaced right before a run:
+    // at most `kPerSecond` starts in any `kSecondWindow`, and `kPerMinute`
+    // in any minute.
+    static constexpr int kPerSecond = 9;
+    static constexpr std::chrono::milliseconds kSecondWindow{1100};
+    static constexpr int kPerMinute = 480;
 
-    // Waits until a request to `company` may start, and counts it as started.
-    static void WaitTurn(const wxString& company);
+    // Waits until a request to `company` may start, and counts it as
+    // started. False, with nothing counted, when `stop` returned true
+    // meanwhile (it is asked every tenth of a second).
+    static bool WaitTurn(const wxString& company, const std::function<bool()>& stop = nullptr);
+    // The service throttled a request to `company`: no request to it starts
+    // before `until`.
+    static void HoldUntil(const wxString& company, std::chrono::steady_clock::time_point until);
 };

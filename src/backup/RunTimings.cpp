@@ -21,10 +21,10 @@ double ProcessCpuSeconds()
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-RunTimings::Scope::Scope(RunTimings& timings, Part part) : timings(timings), outer(timings.active)
+RunTimings::Scope::Scope(RunTimings& timings, Part part, bool counted) : timings(timings), outer(timings.active)
 {
     timings.Switch(static_cast<int>(part));
-    if (part == Part::Request)
+    if (part == Part::Request && counted)
         ++timings.requestCount;
 }
 

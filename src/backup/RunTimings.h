@@ -27,7 +27,9 @@ public:
     // counts as a pause only), so the parts never overlap. One thread only.
     class Scope {
     public:
-        Scope(RunTimings& timings, Part part);
+        // A Request scope counts as one request unless `counted` is false
+        // (waiting for requests that others send and count).
+        Scope(RunTimings& timings, Part part, bool counted = true);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -48,6 +50,8 @@ public:
     }
 
     Figures Result() const;
+    // Requests sent on other threads while this one waited.
+    void AddRequests(int count) { requestCount += count; }
 
 private:
     using Clock = std::chrono::steady_clock;

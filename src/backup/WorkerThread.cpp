@@ -1,5 +1,6 @@
 #include "backup/WorkerThread.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/datetime.h>
@@ -17,17 +18,7 @@
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
 
-const char* const kEntityNames[32] = {
-    "CompanyInfo",  "Customer",      "Vendor",        "Employee",     "Invoice",         "Purchase",
-    "Bill",         "BillPayment",   "CreditMemo",    "Deposit",      "Estimate",        "JournalEntry",
-    "Payment",      "PurchaseOrder", "RefundReceipt", "SalesReceipt", "TimeActivity",    "Transfer",
-    "VendorCredit", "Account",       "Budget",        "Class",        "CompanyCurrency", "Department",
-    "Item",         "PaymentMethod", "TaxAgency",     "TaxCode",      "TaxRate",         "Term",
-    "Preferences",  "Attachable"};
-
 namespace {
-const int kPageSize = 1000;
-const int kFirstPosition = 1;
 const int kPagePauseMs = 100;
 const int kThrottlePauseMs = 1500;
 const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
@@ -108,7 +99,9 @@ bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration t
     message = kThrottledText;
     SendProgress(saved);
     RunTimings::Scope pause(timings, RunTimings::Part::Pause);
-    wxMilliSleep(kThrottlePauseMs);
+    // A cancel ends the wait within a tenth of a second.
+    for (int waited = 0; waited < kThrottlePauseMs && !StopRequested(); waited += 100)
+        wxMilliSleep(std::min(100, kThrottlePauseMs - waited));
     return true;
 }
 
@@ -121,7 +114,11 @@ void WorkerThread::PagePause()
 void WorkerThread::DoBackups()
 {
     const wxFileName response(client->GetResponseFilePath());
-    totalFiles = ((saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0)) * 32;
+    const std::vector<wxString> names = BackupEntities(entities);
+    formatsPerPage = (saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0);
+    // One page each until the counts say more.
+    totalFiles = formatsPerPage * static_cast<int>(names.size());
+    readsAtStart = client->GetDataReads();
     message = wxString(kEntityNames[0]) + "...";
 
     wxFileName output;
@@ -137,6 +134,7 @@ void WorkerThread::DoBackups()
     const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
+    manifest.SetEntityOrder(names);
     manifest.SetReadOnly(readOnlyFiles);
     if (saveXML)
         manifest.AddFormat(structuredXML ? "xml" : "xml raw");
@@ -152,160 +150,78 @@ void WorkerThread::DoBackups()
         ~CancelWiring() { transfer.SetCancelCheck(nullptr); }
     } wiring{client->GetTransfer()};
     wiring.transfer.SetCancelCheck([this] { return StopRequested(); });
-    bool ok = true;
+
     int saved = 0;
-    int count = 0;
-
-    // Retries a request while the service throttles, unless a stop is requested.
-    auto requestWithRetry = [this](auto request, int savedSoFar) {
-        const auto since = std::chrono::steady_clock::now();
-        for (;;) {
-            timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
-            const bool result = timings.Measure(RunTimings::Part::Request, request);
-            if (client->IsThrottled() && !ThrottleWait(savedSoFar, std::chrono::steady_clock::now() - since))
-                return false;
-            if (result || !client->IsThrottled() || StopRequested())
-                return result;
-        }
-    };
-
-    if (saveXML && !StopRequested()) {
-        wxString received;
-        ok = requestWithRetry([&] { return client->GetCompanyInfo(received, true, false); }, 0);
-        message = wxString(kEntityNames[0]) + "...";
-        SendProgress(0);
-        if (ok) {
-            if (SameCompanyName(received, companyName)) {
-                ok = timings.Measure(RunTimings::Part::LocalWork,
-                                     [&] { return CopyResponseToXML(response, output, count); });
-                if (ok) {
-                    saved = 1;
-                    NoteWritten(output, "xml", kEntityNames[0], 0, 1);
-                }
-            } else {
-                ok = false;
-                wxLogError("Company Name mismatch in received CompanyInfo file!");
-            }
-        }
-    }
-    SendProgress(saved);
-    PagePause();
-
-    if ((saveJSON || saveCSV) && ok && !StopRequested()) {
-        wxString received;
-        ok = requestWithRetry([&] { return client->GetCompanyInfo(received, true, true); }, saved);
-        message = wxString(kEntityNames[0]) + "...";
-        SendProgress(saved);
-        if (ok) {
-            if (SameCompanyName(received, companyName)) {
-                if (saveJSON) {
-                    ok = timings.Measure(RunTimings::Part::LocalWork,
-                                         [&] { return CopyResponseToJSON(response, output, count); });
-                    if (ok) {
-                        ++saved;
-                        NoteWritten(output, "json", kEntityNames[0], 0, 1);
-                    }
-                }
-                if (saveCSV) {
-                    ok = timings.Measure(RunTimings::Part::LocalWork,
-                                         [&] { return CopyResponseToCSV(response, output, count); });
-                    if (ok) {
-                        ++saved;
-                        NoteWritten(output, "csv", kEntityNames[0], 0, 1);
-                    }
-                }
-            } else {
-                ok = false;
-                wxLogError("Company Name mismatch in received CompanyInfo file!");
-            }
-        }
-    }
-
-    for (int entity = 1; entity < 32 && ok; ++entity) {
-        if (StopRequested())
-            break;
-        const wxString name = kEntityNames[entity];
-        int start = kFirstPosition;
-        int page = 1;
-        for (;;) {
-            count = 0;
-            const wxString query = BackupQueryText(name, start, kPageSize);
-            output.SetName(wxString::Format("%s-%s%s-%i", namePart, name, stamp, page));
-            message = name + "...";
-            SendProgress(saved);
-            ReturnFreedMemory();
-            PagePause();
-
-            if (saveXML && !StopRequested()) {
-                ok = requestWithRetry([&] { return client->GetQueryToFile(query, false); }, saved);
-                message = name + "...";
-                SendProgress(saved);
-                if (ok && !StopRequested()) {
-                    ok = timings.Measure(RunTimings::Part::LocalWork,
-                                         [&] { return CopyResponseToXML(response, output, count); });
-                    if (ok) {
-                        ++saved;
-                        NoteWritten(output, "xml", name, page, count);
-                    }
-                }
-            }
-            SendProgress(saved);
-
-            if (saveJSON || saveCSV) {
-                if (!ok)
-                    break;
-                if (!StopRequested()) {
-                    ok = requestWithRetry([&] { return client->GetQueryToFile(query, true); }, saved);
-                    message = name + "...";
-                    SendProgress(saved);
-                    if (!ok)
-                        break;
-                    if (!StopRequested()) {
-                        if (saveJSON) {
-                            ok = timings.Measure(RunTimings::Part::LocalWork,
-                                                 [&] { return CopyResponseToJSON(response, output, count); });
-                            if (ok) {
-                                ++saved;
-                                NoteWritten(output, "json", name, page, count);
-                            }
-                        }
-                        if (saveCSV) {
-                            ok = timings.Measure(RunTimings::Part::LocalWork,
-                                                 [&] { return CopyResponseToCSV(response, output, count); });
-                            if (!ok)
-                                break;
-                            ++saved;
-                            NoteWritten(output, "csv", name, page, count);
-                        }
-                    }
-                }
-            }
-
-            if (ok && count >= kPageSize) {
-                start += kPageSize;
-                ++page;
-                ++totalFiles; // a full page means another may follow
-            }
-            if (!(ok && count >= kPageSize && !StopRequested()))
-                break;
-        }
-    }
-
+    bool ok = CompanyInfoStep(response, output, saved);
+    ok = ok && EntitiesStep(namePart, stamp, saved);
     const bool attachmentsRun = ok && saveAttachments && !StopRequested();
     if (attachmentsRun)
         SaveAttachments(AttachmentFolderName(namePart, stamp.Mid(1)), saved);
 
+    dataReads = client->GetDataReads() - readsAtStart;
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
     if (attachmentsRun)
         message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
     FinishManifest(ok, saved);
 }
 
+bool WorkerThread::RequestWithRetry(const std::function<bool()>& request, int saved)
+{
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
+        const bool result = timings.Measure(RunTimings::Part::Request, request);
+        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since))
+            return false;
+        if (result || !client->IsThrottled() || StopRequested())
+            return result;
+    }
+}
+
+bool WorkerThread::CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved)
+{
+    // One request per kind of answer: XML for the XML file, JSON for the
+    // JSON and CSV files.
+    const auto fetch = [&](bool json) {
+        wxString received;
+        const bool answered = RequestWithRetry([&] { return client->GetCompanyInfo(received, true, json); }, saved);
+        message = wxString(kEntityNames[0]) + "...";
+        SendProgress(saved);
+        if (answered && !SameCompanyName(received, companyName)) {
+            wxLogError("Company Name mismatch in received CompanyInfo file!");
+            return false;
+        }
+        return answered;
+    };
+    const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
+        int count = 0;
+        if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
+            return false;
+        ++saved;
+        NoteWritten(output, extension, kEntityNames[0], 0, 1, response.GetFullPath());
+        return true;
+    };
+
+    bool ok = true;
+    if (saveXML && !StopRequested())
+        ok = fetch(false) && copy("xml", &WorkerThread::CopyResponseToXML);
+    SendProgress(saved);
+    PagePause();
+    if ((saveJSON || saveCSV) && ok && !StopRequested()) {
+        ok = fetch(true);
+        if (ok && saveJSON)
+            ok = copy("json", &WorkerThread::CopyResponseToJSON);
+        if (ok && saveCSV)
+            ok = copy("csv", &WorkerThread::CopyResponseToCSV);
+    }
+    return ok;
+}
+
 void WorkerThread::NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page,
-                               int count)
+                               int count, const wxString& responsePath)
 {
     RunTimings::Scope work(timings, RunTimings::Part::LocalWork);
-    manifest.Written(output, extension, entity, page, count, client->GetResponseFilePath());
+    manifest.Written(output, extension, entity, page, count, responsePath);
 }
 
 void WorkerThread::FinishManifest(bool ok, int saved)
@@ -317,6 +233,7 @@ void WorkerThread::FinishManifest(bool ok, int saved)
         status = RunStatus::Failed;
     else if (saved != totalFiles)
         status = RunStatus::Incomplete;
+    manifest.SetDataReads(dataReads);
     manifestPath = timings.Measure(RunTimings::Part::LocalWork, [&] { return manifest.Finish(status, totalFiles); });
     runStatus = status;
     if (frame) {

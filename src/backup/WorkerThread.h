@@ -1,22 +1,21 @@
-// One backup run off the GUI thread: the company information, then every page
-// of 31 entity types, each copied into the output folder as XML, JSON or CSV.
+// One backup run off the GUI thread, as a list of steps: the company
+// information, then each entity type's count and pages, then the attachment
+// files. Every page is copied into the output folder as XML, JSON or CSV.
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <wx/filename.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
 
 class QBOnline;
 class BackupListener;
-
-// The entity types in the order of a run; entry 0 is fetched as company
-// information, the others with queries.
-extern const char* const kEntityNames[32];
 
 // Replaces what would change an output path (separators, "..", control
 // characters, characters Windows forbids) in a name from the service.
@@ -42,6 +41,11 @@ public:
     // service's limits are per minute, so far longer means it will not let
     // this run through today.
     int throttleLimitSeconds = 600;
+    // Which entity types the run fetches.
+    EntitySet entities = EntitySet::Core;
+    // Data requests in flight at once; 1 sends one at a time, with a pause
+    // before each page.
+    int parallel = 1;
 
     bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
     bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
@@ -58,12 +62,18 @@ public:
     RunStatus GetRunStatus() const { return runStatus; }
     // Where the finished run's time went.
     RunTimings::Figures GetRunTimes() const { return timings.Result(); }
+    // The data requests the finished run sent (each attempt), which the
+    // service meters.
+    int GetDataReads() const { return dataReads; }
 
 protected:
     ExitCode Entry() override;
 
 private:
     void DoBackups();
+    // The steps of a run; false when the run cannot go on.
+    bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
+    bool EntitiesStep(const wxString& namePart, const wxString& stamp, int& saved);
     void SendProgress(int saved);
     // Waits before a throttled request is repeated; false, with the reason
     // logged, once it has been throttled for longer than the run allows.
@@ -76,12 +86,19 @@ private:
     void SaveAttachments(const wxString& folderName, int saved);
     bool StopRequested();
     // A copy finished a file: the manifest lists it.
-    void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count);
+    void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count,
+                     const wxString& responsePath);
+    // Sends a request on the run's own client until the service lets it
+    // through, unless a stop is requested.
+    bool RequestWithRetry(const std::function<bool()>& request, int saved);
     // Leaves the run's manifest and tells the listener where it is.
     void FinishManifest(bool ok, int saved);
 
     BackupListener* frame;
     int totalFiles = 1;
+    // The files each page is written as.
+    int formatsPerPage = 1;
+    int dataReads = 0;
     int attachmentsSaved = 0;
     int attachmentsExpected = 0;
     wxString message;
@@ -91,4 +108,6 @@ private:
     wxString manifestPath;
     RunStatus runStatus = RunStatus::Failed;
     RunTimings timings;
+    // Data requests of the client before the run.
+    int readsAtStart = 0;
 };

@@ -10,6 +10,7 @@
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliProgress.h"
+#include "cli/CliRunChoices.h"
 #include "cli/CliRunResult.h"
 #include "cli/CliSession.h"
 #include "cli/CliSettings.h"
@@ -31,9 +32,10 @@ int RunBackup(const CommandArgs& args)
         if (arg == "--all")
             return RunBackupAll(args);
     }
-    const std::vector<OptionSpec> specs = {{"company", true},   {"format", true},   {"raw", false},
-                                           {"output", true},    {"quiet", false},   {"no-attachments", false},
-                                           {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1]};
+    const std::vector<OptionSpec> specs = {{"company", true},    {"format", true},    {"raw", false},
+                                           {"output", true},     {"quiet", false},    {"no-attachments", false},
+                                           {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],
+                                           kRunChoiceOptions[0], kRunChoiceOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -48,6 +50,9 @@ int RunBackup(const CommandArgs& args)
     const bool raw = parsed.Has("raw");
     if (raw && format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");
+    RunChoices runChoices;
+    if (!ParseRunChoices(parsed, runChoices, error))
+        return UsageError("backup", error);
 
     Console& console = Console::Get();
     console.SetQuiet(parsed.Has("quiet"));
@@ -124,6 +129,7 @@ int RunBackup(const CommandArgs& args)
     worker->structuredXML = !raw;
     worker->structuredJSON = !raw;
     worker->saveAttachments = !parsed.Has("no-attachments");
+    ApplyRunChoices(runChoices, *worker);
     worker->readOnlyFiles = parsed.Has("read-only");
 
     progress.Start();
@@ -131,7 +137,7 @@ int RunBackup(const CommandArgs& args)
     progress.Finish();
 
     const wxString manifest = worker->GetManifestPath();
-    const wxString times = DescribeRunTimes(worker->GetRunTimes());
+    const wxString times = DescribeRunTimes(worker->GetRunTimes()) + "\n" + DescribeDataReads(worker->GetDataReads());
     if (RunResultComplete(result) && worker->GetRunStatus() == RunStatus::Complete) {
         console.Out(result);
         console.Out("Output folder: " + folder);

@@ -26,6 +26,7 @@
 #include "cli/CliExit.h"
 #include "cli/CliInteraction.h"
 #include "cli/CliPassword.h"
+#include "cli/CliRunChoices.h"
 #include "cli/CliRunResult.h"
 #include "cli/CliSession.h"
 #include "cli/CliSettings.h"
@@ -44,6 +45,7 @@ struct Choices {
     wxString format;
     bool raw = false;
     bool attachments = true;
+    RunChoices run;
     bool readOnly = false;
 };
 
@@ -51,6 +53,7 @@ enum class Outcome { NotRun, Complete, Failed, Cancelled };
 
 struct CompanyResult {
     Outcome outcome = Outcome::NotRun;
+    int reads = 0;
 };
 
 // A company's log entries name the company: with several jobs their lines
@@ -97,7 +100,7 @@ struct Job {
 };
 
 Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices, const wxString& key,
-                      const wxString& secret)
+                      const wxString& secret, int& reads)
 {
     Console& console = Console::Get();
     QBOnline client;
@@ -131,10 +134,12 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     worker.structuredXML = !choices.raw;
     worker.structuredJSON = !choices.raw;
     worker.saveAttachments = choices.attachments;
+    ApplyRunChoices(choices.run, worker);
     worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
-    // One line per company, the attachment count included.
-    wxString line = result;
+    reads = worker.GetDataReads();
+    // One line per company, the attachment count and the reads included.
+    wxString line = result + " " + DescribeDataReads(reads);
     line.Replace("\n", " ");
 
     const bool complete = RunResultComplete(result) && worker.GetRunStatus() == RunStatus::Complete;
@@ -179,9 +184,9 @@ int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxStri
 int RunBackupAll(const CommandArgs& args)
 {
     const std::vector<OptionSpec> specs = {
-        {"all", false},     {"jobs", true},   {"format", true},          {"raw", false},
-        {"output", true},   {"quiet", false}, {"no-attachments", false}, {"read-only", false}, kPasswordOptions[0],
-        kPasswordOptions[1]};
+        {"all", false},      {"jobs", true},      {"format", true},          {"raw", false},
+        {"output", true},    {"quiet", false},    {"no-attachments", false}, {"read-only", false},
+        kPasswordOptions[0], kPasswordOptions[1], kRunChoiceOptions[0],      kRunChoiceOptions[1]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -202,6 +207,8 @@ int RunBackupAll(const CommandArgs& args)
     choices.readOnly = parsed.Has("read-only");
     if (choices.raw && choices.format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");
+    if (!ParseRunChoices(parsed, choices.run, error))
+        return UsageError("backup", error);
 
     Console& console = Console::Get();
     console.SetQuiet(parsed.Has("quiet"));
@@ -295,7 +302,7 @@ int RunBackupAll(const CommandArgs& args)
             const size_t index = runnable[n];
             CompanyLog* log = new CompanyLog(companies[index]);
             wxLog* previous = wxLog::SetThreadActiveTarget(log);
-            results[index].outcome = BackUpCompany(job, companies[index], choices, key, secret);
+            results[index].outcome = BackUpCompany(job, companies[index], choices, key, secret, results[index].reads);
             wxLog::SetThreadActiveTarget(previous);
             delete log;
         }
@@ -310,7 +317,9 @@ int RunBackupAll(const CommandArgs& args)
 
     int complete = 0;
     int failed = 0;
+    int reads = 0;
     for (size_t i = 0; i < companies.size(); ++i) {
+        reads += results[i].reads;
         if (results[i].outcome == Outcome::Complete)
             ++complete;
         else if (results[i].outcome == Outcome::Failed)
@@ -319,7 +328,8 @@ int RunBackupAll(const CommandArgs& args)
             console.Err(companies[i] + ": not started (cancelled).");
     }
     const wxString summary = wxString::Format("Backed up %d of %d companies into %s", complete,
-                                              static_cast<int>(companies.size()), choices.folder);
+                                              static_cast<int>(companies.size()), choices.folder) +
+                             "\n" + DescribeDataReads(reads);
     if (CancelRequested()) {
         console.Err("Cancelled. " + summary);
         return kExitCancelled;

@@ -54,8 +54,8 @@ bool TakeEntities(CommandArgs& args, std::vector<std::string>& entities, wxStrin
         }
     }
     for (const std::string& name : entities)
-        if (std::none_of(std::begin(kEntityNames), std::end(kEntityNames),
-                         [&](const char* known) { return name == known; })) {
+        if (std::none_of(AllEntityNames().begin(), AllEntityNames().end(),
+                         [&](const wxString& known) { return wxString::FromUTF8(name) == known; })) {
             error = "unknown entity type '" + wxString::FromUTF8(name) + "' (for example Invoice, Customer, " +
                     "CompanyInfo, Preferences)";
             return false;

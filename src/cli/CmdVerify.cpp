@@ -70,6 +70,8 @@ int RunVerify(const CommandArgs& args)
         console.Data(DescribeRunCheck(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
+        for (const wxString& entity : check.shortEntities)
+            console.Data("  " + entity);
     }
     for (const RunWithoutManifest& run : cutShort) {
         worst = std::max(worst, RunOutcome::Incomplete);

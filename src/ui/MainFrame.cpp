@@ -55,6 +55,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
 const char* const kReadOnlyKey = "INIT/READ_ONLY";
+const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
 
 void MakeBold(wxButton* button)
 {
@@ -114,11 +115,13 @@ const MainFrameIds& MainFrameIds::Get()
         i.attachments = wxWindow::NewControlId();
         i.readOnly = wxWindow::NewControlId();
         i.backups = wxWindow::NewControlId();
+        i.coreEntities = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
         auto* held = new std::vector<wxWindowIDRef>;
-        for (int id : {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
+        for (int id :
+             {i.connect, i.disconnect, i.radioXML, i.radioJSON, i.radioCSV, i.changeFolder, i.openFolder, i.backups})
             held->emplace_back(id);
         return i;
     }();
@@ -140,6 +143,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
+    config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -207,6 +211,10 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
                           "Take the write permission from each finished backup's files, so that nothing changes them.")
         ->Check(readOnlyBackups);
+    options
+        ->AppendCheckItem(ids.coreEntities, "Only the &Original 32 Record Types",
+                          "Back up only the 32 record types of earlier versions, without the newer ones.")
+        ->Check(coreEntitiesOnly);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -359,6 +367,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
     Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
+    Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -431,7 +440,7 @@ void MainFrame::OnShow(wxShowEvent& event)
             // carries the whole notice.
             if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
                 ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                    wxOK | wxICON_INFORMATION);
+                                      wxOK | wxICON_INFORMATION);
                 box.SetIcon(ProgramIcon());
                 box.ShowModal();
             }
@@ -521,6 +530,14 @@ void MainFrame::OnReadOnly(wxCommandEvent& event)
     config->Flush();
 }
 
+void MainFrame::OnCoreEntities(wxCommandEvent& event)
+{
+    ClearStatus();
+    coreEntitiesOnly = event.IsChecked();
+    config->Write(kCoreEntitiesKey, coreEntitiesOnly);
+    config->Flush();
+}
+
 void MainFrame::OnChange(wxCommandEvent& event)
 {
     ClearStatus();
@@ -549,11 +566,11 @@ void MainFrame::OnConnect(wxCommandEvent&)
             extendAllowed = true;
             wxEndBusyCursor();
             ProgramMessageBox offer(this,
-                                  wxString::Format("Warning: %s authorisation to access the accounts of this company "
-                                                   "will soon expire.\nDo you want to automatically renew for "
-                                                   "another 180 days?\n",
-                                                   applicationName),
-                                  "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
+                                    wxString::Format("Warning: %s authorisation to access the accounts of this company "
+                                                     "will soon expire.\nDo you want to automatically renew for "
+                                                     "another 180 days?\n",
+                                                     applicationName),
+                                    "Option to Extend Authorisation", wxYES_NO | wxICON_WARNING);
             offer.SetIcon(ProgramIcon());
             offer.SetYesNoLabels("YES NOW", "LATER");
             const int answer = offer.ShowModal();

@@ -33,6 +33,7 @@ struct MainFrameIds {
     int attachments;
     int readOnly;
     int backups;
+    int coreEntities;
     static const MainFrameIds& Get();
 };
 
@@ -94,6 +95,7 @@ private:
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
+    void OnCoreEntities(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
@@ -140,6 +142,8 @@ private:
     bool structuredXML = true;
     bool structuredJSON = true;
     bool saveAttachments = true;
+    // Only the original 32 entity types, for tools that expect exactly those files.
+    bool coreEntitiesOnly = false;
     bool readOnlyBackups = false;
     bool extendAllowed = false;
     int helpTopic = 0;

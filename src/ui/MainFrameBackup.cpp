@@ -87,6 +87,9 @@ void MainFrame::StartWorker()
     worker->structuredXML = structuredXML;
     worker->structuredJSON = structuredJSON;
     worker->saveAttachments = saveAttachments;
+    worker->entities = coreEntitiesOnly ? EntitySet::Core : EntitySet::All;
+    // As many requests at once as the service allows.
+    worker->parallel = 10;
     worker->readOnlyFiles = readOnlyBackups;
     worker->Run();
 }

@@ -528,11 +528,12 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
         std::smatch counts;
         ASSERT_TRUE(std::regex_search(result.out, counts, std::regex("Downloaded (\\d+) of (\\d+) backup files\\.")));
         EXPECT_EQ(counts[1].str(), counts[2].str());
-        // Where the time went, last; with --quiet nothing at all is printed
-        // (CronLineBacksUpUnattended).
+        // Where the time went and the reads, last; with --quiet nothing at
+        // all is printed (CronLineBacksUpUnattended).
         EXPECT_TRUE(std::regex_search(result.out, std::regex("\nManifest: .*\nTime: [0-9.]+ s: pauses [0-9.]+ s, "
                                                              "waiting for the service [0-9.]+ s \\(\\d+ requests\\), "
-                                                             "local work [0-9.]+ s \\(CPU [0-9.]+ s\\)\\.\n$")))
+                                                             "local work [0-9.]+ s \\(CPU [0-9.]+ s\\)\\.\n"
+                                                             "Reads: \\d+ data requests to QuickBooks Online\\.\n$")))
             << result.out;
 
         const std::vector<wxString> cliFiles = DataFiles(cliOut.Path());
@@ -566,6 +567,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
             worker.saveCSV = form.csv;
             worker.structuredXML = form.structured;
             worker.structuredJSON = form.structured;
+            // The command line's defaults.
+            worker.entities = EntitySet::All;
+            worker.parallel = 10;
             EXPECT_EQ(Str(worker.RunHere()), counts[0].str());
             EXPECT_TRUE(log.Errors().empty()) << log.Dump();
         }
@@ -587,7 +591,8 @@ TEST_F(CliSandbox, InterruptStopsAtTheNextPageWithThePartialCount)
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         TempDir out;
         CliProcess process(WithPassword({"backup", "--format", "json", "--output", Str(out.Path())}), Env());
-        ASSERT_TRUE(process.WaitForOutput(std::regex("\nVendor\\.\\.\\.")));
+        // Two files saved, some requests in flight.
+        ASSERT_TRUE(process.WaitForOutput(std::regex("\\.\\.\\. \\(([2-9]|\\d\\d+) files")));
         process.Signal(signal);
         const RunResult result = process.Finish();
         EXPECT_EQ(result.status, 6) << result.out << result.err;
@@ -805,18 +810,22 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     };
 
     // The first company's sixth data request fails, and so does its
-    // resubmission: its fourth query.
+    // resubmission: the vendors' count, one request at a time.
     sandbox->Control("/_control/inject?kind=slow&ms=1&count=5");
     sandbox->Control("/_control/inject?kind=fault&count=2");
     const wxString out = both.Folder("out");
-    const RunResult all = RunCli({"backup", "--all", "--password-file", password, "--output", Str(out)}, env);
+    const RunResult all =
+        RunCli({"backup", "--all", "--parallel", "1", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 32 of 32 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
-                               "Manifest: .*-Manifest-"),
+    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
+                               "Reads: \\d+ data requests to QuickBooks Online\\. Manifest: .*-Manifest-"),
               1)
         << all.out;
-    EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 32 backup files\\. Manifest: "), 1) << all.err;
+    EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 37 backup files\\. Reads: \\d+ data requests to "
+                               "QuickBooks Online\\. Manifest: "),
+              1)
+        << all.err;
     EXPECT_NE(all.err.find("Backed up 1 of 2 companies"), std::string::npos) << all.err;
 
     RunResult verified = RunCli({"verify", Str(out)}, env);
@@ -829,7 +838,7 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
     const RunResult jobs =
         RunCli({"backup", "--all", "--jobs", "2", "--password-file", password, "--output", Str(parallel)}, env);
     EXPECT_EQ(jobs.status, 0) << jobs.out << jobs.err;
-    EXPECT_EQ(countOf(jobs.out, ": Downloaded 32 of 32 backup files\\."), 2) << jobs.out;
+    EXPECT_EQ(countOf(jobs.out, ": Downloaded 37 of 37 backup files\\."), 2) << jobs.out;
     verified = RunCli({"verify", Str(parallel)}, env);
     EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
     EXPECT_NE(verified.out.find("2 of 2 runs complete."), std::string::npos) << verified.out;

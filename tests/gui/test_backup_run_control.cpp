@@ -139,7 +139,7 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
     dialogs.MessageBoxWhere(
         "Quillvault Information",
         [folder](const wxString& text) {
-            return text.StartsWith("Downloaded ") && text.Contains(" of 32 backup files.\nThe backup was cancelled") &&
+            return text.StartsWith("Downloaded ") && text.Contains(" backup files.\nThe backup was cancelled") &&
                    text.EndsWith("Saved in:\n" + folder);
         },
         "the result of a cancelled run", wxID_CANCEL);

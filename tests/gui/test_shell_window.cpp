@@ -125,7 +125,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
         const char* label;
         wxItemKind kind;
         const char* help;
-    } entries[2][14] = {
+    } entries[2][15] = {
         {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
           "Select the folder where downloaded files will be saved."},
          {ids.backups, "&Backups in the Output Folder...", wxITEM_NORMAL,
@@ -145,6 +145,8 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
           "Save the files attached to the company's records into a folder of each backup."},
          {ids.readOnly, "Make Finished Backups Read-&Only", wxITEM_CHECK,
           "Take the write permission from each finished backup's files, so that nothing changes them."},
+         {ids.coreEntities, "Only the &Original 32 Record Types", wxITEM_CHECK,
+          "Back up only the 32 record types of earlier versions, without the newer ones."},
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.deauthorise, "&De-authorise QuickBooks Access", wxITEM_NORMAL,
           "Cancel Quillvault Authorisation to access this Company."},
@@ -157,7 +159,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {14, 6};
+    const size_t counts[2] = {15, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();

@@ -21,6 +21,7 @@ public:
     // Texts of the entries of one level, in order.
     std::vector<wxString> Texts(wxLogLevel level) const;
     std::vector<wxString> Errors() const { return Texts(wxLOG_Error); }
+    std::vector<wxString> Warnings() const { return Texts(wxLOG_Warning); }
     bool Contains(wxLogLevel level, const wxString& text) const;
     // Every entry's text, joined, for failure messages.
     wxString Dump() const;
