@@ -46,6 +46,9 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // The change feed: the records of `entities` (comma-separated) changed
+    // after `changedSince` (ISO 8601), deleted ones as tombstones.
+    bool GetChangesToFile(const wxString& entities, const wxString& changedSince, bool json);
     // Another client of the connected company, for data requests sent side
     // by side with this one's: a transfer and a response file of its own,
     // the company's authorisation shared (and renewed) through this object,

@@ -201,6 +201,11 @@ wxString ManifestFileName(const wxString& namePart, const wxString& stamp)
     return namePart + "-Manifest-" + stamp + ".json";
 }
 
+wxString DeletedFileName(const wxString& namePart, const wxString& stamp)
+{
+    return namePart + "-Deleted-" + stamp + ".json";
+}
+
 wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp)
 {
     return namePart + "-Attachments-" + stamp;
@@ -339,6 +344,29 @@ std::string ManifestJson(const RunManifest& m)
         out += ",\"sequence\":" + std::to_string(m.sequence);
     AppendLink(out, "previous", m.previous);
     AppendLink(out, "base", m.base);
+    if (IsIncremental(m)) {
+        out += ",\"incremental\":{";
+        AppendMember(out, "changedSince", m.changedSince);
+        AppendMember(out, "deleted", m.deletedFile);
+        out += "\"whole\":[";
+        for (const wxString& entity : m.wholeEntities)
+        {
+            AppendQuoted(out, entity);
+            out += ',';
+        }
+        Close(out, ']');
+        Close(out, '}');
+    }
+    if (!m.serviceStarted.empty()) {
+        out += ',';
+        AppendMember(out, "serviceStarted", m.serviceStarted);
+        out.pop_back();
+    }
+    if (!m.fullReason.empty()) {
+        out += ',';
+        AppendMember(out, "fullBecause", m.fullReason);
+        out.pop_back();
+    }
     out += '}';
 
     // The same layout as the structured JSON files beside it.
@@ -467,6 +495,20 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
     if (ok && JsonMember(root, "sequence", sequence))
         ok = Number(root, "sequence", m.sequence) && m.sequence > 0;
     ok = ok && ReadLink(root, "previous", m.previous) && ReadLink(root, "base", m.base);
+    simdjson::dom::element incremental, whole;
+    simdjson::dom::array wholeList;
+    if (ok && IsIncremental(m)) {
+        ok = JsonMember(root, "incremental", incremental) && Text(incremental, "changedSince", m.changedSince) &&
+             Text(incremental, "deleted", m.deletedFile) && IsPlainFileName(m.deletedFile) &&
+             JsonMember(incremental, "whole", whole) && !whole.get_array().get(wholeList);
+        for (simdjson::dom::element item : wholeList)
+            if (ok && (ok = item.is_string()))
+                m.wholeEntities.push_back(wxString::FromUTF8(std::string(item.get_string().value_unsafe())));
+    }
+    if (ok) {
+        Text(root, "fullBecause", m.fullReason);
+        Text(root, "serviceStarted", m.serviceStarted);
+    }
     if (!ok) {
         error = "is damaged: a member is missing or has the wrong kind of value";
         return false;

@@ -24,6 +24,21 @@ bool AllDigits(const wxString& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
 }
 
+// What may stand between a run's name part and its stamp in the name of one
+// of its files: an entity type, an entity type's changes ("Invoice-Changes")
+// or the deletions of an incremental run.
+const std::vector<wxString>& FileKinds()
+{
+    static const std::vector<wxString> kinds = [] {
+        std::vector<wxString> all = AllEntityNames();
+        for (const wxString& entity : AllEntityNames())
+            all.push_back(ChangesKind(entity));
+        all.push_back("Deleted");
+        return all;
+    }();
+    return kinds;
+}
+
 // Whether `name` is an output page file of the run: "<namePart>-<entity>-<stamp>[-<page>].<ext>".
 bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
 {
@@ -34,7 +49,7 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    for (const wxString& entity : AllEntityNames()) {
+    for (const wxString& entity : FileKinds()) {
         wxString tail;
         if (!rest.StartsWith(entity + "-" + run.stamp, &tail))
             continue;
@@ -85,7 +100,7 @@ wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
 // itself. Empty for any other name.
 wxString RunOfFile(const wxString& name)
 {
-    const std::vector<wxString>& entities = AllEntityNames();
+    const std::vector<wxString>& entities = FileKinds();
     const wxString extension = name.AfterLast('.');
     const wxString base = name.BeforeLast('.');
     if (extension == "json" && !RunNamed(base, {"Manifest"}).empty())

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "archive/RecordValue.h"
 #include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
@@ -46,6 +47,11 @@ public:
     // Data requests in flight at once; 1 sends one at a time, with a pause
     // before each page.
     int parallel = 1;
+    // Only what changed since the newest complete backup in the output
+    // folder, unless that backup is too old for the change feed or ends a
+    // chain of `maxChain` incremental runs (then the run is full, and says why).
+    bool incremental = false;
+    int maxChain = 30;
 
     bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
     bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
@@ -65,6 +71,8 @@ public:
     // The data requests the finished run sent (each attempt), which the
     // service meters.
     int GetDataReads() const { return dataReads; }
+    // An incremental run asked for that backed up in full: why; else empty.
+    wxString GetFullReason() const { return fullReason; }
 
 protected:
     ExitCode Entry() override;
@@ -73,7 +81,19 @@ private:
     void DoBackups();
     // The steps of a run; false when the run cannot go on.
     bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
-    bool EntitiesStep(const wxString& namePart, const wxString& stamp, int& saved);
+    // The pages of `names` (from the second on; the first is the company
+    // information). Types whose changes are found by time are asked for
+    // those since `changedSince` only, when it is set.
+    bool EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince, const wxString& namePart,
+                      const wxString& stamp, int& saved);
+    // An incremental run's changes from the change feed, since `since`
+    // (seconds since the epoch): the changed records of `names`' feed types
+    // and the record of the deleted ones.
+    bool ChangesStep(const std::vector<wxString>& names, long long since, const wxString& namePart,
+                     const wxString& stamp, int& saved);
+    // Writes `records` of `entity` as the pages of the changes file.
+    bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
+                           const std::string& time, const wxString& since, const wxString& namePart, const wxString& stamp, int& saved);
     void SendProgress(int saved);
     // Waits before a throttled request is repeated; false, with the reason
     // logged, once it has been throttled for longer than the run allows.
@@ -84,6 +104,9 @@ private:
     // The attachment step: every attachment file into `folderName` beside
     // the other files.
     void SaveAttachments(const wxString& folderName, int saved);
+    // Of an incremental run, only the files of Attachables changed since
+    // this time.
+    wxString attachmentsChangedSince;
     bool StopRequested();
     // A copy finished a file: the manifest lists it.
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count,
@@ -102,6 +125,7 @@ private:
     int attachmentsSaved = 0;
     int attachmentsExpected = 0;
     wxString message;
+    wxString fullReason;
     wxString companyName;
     bool detachedRun = true;
     ManifestRecorder manifest;
