@@ -23,8 +23,8 @@ wxString Filter(const wxString& entity, const wxString& changedSince)
 {
     wxString conditions = HasActiveFlag(entity) ? "Active in (true,false)" : "";
     if (!changedSince.empty())
-        conditions += (conditions.empty() ? "" : " and ") + wxString("MetaData.LastUpdatedTime > '") + changedSince +
-                      "'";
+        conditions +=
+            (conditions.empty() ? "" : " and ") + wxString("MetaData.LastUpdatedTime > '") + changedSince + "'";
     return conditions.empty() ? conditions : " where " + conditions;
 }
 
@@ -34,8 +34,8 @@ wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize
 {
     // Pages by time stay in place while records change.
     const wxString order = changedSince.empty() ? "" : " ORDERBY MetaData.LastUpdatedTime";
-    return wxString::Format("select * from %s%s%s STARTPOSITION %i MAXRESULTS %i", entity,
-                            Filter(entity, changedSince), order, startPosition, pageSize);
+    return wxString::Format("select * from %s%s%s STARTPOSITION %i MAXRESULTS %i", entity, Filter(entity, changedSince),
+                            order, startPosition, pageSize);
 }
 
 wxString BackupCountText(const wxString& entity, const wxString& changedSince)

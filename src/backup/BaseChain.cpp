@@ -79,8 +79,7 @@ IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyI
         long long started = 0;
         // The service's time at the start, where the manifest has it: the
         // feed compares the service's times.
-        if (ReadManifest(path, manifest, error) && manifest.companyID == companyID &&
-            ManifestSaysComplete(manifest) &&
+        if (ReadManifest(path, manifest, error) && manifest.companyID == companyID && ManifestSaysComplete(manifest) &&
             (ParseIsoTime(manifest.serviceStarted, started) || ParseIsoTime(manifest.started, started)))
             candidates.push_back({path, started});
     }

@@ -192,8 +192,8 @@ std::string QueryResponseJson(const std::string& entity, const std::vector<const
     std::string out = "{\"QueryResponse\":{" + Quoted(entity) + ":[";
     for (size_t i = 0; i < records.size(); ++i)
         out += (i ? "," : "") + archive::ToJson(*records[i]);
-    out += "],\"startPosition\":1,\"maxResults\":" + std::to_string(records.size()) + "},\"time\":" + Quoted(time) +
-           "}";
+    out +=
+        "],\"startPosition\":1,\"maxResults\":" + std::to_string(records.size()) + "},\"time\":" + Quoted(time) + "}";
     return out;
 }
 

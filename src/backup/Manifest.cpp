@@ -349,8 +349,7 @@ std::string ManifestJson(const RunManifest& m)
         AppendMember(out, "changedSince", m.changedSince);
         AppendMember(out, "deleted", m.deletedFile);
         out += "\"whole\":[";
-        for (const wxString& entity : m.wholeEntities)
-        {
+        for (const wxString& entity : m.wholeEntities) {
             AppendQuoted(out, entity);
             out += ',';
         }

@@ -93,7 +93,8 @@ private:
                      const wxString& stamp, int& saved);
     // Writes `records` of `entity` as the pages of the changes file.
     bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
-                           const std::string& time, const wxString& since, const wxString& namePart, const wxString& stamp, int& saved);
+                           const std::string& time, const wxString& since, const wxString& namePart,
+                           const wxString& stamp, int& saved);
     void SendProgress(int saved);
     // Waits before a throttled request is repeated; false, with the reason
     // logged, once it has been throttled for longer than the run allows.

@@ -87,8 +87,8 @@ bool WorkerThread::ChangesStep(const std::vector<wxString>& names, long long sin
     const wxString sinceText = IsoTimeUtc(since);
     for (const wxString& entity : feedTypes) {
         const std::vector<const archive::Value*> records = collector.Changed(entity.utf8_string());
-        if (!records.empty() &&
-            !WriteChangedPages(entity.utf8_string(), records, collector.AnswerTime(), sinceText, namePart, stamp, saved))
+        if (!records.empty() && !WriteChangedPages(entity.utf8_string(), records, collector.AnswerTime(), sinceText,
+                                                   namePart, stamp, saved))
             return false;
     }
 
@@ -108,8 +108,8 @@ bool WorkerThread::ChangesStep(const std::vector<wxString>& names, long long sin
 }
 
 bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
-                                     const std::string& time, const wxString& since, const wxString& namePart, const wxString& stamp,
-                                     int& saved)
+                                     const std::string& time, const wxString& since, const wxString& namePart,
+                                     const wxString& stamp, int& saved)
 {
     const wxString name = wxString::FromUTF8(entity);
     const wxFileName response(client->GetResponseFilePath());

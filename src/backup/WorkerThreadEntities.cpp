@@ -244,10 +244,9 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
             }
             waiting.erase(waiting.begin());
             const wxString& name = names[request.entity];
-            const wxString query =
-                request.page == 0
-                    ? BackupCountText(name, since(request.entity))
-                    : BackupQueryText(name, (request.page - 1) * kPageSize + 1, kPageSize, since(request.entity));
+            const wxString query = request.page == 0 ? BackupCountText(name, since(request.entity))
+                                                     : BackupQueryText(name, (request.page - 1) * kPageSize + 1,
+                                                                       kPageSize, since(request.entity));
             request.sent = Clock::now();
             fetcher.Send(lane, query, request.json);
             flying[lane] = request;

@@ -32,10 +32,10 @@ int RunBackup(const CommandArgs& args)
         if (arg == "--all")
             return RunBackupAll(args);
     }
-    const std::vector<OptionSpec> specs = {{"company", true},    {"format", true},    {"raw", false},
-                                           {"output", true},     {"quiet", false},    {"no-attachments", false},
-                                           {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],
-                                           kRunChoiceOptions[0], kRunChoiceOptions[1]};
+    const std::vector<OptionSpec> specs = {
+        {"company", true},         {"format", true},     {"raw", false},      {"output", true},    {"quiet", false},
+        {"no-attachments", false}, {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1], kRunChoiceOptions[0],
+        kRunChoiceOptions[1],      kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -138,6 +138,8 @@ int RunBackup(const CommandArgs& args)
 
     const wxString manifest = worker->GetManifestPath();
     const wxString times = DescribeRunTimes(worker->GetRunTimes()) + "\n" + DescribeDataReads(worker->GetDataReads());
+    if (!worker->GetFullReason().empty())
+        console.Out("Backed up in full, not incrementally: " + worker->GetFullReason());
     if (RunResultComplete(result) && worker->GetRunStatus() == RunStatus::Complete) {
         console.Out(result);
         console.Out("Output folder: " + folder);

@@ -184,9 +184,10 @@ int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxStri
 int RunBackupAll(const CommandArgs& args)
 {
     const std::vector<OptionSpec> specs = {
-        {"all", false},      {"jobs", true},      {"format", true},          {"raw", false},
-        {"output", true},    {"quiet", false},    {"no-attachments", false}, {"read-only", false},
-        kPasswordOptions[0], kPasswordOptions[1], kRunChoiceOptions[0],      kRunChoiceOptions[1]};
+        {"all", false},       {"jobs", true},      {"format", true},          {"raw", false},
+        {"output", true},     {"quiet", false},    {"no-attachments", false}, {"read-only", false},
+        kPasswordOptions[0],  kPasswordOptions[1], kRunChoiceOptions[0],      kRunChoiceOptions[1],
+        kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
