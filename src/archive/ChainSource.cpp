@@ -130,6 +130,8 @@ private:
 
     bool ReadDeleted(size_t i, std::vector<DeletedRecord>& deleted, std::string& error) const
     {
+        if (chain[i].manifest.deletedFile.empty())
+            return true;
         const wxString path = wxFileName(Folder(i), chain[i].manifest.deletedFile).GetFullPath();
         std::string text, why;
         if (forced && !wxFileName::FileExists(path))

@@ -496,13 +496,15 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
     ok = ok && ReadLink(root, "previous", m.previous) && ReadLink(root, "base", m.base);
     simdjson::dom::element incremental, whole;
     simdjson::dom::array wholeList;
-    if (ok && IsIncremental(m)) {
-        ok = JsonMember(root, "incremental", incremental) && Text(incremental, "changedSince", m.changedSince) &&
-             Text(incremental, "deleted", m.deletedFile) && IsPlainFileName(m.deletedFile) &&
-             JsonMember(incremental, "whole", whole) && !whole.get_array().get(wholeList);
-        for (simdjson::dom::element item : wholeList)
-            if (ok && (ok = item.is_string()))
-                m.wholeEntities.push_back(wxString::FromUTF8(std::string(item.get_string().value_unsafe())));
+    // Manifests that only name a base (written before incremental runs said more) say nothing of it.
+    if (ok && IsIncremental(m) && JsonMember(root, "incremental", incremental)) {
+        ok = Text(incremental, "changedSince", m.changedSince) && Text(incremental, "deleted", m.deletedFile) &&
+             (m.deletedFile.empty() || IsPlainFileName(m.deletedFile)) && JsonMember(incremental, "whole", whole) &&
+             !whole.get_array().get(wholeList);
+        if (ok)
+            for (simdjson::dom::element item : wholeList)
+                if (ok && (ok = item.is_string()))
+                    m.wholeEntities.push_back(wxString::FromUTF8(std::string(item.get_string().value_unsafe())));
     }
     if (ok) {
         Text(root, "fullBecause", m.fullReason);

@@ -1,5 +1,7 @@
 #include "backup/ManifestVerify.h"
 
+#include "backup/BaseChain.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -335,4 +337,29 @@ wxString DescribeRunCheck(const RunCheck& check)
     if (run.status != RunStatus::Complete)
         text += wxString(", the run ") + RunStatusText(run.status);
     return text + ")";
+}
+
+void VerifyBaseChain(RunCheck& check, KnownOutcomes& known)
+{
+    known[check.manifestPath] = check.outcome;
+    if (!IsIncremental(check.manifest))
+        return;
+    std::vector<BaseChainLink> chain;
+    wxString error;
+    if (!ReadBaseChain(check.manifestPath, chain, error)) {
+        check.problems.push_back("chain: " + error);
+        check.outcome = RunOutcome::Damaged;
+        return;
+    }
+    chain.pop_back(); // the run itself
+    for (const BaseChainLink& link : chain) {
+        auto found = known.find(link.path);
+        if (found == known.end())
+            found = known.emplace(link.path, VerifyRun(link.path).outcome).first;
+        if (found->second != RunOutcome::Complete) {
+            check.problems.push_back("chain: builds on " + wxFileName(link.path).GetFullName() + ", which is " +
+                                     RunOutcomeText(found->second));
+            check.outcome = std::max(check.outcome, RunOutcome::Damaged);
+        }
+    }
 }
