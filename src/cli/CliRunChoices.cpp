@@ -1,6 +1,7 @@
 #include "cli/CliRunChoices.h"
 
 #include "backup/WorkerThread.h"
+#include "cli/CliSettings.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& er
     }
     choices.parallel = static_cast<int>(parallel);
     choices.incremental = parsed.Has("incremental");
-    long maxChain = choices.maxChain;
+    long maxChain = ConfiguredMaxChain();
     if (parsed.Has("max-chain") && (!parsed.Value("max-chain").ToLong(&maxChain) || maxChain < 0 || maxChain > 1000)) {
         error = "--max-chain takes a number from 0 to 1000";
         return false;
