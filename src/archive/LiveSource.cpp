@@ -1,5 +1,7 @@
 #include "archive/LiveSource.h"
 
+#include <algorithm>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -59,7 +61,16 @@ LiveSource::~LiveSource()
     }
 }
 
-LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener, std::string& error)
+EntitySet EntitySetOf(RecordSource& backup)
+{
+    const std::vector<wxString> core = BackupEntities(EntitySet::Core);
+    for (const std::string& entity : backup.Entities())
+        if (std::find(core.begin(), core.end(), wxString::FromUTF8(entity)) == core.end() && entity != "Deleted")
+            return EntitySet::All;
+    return EntitySet::Core;
+}
+
+LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener, std::string& error, EntitySet entities)
 {
     if (folder.empty()) {
         error = "cannot make a working folder in " + wxFileName::GetTempDir().utf8_string();
@@ -69,6 +80,7 @@ LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
     worker.client = &online;
     worker.outputFolder = folder;
     worker.saveJSON = true;
+    worker.entities = entities;
     worker.structuredJSON = false; // read back at once: no need to re-indent
     const wxString message = worker.RunHere();
     if (listener && listener->IsCancelled())

@@ -10,11 +10,16 @@
 #include <wx/string.h>
 
 #include "archive/RecordSource.h"
+#include "backup/EntityTypes.h"
 
 class QBOnline;
 class BackupListener;
 
 namespace archive {
+
+// The set of entity types a backup was made with: all when it holds a type
+// beyond the original 32.
+EntitySet EntitySetOf(RecordSource& backup);
 
 class LiveSource {
 public:
@@ -31,7 +36,8 @@ public:
     // Reads every record of the company `online` is connected to; `listener`
     // sees progress and decides cancel. `error` is the run's final message
     // on failure.
-    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error);
+    // `entities`: the types to read, those of the backup it is compared with.
+    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error, EntitySet entities = EntitySet::All);
 
     // After a successful Read: the records. Owned by this object.
     RecordSource& Records() { return *records; }

@@ -233,7 +233,7 @@ int RunDiff(const CommandArgs& arguments)
         ProgressDisplay progress(now->Folder(), SafeFileNamePart(client.GetCompanyName()), "json");
         progress.Start();
         std::string why;
-        const archive::LiveSource::Outcome outcome = now->Read(client, &progress, why);
+        const archive::LiveSource::Outcome outcome = now->Read(client, &progress, why, archive::EntitySetOf(*older));
         progress.Finish();
         if (outcome == archive::LiveSource::Outcome::Cancelled || CancelRequested()) {
             console.Err("Cancelled: nothing was compared.");

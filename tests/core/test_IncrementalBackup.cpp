@@ -134,7 +134,11 @@ protected:
         EXPECT_TRUE(chain.source) << chain.error;
         archive::LiveSource live;
         std::string error;
-        EXPECT_EQ(live.Read(connection.client, nullptr, error), archive::LiveSource::Outcome::Read) << error;
+        if (!chain.source)
+            return {};
+        EXPECT_EQ(live.Read(connection.client, nullptr, error, archive::EntitySetOf(*chain.source)),
+                  archive::LiveSource::Outcome::Read)
+            << error;
         compare::Comparison comparison;
         if (chain.source) {
             EXPECT_EQ(compare::Compare(*chain.source, live.Records(), compare::CompareOptions(), comparison, error),

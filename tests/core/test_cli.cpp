@@ -1274,7 +1274,7 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     }
     RunResult result = RunCli({"diff", manifests[0], manifests[1]}, Env());
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("No differences in 32 entity types."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("No differences in 37 entity types."), std::string::npos) << result.out;
 
     result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -1285,5 +1285,5 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
     // Nothing of the company now is left behind in the output folder.
-    EXPECT_EQ(DataFiles(out.Path()).size(), 64u);
+    EXPECT_EQ(DataFiles(out.Path()).size(), 74u);
 }

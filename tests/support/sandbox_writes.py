@@ -5,6 +5,7 @@ changed as JSON: {"changed": [[entity, Id], ...], "deleted": [...], "inactive": 
     sandbox_writes.py BASE_URL mixed          30 changed, 5 estimates deleted, 3 vendors made
                                               inactive, 10 customers created
     sandbox_writes.py BASE_URL many N         N customers created
+    sandbox_writes.py BASE_URL invoices N     N invoices changed
     sandbox_writes.py BASE_URL recreate       an estimate deleted and made again, one created and
                                               deleted again
 """
@@ -65,6 +66,12 @@ def many(api, done, n):
         done["created"].append(["Customer", rec["Id"]])
 
 
+def invoices(api, done, n):
+    for rec in records(api, "Invoice")[:n]:
+        sparse(api, "Invoice", rec, PrivateNote="Checked " + rec["Id"])
+        done["changed"].append(["Invoice", rec["Id"]])
+
+
 def recreate(api, done):
     old = records(api, "Estimate")[0]
     delete(api, "Estimate", old)
@@ -89,6 +96,8 @@ def main():
         mixed(api, done)
     elif what == "many":
         many(api, done, int(sys.argv[3]))
+    elif what == "invoices":
+        invoices(api, done, int(sys.argv[3]))
     elif what == "recreate":
         recreate(api, done)
     service.control("rate-limit?per_minute=%d&per_second=%d&concurrent=%d&reset=1"
