@@ -231,7 +231,7 @@ void AppendXml(std::string& out, const Invoice& inv)
 
 } // namespace
 
-InvoicePage MakeInvoicePage(int records, unsigned seed)
+InvoicePage MakeInvoicePage(int records, unsigned seed, int firstId)
 {
     Random random(seed);
     InvoicePage page;
@@ -241,7 +241,7 @@ InvoicePage MakeInvoicePage(int records, unsigned seed)
                "<IntuitResponse xmlns=\"http://schema.intuit.com/finance/v3\" time=\"" +
                time + "\"><QueryResponse startPosition=\"1\" maxResults=\"" + std::to_string(records) + "\">";
     for (int i = 0; i < records; ++i) {
-        const Invoice invoice = MakeInvoice(random, 100 + i);
+        const Invoice invoice = MakeInvoice(random, firstId + i);
         if (i)
             page.json += ',';
         AppendJson(page.json, invoice);

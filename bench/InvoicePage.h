@@ -10,4 +10,5 @@ struct InvoicePage {
     std::string json;
 };
 
-InvoicePage MakeInvoicePage(int records = 1000, unsigned seed = 20161106);
+// The invoices' Ids count up from `firstId`.
+InvoicePage MakeInvoicePage(int records = 1000, unsigned seed = 20161106, int firstId = 100);

@@ -64,8 +64,14 @@ void ReadFile(const std::string& bytes, bool expectPassword)
 {
     QBLockFile file;
     FuzzWriteFile(file.GetFilePath(), bytes);
-    if (!file.Load(consumerKey))
-        FuzzFail("a credential file that is there does not load");
+    if (!file.Load(consumerKey)) {
+        // Refused as no credential file: it must say so, and be kept.
+        if (!file.ReadFailed())
+            FuzzFail("a credential file that is there neither loads nor is refused");
+        if (expectPassword)
+            FuzzFail("a credential file with the file's own password check is refused");
+        return;
+    }
     wxString candidate = password;
     const bool unlocked = file.CheckPassword(candidate);
     if (expectPassword && !unlocked)

@@ -40,7 +40,8 @@ MAX_BODY = 1 << 20
 MAX_UPLOAD = 32 << 20  # an attachment upload carries the file itself
 MAX_LOG = 20000
 INJECTION_KINDS = ("throttle", "fault", "break", "slow", "empty", "malformed", "html", "reset", "trickle", "stall",
-                   "502", "504", "short")
+                   "502", "504", "400", "invalid_client", "echo", "short")
+TOKEN_PATHS = ("/oauth2/v1/tokens/bearer", "/v2/oauth2/tokens/revoke")
 
 # The service writes its data answers' charset in lower case.
 XML_TYPE = "application/xml;charset=utf-8"
@@ -115,12 +116,12 @@ class App:
     def touch(self):
         self.last_activity = time.time()
 
-    def take_injection(self, is_data):
+    def take_injection(self, is_data, is_token=False):
         with self.lock:
             now = time.time()
             self.injections = [i for i in self.injections if i.until is None or i.until > now]
             for inj in self.injections:
-                if inj.scope == "all" or is_data:
+                if inj.scope == "all" or (is_token if inj.scope == "tokens" else is_data):
                     if inj.until is not None:
                         return inj
                     inj.count -= 1
@@ -232,7 +233,7 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
                 slot = app.concurrency.acquire(realm.group(1))
                 if slot is None:
                     return self.send_fault(responses.throttle_fault(), force_xml=not app.throttle_json)
-            inj = app.take_injection(self.req_path.startswith("/v3/"))
+            inj = app.take_injection(self.req_path.startswith("/v3/"), self.req_path in TOKEN_PATHS)
             if inj is not None and self.inject(inj):
                 return
             if realm and not app.limiter.allow(realm.group(1)):
@@ -379,6 +380,17 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
             wire.hold(self.connection, stopping=lambda: self.app.stopping)
         elif inj.kind in ("502", "504"):
             self.respond(int(inj.kind), wire.gateway_page(int(inj.kind)), "text/html")
+        elif inj.kind == "400":
+            self.respond(400, wire.gateway_page(400), "text/html")
+        elif inj.kind == "invalid_client":
+            # What the token endpoint answers a client whose ID or secret it does not know.
+            self.respond(401, json.dumps({"error": "invalid_client"}), JSON_TYPE,
+                         {"WWW-Authenticate": 'Basic realm="Intuit"'})
+        elif inj.kind == "echo":
+            # A refusal whose description repeats the secret values the request carried.
+            sent = [v for k, v in urllib.parse.parse_qsl(self.form_body()) if k in ("code", "refresh_token")]
+            self.respond(400, json.dumps({"error": "invalid_request",
+                                          "error_description": "not accepted: " + " ".join(sent)}), JSON_TYPE)
         elif inj.kind == "throttle":
             # The throttling layer answers in XML whatever was asked for (unless told otherwise).
             self.send_fault(responses.throttle_fault(), force_xml=not self.app.throttle_json)
@@ -726,7 +738,8 @@ class Handler(OAuth2Handlers, DataHandlers, BaseHTTPRequestHandler):
                     except ValueError:
                         raise ValueError("seconds must be a number")
                 app.injections.append(Injection(kind, count, _int(params.get("ms"), 1000), params.get("code"),
-                                                "all" if params.get("scope") == "all" else "data", until))
+                                                params.get("scope") if params.get("scope") in ("all", "tokens")
+                                                else "data", until))
             else:
                 raise ValueError("unknown kind %r; one of %s, or clear" % (kind, ", ".join(INJECTION_KINDS)))
             return {"pending": [i.describe() for i in app.injections]}

@@ -104,7 +104,7 @@ class _Slot:
 
 def gateway_page(status):
     """The gateway's own HTML error pages."""
-    title = {502: "502 Bad Gateway", 504: "504 Gateway Time-out"}[status]
+    title = {400: "400 Bad Request", 502: "502 Bad Gateway", 504: "504 Gateway Time-out"}[status]
     return ("<html>\r\n<head><title>%s</title></head>\r\n<body>\r\n<center><h1>%s</h1></center>\r\n"
             "</body>\r\n</html>\r\n" % (title, title))
 

@@ -5,7 +5,10 @@
 #ifdef __WINDOWS__
 #include <wx/msw/wrapwin.h>
 #else
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,5 +34,20 @@ bool SyncFolder(const wxString& folder)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+#endif
+}
+
+wxString FollowedFilePath(const wxString& path)
+{
+#ifdef __WINDOWS__
+    return path;
+#else
+    struct stat info;
+    if (::lstat(path.fn_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.fn_str(), resolved))
+        return wxString();
+    return wxString(resolved, wxConvFile);
 #endif
 }

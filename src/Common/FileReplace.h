@@ -12,3 +12,9 @@ bool RenameOver(const wxString& from, const wxString& to);
 // a power cut may bring back the file that a rename replaced. False when it
 // could not be synced.
 bool SyncFolder(const wxString& folder);
+
+// The file that `path` names once symbolic links are followed, so that a
+// replacement goes to the link's target, in the target's own folder, and the
+// link stays. `path` itself when it is no link (or on Windows); empty when it
+// is a link whose target cannot be reached.
+wxString FollowedFilePath(const wxString& path);

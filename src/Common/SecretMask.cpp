@@ -154,3 +154,26 @@ wxString MaskSecrets(const wxString& text)
     WipeString(masked);
     return result;
 }
+
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& what)
+{
+    if (what.size() < 4)
+        return;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + sizeof kMask - 1))
+        text.replace(pos, what.size(), kMask);
+}
+
+} // namespace
+
+wxString MaskKnownSecret(const wxString& text, const std::string& secret)
+{
+    if (secret.size() < 4)
+        return text;
+    std::string utf8 = text.ToStdString(wxConvUTF8);
+    ReplaceAll(utf8, secret);
+    wxString result = wxString::FromUTF8(utf8);
+    WipeString(utf8);
+    return result;
+}

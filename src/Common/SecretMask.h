@@ -16,3 +16,9 @@
 // Empty values stay empty, so the text still says that nothing was sent.
 std::string MaskSecrets(const std::string& text);
 wxString MaskSecrets(const wxString& text);
+
+// `text` with every occurrence of `secret` replaced by "****": for a value
+// the program knows to be secret (its own token or client secret), wherever
+// an answer echoes it. Secrets shorter
+// than four characters are left alone; they would mask ordinary words.
+wxString MaskKnownSecret(const wxString& text, const std::string& secret);

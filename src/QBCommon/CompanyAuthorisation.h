@@ -45,6 +45,11 @@ public:
     // credential file: the service still knows the authorisation, and a new
     // consent would meet the same file.
     virtual bool RenewalUnstored() const { return false; }
+    // The last token request failed because the service could not be
+    // reached, answered badly or refused the program's own credentials (it
+    // said so): the authorisation may well be fine, and a new consent would
+    // not help.
+    virtual bool ServiceTrouble() const { return false; }
 
     // Extends the access (the Extend menu); stores the result.
     virtual bool Renew() = 0;

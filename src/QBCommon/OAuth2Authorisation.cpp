@@ -29,6 +29,11 @@ const int refreshMarginSeconds = 5 * 60;
 const int grantYears = 5;
 // Longer than a renewal may take within the transfer limits.
 const long renewalTurnSeconds = 180;
+// Room the credential file must have for a renewed record (a line with two
+// tokens of the service's size, with plenty to spare).
+const size_t renewalRoomBytes = 8 * 1024;
+// A renewal the file could not take is stored again this often.
+const long storeRetrySeconds = 30;
 // How long the loopback waits for the browser before it gives up.
 const int loopbackWaitSeconds = 10 * 60;
 
@@ -62,6 +67,35 @@ void FillRecord(OAuth2Record& record, TokenGrant& grant)
         if (record.refreshExpires > last)
             record.refreshExpires = last;
     }
+}
+
+// Why a token request that was not refused for the grant failed: the
+// program's own credentials, or a service that is not answering properly.
+// `outcome` says what was left undone.
+void ReportTokenTrouble(TokenOutcome outcome, const OAuth2Tokens& tokens, const char* outcomeText)
+{
+    if (outcome == TokenOutcome::ClientRefused) {
+        wxLogStatus("QuickBooks Online refused this program's credentials.");
+        wxLogError("QuickBooks Online does not accept this program's own OAuth 2.0 client ID or secret "
+                   "(invalid_client): %s. Authorising again cannot mend this; the program must be built with the "
+                   "credentials of its registered app.\n\n%s",
+                   outcomeText, tokens.Problem());
+        return;
+    }
+    if (outcome == TokenOutcome::NetworkError) {
+        wxLogStatus("Network Error!");
+        wxLogError("%s", wxString::Format("QuickBooks Online could not be reached: %s; please try again later.\n\n",
+                                          outcomeText) +
+                             tokens.Problem());
+        return;
+    }
+    wxLogStatus("QuickBooks Online is not answering properly.");
+    const wxString status =
+        tokens.Status() > 0 ? wxString::Format("HTTP %ld", tokens.Status()) : wxString("no HTTP status");
+    wxLogError("%s", wxString::Format("QuickBooks Online is not answering properly (%s): %s; please try again "
+                                      "later.\n\n",
+                                      status, outcomeText) +
+                         tokens.Problem());
 }
 
 } // namespace
@@ -161,6 +195,7 @@ bool OAuth2Authorisation::Obtain()
     if (!c.transfer.HasHandle())
         return false;
     lost = false;
+    serviceTrouble = false;
 
     std::string redirectURI;
     wxString companyId;
@@ -176,9 +211,21 @@ bool OAuth2Authorisation::Obtain()
     TokenGrant grant;
     const TokenOutcome outcome = tokens.ExchangeCode(code, redirectURI, grant);
     WipeString(code);
+    if (outcome == TokenOutcome::InvalidGrant) {
+        wxLogStatus("Authorisation failed!");
+        // A code presented twice may make the service cancel what its first
+        // use granted, as the OAuth 2.0 standard advises.
+        wxLogError("%s", (tokens.CodeSentBefore() ? wxString("This code was already used; authorise again in the "
+                                                             "browser.")
+                                                  : wxString("The authorisation code was refused: it was already "
+                                                             "used or has expired; authorise again in the "
+                                                             "browser.")) +
+                             "\n\n" + tokens.Problem());
+        return false;
+    }
     if (outcome != TokenOutcome::Granted) {
-        wxLogStatus(outcome == TokenOutcome::NetworkError ? "Network Error!" : "Authorisation failed!");
-        wxLogError("%s", "Failed to receive valid access token:\n\n" + tokens.Problem());
+        serviceTrouble = true;
+        ReportTokenTrouble(outcome, tokens, "nothing was authorised");
         return false;
     }
     record.Wipe();
@@ -199,6 +246,7 @@ bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::st
 {
     if (record.accessToken.empty())
         return false;
+    RetryPendingStore();
     if (!AccessHasTimeLeft() && !Refresh())
         return false;
     fullURL = url + "?" + (query.empty() ? std::string() : query + "&") + minorVersion;
@@ -237,6 +285,7 @@ bool OAuth2Authorisation::AccessHasTimeLeft() const
 bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
 {
     QBOnline& c = client;
+    serviceTrouble = false;
     // Processes sharing the credential file renew one at a time: one that
     // waited finds the other's renewal stored below and uses it, instead of
     // sending the refresh token the service has just retired. A holder that
@@ -257,6 +306,15 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
     // retires replaced refresh tokens, so this one may no longer work.
     if (AdoptStoredRecord() && storedAccessWillDo && AccessHasTimeLeft())
         return true;
+    // The service retires the old refresh token once it answers: the answer
+    // must have a place to go before the request is sent.
+    if (c.lockFile && c.lockFile->IsLoaded() && !c.lockFile->ProveWritable(renewalRoomBytes)) {
+        wxLogError("The renewal of the authorisation was not asked for: it could not be stored in the credential "
+                   "file. The authorisation is kept as it is; make the credential file writable and connect again.");
+        unstored = true;
+        c.connected = false;
+        return false;
+    }
     OAuth2Tokens tokens(c.transfer, c.endpoints);
     TokenGrant grant;
     // Once sent, the renewal must come back: the service has retired the
@@ -284,9 +342,8 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
         return false;
     }
     if (outcome != TokenOutcome::Granted) {
-        if (outcome == TokenOutcome::NetworkError)
-            wxLogStatus("Network Error!");
-        wxLogError("%s", "Failed to renew the access to QuickBooks Online:\n" + tokens.Problem());
+        serviceTrouble = true;
+        ReportTokenTrouble(outcome, tokens, "the authorisation was not renewed");
         return false;
     }
 
@@ -296,16 +353,45 @@ bool OAuth2Authorisation::Refresh(bool storedAccessWillDo)
     FillRecord(renewed, grant);
     wxString name = c.companyName;
     const bool stored = c.lockFile && c.lockFile->IsLoaded() && c.lockFile->SaveOAuth2Authentication(name, renewed);
-    if (!stored) {
-        wxLogError("The renewed authorisation could not be stored in the credential file, so it was not used and "
-                   "this run stops here. Without it the authorisation will soon be lost: make the credential file "
-                   "writable and connect again.");
-        unstored = true;
-        c.connected = false;
-        return false;
-    }
     record = renewed;
+    if (stored)
+        return true;
+    // The new refresh token is the only live one: it is never left in the
+    // service's hands alone. It is used for the rest of the run, stored
+    // again at the next requests, and kept aside for the next start.
+    const bool aside = c.lockFile && c.lockFile->IsLoaded() && c.lockFile->KeepAside(name, renewed);
+    storePending = true;
+    lastStoreTry = wxDateTime::Now();
+    unstored = !aside;
+    if (aside)
+        wxLogWarning("The renewed authorisation could not be stored in the credential file. It is used for this run "
+                     "and kept in a private file beside the credential file, which the next start takes in; make the "
+                     "credential file writable.");
+    else
+        wxLogError("The renewed authorisation could not be stored in the credential file, nor beside it. It is used "
+                   "for this run and stored as soon as the file can take it: make the credential file writable "
+                   "before the run ends, or the authorisation will be lost.");
     return true;
+}
+
+void OAuth2Authorisation::RetryPendingStore()
+{
+    QBOnline& c = client;
+    if (!storePending || !c.lockFile || !c.lockFile->IsLoaded() ||
+        wxDateTime::Now() < lastStoreTry + wxTimeSpan::Seconds(storeRetrySeconds))
+        return;
+    lastStoreTry = wxDateTime::Now();
+    wxString name = c.companyName;
+    bool stored;
+    {
+        wxLogNull quiet; // said once, when it first failed
+        stored = c.lockFile->SaveOAuth2Authentication(name, record);
+    }
+    if (stored) {
+        storePending = false;
+        unstored = false;
+        wxLogStatus("The renewed authorisation is now stored in the credential file.");
+    }
 }
 
 bool OAuth2Authorisation::Renew()

@@ -23,6 +23,7 @@ public:
     bool RecoverFromRefusal() override;
     bool Lost() const override { return lost; }
     bool RenewalUnstored() const override { return unstored; }
+    bool ServiceTrouble() const override { return serviceTrouble; }
     bool Renew() override;
     bool Revoke() override;
     wxDateTime AuthorisedOn() const override { return record.authorised; }
@@ -39,6 +40,9 @@ private:
     // Takes the company's stored record when it holds a newer grant than
     // this one; false when it does not.
     bool AdoptStoredRecord();
+    // Stores a renewal the credential file could not take when it was made,
+    // once in a while.
+    void RetryPendingStore();
     // Asks for the code: by the user copying it, or through the loopback.
     bool ReceiveCode(std::string& redirectURI, wxString& companyId, std::string& code);
 
@@ -46,4 +50,8 @@ private:
     OAuth2Record record;
     bool lost = false;
     bool unstored = false;
+    bool serviceTrouble = false;
+    // The record in use is newer than the one in the credential file.
+    bool storePending = false;
+    wxDateTime lastStoreTry;
 };

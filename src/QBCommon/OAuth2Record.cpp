@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "Common/gwxFileCommon.h"
 
 const char kOAuth2RecordMarker[] = "@oauth2";
+const char kOAuth2EscapedMarker[] = "@oauth2e";
 
 namespace {
 
@@ -85,47 +87,87 @@ void FormatOAuth2Record(const OAuth2Record& record, std::string& plaintext)
     const std::string accessExpires = FormatUTC(record.accessExpires);
     const std::string refreshExpires = FormatUTC(record.refreshExpires);
     const std::string authorised = FormatUTC(record.authorised);
+    const std::string* const fields[] = {
+        &id, &record.accessToken, &accessExpires, &record.refreshToken, &refreshExpires, &authorised};
+    // The standard allows a comma in a token. Only a record that holds one
+    // (or a backslash) is written in the escaped form, so every other record
+    // stays as earlier releases write and read it.
+    bool escape = false;
+    size_t size = sizeof kOAuth2EscapedMarker + 8;
+    for (const std::string* field : fields) {
+        escape = escape || field->find_first_of(",\\") != std::string::npos;
+        size += 2 * field->size();
+    }
     // Reserved in full, so that appending never leaves a copy of a token behind.
-    plaintext.reserve(sizeof kOAuth2RecordMarker + id.size() + record.accessToken.size() + accessExpires.size() +
-                      record.refreshToken.size() + refreshExpires.size() + authorised.size() + 8);
-    plaintext += kOAuth2RecordMarker;
-    for (const std::string* field :
-         {&id, &record.accessToken, &accessExpires, &record.refreshToken, &refreshExpires, &authorised}) {
+    plaintext.reserve(size);
+    plaintext += escape ? kOAuth2EscapedMarker : kOAuth2RecordMarker;
+    for (const std::string* field : fields) {
         plaintext += ',';
-        plaintext += *field;
+        for (const char c : *field) {
+            if (escape && (c == ',' || c == '\\'))
+                plaintext += '\\';
+            plaintext += c;
+        }
     }
 }
 
+namespace {
+
+// The length of the marker that starts `plaintext`, 0 for none; `escaped`
+// tells the form.
+size_t MarkerLength(const std::string& plaintext, bool& escaped)
+{
+    for (const char* marker : {kOAuth2EscapedMarker, kOAuth2RecordMarker}) {
+        const size_t length = std::strlen(marker);
+        if (plaintext.compare(0, length, marker) == 0 && (plaintext.size() == length || plaintext[length] == ',')) {
+            escaped = marker == kOAuth2EscapedMarker;
+            return length;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 bool IsOAuth2Record(const std::string& plaintext)
 {
-    const size_t length = sizeof kOAuth2RecordMarker - 1;
-    return plaintext.compare(0, length, kOAuth2RecordMarker) == 0 &&
-           (plaintext.size() == length || plaintext[length] == ',');
+    bool escaped = false;
+    return MarkerLength(plaintext, escaped) > 0;
 }
 
 bool ParseOAuth2Record(const std::string& plaintext, OAuth2Record& record)
 {
     record.Wipe();
     record.accessExpires = record.refreshExpires = record.authorised = wxDateTime();
-    if (!IsOAuth2Record(plaintext))
+    bool escaped = false;
+    size_t pos = MarkerLength(plaintext, escaped);
+    if (pos == 0)
         return false;
-    // Six fields after the marker; tokens are URL-safe and hold no comma.
-    size_t pos = sizeof kOAuth2RecordMarker - 1;
+    // Six fields after the marker; in the escaped form a backslash makes
+    // the next character (a comma or a backslash) part of the field.
     std::string fields[6];
+    for (auto& field : fields)
+        field.reserve(plaintext.size());
     size_t found = 0;
     for (auto& field : fields) {
         if (pos >= plaintext.size() || plaintext[pos] != ',')
             break;
         ++found;
-        const size_t start = pos + 1;
-        size_t end = plaintext.find(',', start);
-        if (end == std::string::npos)
-            end = plaintext.size();
-        field.assign(plaintext, start, end - start);
-        pos = end;
+        for (++pos; pos < plaintext.size() && plaintext[pos] != ','; ++pos) {
+            if (escaped && plaintext[pos] == '\\' && pos + 1 < plaintext.size())
+                ++pos;
+            field += plaintext[pos];
+        }
     }
     const bool complete = found == 6 && pos == plaintext.size();
     record.companyId = wxString::FromUTF8(fields[0].data(), fields[0].size());
+    // The toolkit's decoder lets through sequences beyond U+10FFFF, which
+    // no encoder takes back: such an ID is damage.
+    for (const wxUniChar c : record.companyId)
+        if (c.GetValue() > 0x10FFFF || (c.GetValue() >= 0xD800 && c.GetValue() <= 0xDFFF)) {
+            record.companyId.clear();
+            break;
+        }
     record.accessToken.swap(fields[1]);
     record.accessExpires = ParseUTC(fields[2]);
     record.refreshToken.swap(fields[3]);

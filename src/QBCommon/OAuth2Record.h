@@ -1,7 +1,9 @@
 // What the credential file keeps of an OAuth 2.0 authorisation, and its
 // plaintext form inside the encrypted record:
 //   @oauth2,<companyId>,<accessToken>,<accessExpires>,<refreshToken>,<refreshExpires>,<authorised>
-// with UTC times as %Y-%m-%dT%H:%M:%SZ. An OAuth 1.0a plaintext starts with
+// with UTC times as %Y-%m-%dT%H:%M:%SZ. A record with a comma or backslash
+// in a field starts with "@oauth2e" instead, and each such character is
+// preceded by a backslash. An OAuth 1.0a plaintext starts with
 // the company ID, which never starts with "@", so the two cannot be confused.
 #pragma once
 

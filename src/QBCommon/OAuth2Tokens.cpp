@@ -1,6 +1,11 @@
 #include "QBCommon/OAuth2Tokens.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
 
 #include "BuildSettings.h"
 #include "Common/EasyCurl.h"
@@ -57,6 +62,29 @@ void AppendJsonString(std::string& out, const std::string& text)
     out += '"';
 }
 
+// `text` without `secret`, as it stands and in the percent-encoded form a
+// form body carries it.
+wxString MaskSent(const wxString& text, const std::string& secret)
+{
+    std::string encoded = OAuth::URLEncode(secret);
+    wxString masked = MaskKnownSecret(MaskKnownSecret(text, secret), encoded);
+    WipeString(encoded);
+    return masked;
+}
+
+// Whether this process has sent `code` before; remembered by digest only.
+bool SentBefore(const std::string& code)
+{
+    static std::mutex guard;
+    static std::set<std::string> digests;
+    std::string digest;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource(code, true,
+                           new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest))));
+    const std::lock_guard<std::mutex> lock(guard);
+    return !digests.insert(digest).second;
+}
+
 } // namespace
 
 void TokenGrant::Wipe()
@@ -82,7 +110,7 @@ bool ParseTokenGrant(const std::string& answer, TokenGrant& grant)
     return read;
 }
 
-wxString TokenErrorText(long status, const std::string& answer)
+wxString TokenErrorText(long status, const std::string& answer, const std::string& sent)
 {
     // {"error":"invalid_grant","error_description":".."}; anything else is
     // shown as its first line, masked.
@@ -103,7 +131,7 @@ wxString TokenErrorText(long status, const std::string& answer)
         text += ": " + MaskSecrets(BodyText(first));
         WipeString(first);
     }
-    return text;
+    return MaskSent(text, sent);
 }
 
 OAuth2Tokens::OAuth2Tokens(EasyCurl& transfer, const Endpoints& endpoints)
@@ -119,7 +147,8 @@ TokenOutcome OAuth2Tokens::ExchangeCode(const std::string& code, const std::stri
     form += OAuth::URLEncode(code);
     form += "&redirect_uri=";
     form += OAuth::URLEncode(redirectURI);
-    const TokenOutcome outcome = PostForm(form, grant);
+    codeSentBefore = SentBefore(code);
+    const TokenOutcome outcome = PostForm(form, code, grant);
     WipeString(form);
     return outcome;
 }
@@ -130,7 +159,7 @@ TokenOutcome OAuth2Tokens::Refresh(const std::string& refreshToken, TokenGrant& 
     form.reserve(48 + 3 * refreshToken.size());
     form += "grant_type=refresh_token&refresh_token=";
     form += OAuth::URLEncode(refreshToken);
-    const TokenOutcome outcome = PostForm(form, grant);
+    const TokenOutcome outcome = PostForm(form, refreshToken, grant);
     WipeString(form);
     return outcome;
 }
@@ -144,18 +173,18 @@ TokenOutcome OAuth2Tokens::Revoke(const std::string& token)
     body += '}';
     std::string answer;
     answer.reserve(answerRoom);
-    const TokenOutcome outcome = Post(revokeURL, jsonType, body, answer);
+    const TokenOutcome outcome = Post(revokeURL, jsonType, body, token, answer);
     WipeString(body);
     WipeString(answer);
     return outcome;
 }
 
-TokenOutcome OAuth2Tokens::PostForm(const std::string& form, TokenGrant& grant)
+TokenOutcome OAuth2Tokens::PostForm(const std::string& form, const std::string& sent, TokenGrant& grant)
 {
     grant.Wipe();
     std::string answer;
     answer.reserve(answerRoom);
-    TokenOutcome outcome = Post(tokenURL, formType, form, answer);
+    TokenOutcome outcome = Post(tokenURL, formType, form, sent, answer);
     if (outcome == TokenOutcome::Granted && !ParseTokenGrant(answer, grant)) {
         problem = wxString::Format("HTTP %ld: the answer is not a token grant", status);
         outcome = TokenOutcome::BadAnswer;
@@ -167,7 +196,7 @@ TokenOutcome OAuth2Tokens::PostForm(const std::string& form, TokenGrant& grant)
 }
 
 TokenOutcome OAuth2Tokens::Post(const std::string& url, const std::string& contentType, const std::string& body,
-                                std::string& answer)
+                                const std::string& sent, std::string& answer)
 {
     problem.clear();
     status = 0;
@@ -175,8 +204,8 @@ TokenOutcome OAuth2Tokens::Post(const std::string& url, const std::string& conte
     std::string clientSecret = DecodeConsumerSetting(QV_OAUTH2_CLIENT_SECRET_B64);
     const int result = transfer.Post(url, contentType, body, clientId, clientSecret, jsonType, answer);
     WipeString(clientId);
-    WipeString(clientSecret);
     if (result != 0) {
+        WipeString(clientSecret);
         problem = "Network Error: ";
         if (result > 0)
             problem += transfer.GetErrorText(result);
@@ -184,10 +213,26 @@ TokenOutcome OAuth2Tokens::Post(const std::string& url, const std::string& conte
         return TokenOutcome::NetworkError;
     }
     status = transfer.GetResponseCode();
-    if (status == 200)
+    if (status == 200) {
+        WipeString(clientSecret);
         return TokenOutcome::Granted;
-    problem = TokenErrorText(status, answer);
-    if (status == 400 && problem.Contains("invalid_grant"))
+    }
+    // The service knows the client secret and the token it was sent, and
+    // may repeat them in its description.
+    problem = MaskSent(TokenErrorText(status, answer, sent), clientSecret);
+    WipeString(clientSecret);
+    std::string error;
+    {
+        JsonDocument document;
+        std::string parseError;
+        if (document.Parse(answer, parseError))
+            ReadString(document.Root(), "error", error);
+    }
+    // Only the service's own word counts: a gateway's 400 page is no
+    // verdict on the grant.
+    if (status == 400 && error == "invalid_grant")
         return TokenOutcome::InvalidGrant;
+    if (error == "invalid_client")
+        return TokenOutcome::ClientRefused;
     return TokenOutcome::Refused;
 }

@@ -29,7 +29,11 @@ enum class TokenOutcome {
     // The code or refresh token is used, expired or revoked: only a new
     // consent in the browser helps.
     InvalidGrant,
-    // Any other refusal of the service (client not accepted, server error...).
+    // The service does not accept the program's own client ID or secret: a
+    // fault of the build that no new consent can mend.
+    ClientRefused,
+    // Any other refusal of the service (a server error, an answer that is
+    // not JSON...): the authorisation itself may be fine.
     Refused,
     // Nothing usable came back: no connection, or an answer that is not a grant.
     NetworkError,
@@ -40,8 +44,9 @@ enum class TokenOutcome {
 // tokens, both lifetimes and a bearer token type. On false `grant` is wiped.
 bool ParseTokenGrant(const std::string& answer, TokenGrant& grant);
 // The user's text for a refused request: the HTTP status and the service's
-// error and description, or the answer's first line; secrets masked.
-wxString TokenErrorText(long status, const std::string& answer);
+// error and description, or the answer's first line; secrets masked, and
+// `sent` (the token or code the request carried) wherever it is echoed.
+wxString TokenErrorText(long status, const std::string& answer, const std::string& sent = std::string());
 
 class OAuth2Tokens {
 public:
@@ -58,15 +63,19 @@ public:
     const wxString& Problem() const { return problem; }
     // The HTTP status of the last answer; 0 when none came.
     long Status() const { return status; }
+    // The last ExchangeCode sent a code that this process had sent before.
+    bool CodeSentBefore() const { return codeSentBefore; }
 
 private:
-    TokenOutcome PostForm(const std::string& form, TokenGrant& grant);
+    // `sent` is the secret the form carries, masked in what is reported.
+    TokenOutcome PostForm(const std::string& form, const std::string& sent, TokenGrant& grant);
     TokenOutcome Post(const std::string& url, const std::string& contentType, const std::string& body,
-                      std::string& answer);
+                      const std::string& sent, std::string& answer);
 
     EasyCurl& transfer;
     std::string tokenURL;
     std::string revokeURL;
     wxString problem;
     long status = 0;
+    bool codeSentBefore = false;
 };

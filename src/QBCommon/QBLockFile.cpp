@@ -28,6 +28,8 @@
 #include "Common/FileReplace.h"
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
+#include "QBCommon/OAuth2Record.h"
+#include "QBCommon/QBLockFileIO.h"
 
 namespace {
 
@@ -39,13 +41,11 @@ const char renewalLockFileName[] = "renewal.lock";
 const int changeLockWaitSeconds = 10;
 const char newEntry[] = "--NEW--";
 const int usableDays = 180;
-// How an OAuth 2.0 record's plaintext starts; the company ID follows.
-const char oauth2Prefix[] = "@oauth2,";
 
-enum class ReadResult { Ok, Missing, Failed };
+} // namespace
 
-// Only a file that does not exist is missing; any other failure leaves the
-// system's reason in `reason`.
+namespace credentialfile {
+
 ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 {
 #ifndef __WINDOWS__
@@ -98,6 +98,13 @@ ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& rea
     return ReadResult::Ok;
 }
 
+} // namespace credentialfile
+
+namespace {
+
+using credentialfile::ReadResult;
+using credentialfile::ReadWholeFile;
+
 void ReadFailedMessage(const wxString& path, const wxString& reason)
 {
     wxLogError("Error - Failed to read file:\n%s\n%s", path, reason);
@@ -121,8 +128,15 @@ bool ReplaceFile(const wxString& directory, const wxString& path, const std::str
     errno = 0;
     if (!EnsureFolder(directory))
         return failed();
+    // A link stays a link: its target is replaced, beside itself.
+    const wxString target = FollowedFilePath(path);
+    if (target.empty()) {
+        reason = "It is a symbolic link whose target cannot be reached.";
+        return false;
+    }
+    const wxString targetFolder = wxFileName(target).GetPath();
     wxFile file;
-    const wxString temporary = wxFileName::CreateTempFileName(path + ".", &file);
+    const wxString temporary = wxFileName::CreateTempFileName(target + ".", &file);
     if (temporary.empty() || !file.IsOpened())
         return failed();
     // A write cut short is tried again for the rest, which then fails with
@@ -138,11 +152,11 @@ bool ReplaceFile(const wxString& directory, const wxString& path, const std::str
     bool ok = written == content.size() || failed();
     ok = (file.Flush() || failed()) && ok;
     ok = (file.Close() || failed()) && ok;
-    ok = ok && (RenameOver(temporary, path) || failed());
+    ok = ok && (RenameOver(temporary, target) || failed());
     if (!ok)
         wxRemoveFile(temporary);
     else
-        SyncFolder(directory); // the file is in place either way
+        SyncFolder(targetFolder); // the file is in place either way
     return ok;
 }
 
@@ -216,6 +230,48 @@ const wxMBConv* ByteOrderMark(const std::string& bytes, size_t& start)
     return nullptr;
 }
 
+bool IsBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Base64 text with its padding, decoding to `bytes` bytes; false when it is
+// not Base64 at all.
+bool Base64Length(const char* data, size_t length, size_t& bytes)
+{
+    size_t padding = 0;
+    while (padding < 2 && padding < length && data[length - 1 - padding] == '=')
+        ++padding;
+    if (length == 0 || length % 4 != 0)
+        return false;
+    for (size_t i = 0; i < length - padding; ++i)
+        if (!IsBase64Char(data[i]))
+            return false;
+    bytes = length / 4 * 3 - padding;
+    return true;
+}
+
+// The password check: Base64 of a SHA-256 digest, 44 characters.
+bool LooksLikeHeader(const char* data, size_t length)
+{
+    size_t bytes = 0;
+    return length == 44 && Base64Length(data, length, bytes) && bytes == 32;
+}
+
+// A company's line: a name field and the Base64 of an encrypted record,
+// which is the salt and the key check (a block each) and whole blocks of
+// the record and its MAC. A line cut short or changed by hand fails this.
+bool LooksLikeRecordLine(const char* data, size_t length)
+{
+    const char* const cipher = AfterFirstField(data, data + length);
+    if (cipher == data || cipher[-1] != ',')
+        return false;
+    size_t bytes = 0;
+    const size_t block = 8, mac = 20;
+    return Base64Length(cipher, static_cast<size_t>(data + length - cipher), bytes) && bytes % block == 0 &&
+           bytes >= 2 * block + (mac + block - 1) / block * block;
+}
+
 } // namespace
 
 int AuthorisationAgeDays(const wxDateTime& date, const wxDateTime& now)
@@ -277,7 +333,24 @@ bool QBLockFile::Load(const wxString& key)
         ReadFailedMessage(path, reason);
         return false;
     }
-    ParseContents(bytes, header, records, names);
+    size_t damaged = 0;
+    if (!ParseContents(bytes, header, records, names, &damaged)) {
+        // Not ours, or ruined from its first line: its text is never shown,
+        // and it is never written over.
+        readFailed = true;
+        Reset();
+        consumerKey = key;
+        wxLogError("%s", "The credential file is not a credential file, or its first line is damaged:\n" + path +
+                             "\nIt was left as it is. Move it away to start again with a new password.");
+        return false;
+    }
+    if (damaged > 0)
+        wxLogWarning("%s",
+                     wxString::Format("The credential file is damaged: %d of %d company records can be "
+                                      "read, the others are left out (they will be gone after the next "
+                                      "change of the file):\n",
+                                      static_cast<int>(records.size()), static_cast<int>(records.size() + damaged)) +
+                         path);
     loaded = true;
     return true;
 }
@@ -310,9 +383,12 @@ bool QBLockFile::Reload()
     return samePassword;
 }
 
-void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords,
-                               wxArrayString& toNames) const
+bool QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames,
+                               size_t* damaged) const
 {
+    if (damaged)
+        *damaged = 0;
+    bool headerValid = false;
     WipeString(toHeader);
     toRecords.Clear();
     toNames.Clear();
@@ -334,7 +410,13 @@ void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArraySt
     }
     ForEachLine(bytes, start, [&](const char* data, size_t length, bool first) {
         if (first) {
+            headerValid = LooksLikeHeader(data, length);
             AppendFromUTF8(toHeader, data, length);
+            return;
+        }
+        if (!LooksLikeRecordLine(data, length)) {
+            if (damaged)
+                ++*damaged;
             return;
         }
         // The name is taken from the first field only, so that a huge line
@@ -346,6 +428,7 @@ void QBLockFile::ParseContents(std::string& bytes, wxString& toHeader, wxArraySt
         AppendFromUTF8(toRecords.Last(), data, length);
     });
     WipeString(bytes);
+    return headerValid;
 }
 
 void QBLockFile::AdoptContents(const wxString& newHeader, const wxArrayString& newRecords,
@@ -398,7 +481,49 @@ bool QBLockFile::CheckPassword(wxString& candidate)
         password = candidate;
     }
     WipeString(hash);
+    // Once the records can be read: what a stopped run left beside the file
+    // may hold the only live refresh token of a company.
+    if (equal && !leftoversChecked) {
+        leftoversChecked = true;
+        AdoptLeftovers();
+    }
     return equal;
+}
+
+bool QBLockFile::ProveWritable(size_t extraBytes)
+{
+    FileLock lock;
+    if (!LockForChange(lock))
+        return false;
+    wxString reason;
+    bool ok = false;
+    {
+        wxLogNull quiet; // the user is told below, once
+        const wxString target = FollowedFilePath(GetFilePath());
+        reason = "It is a symbolic link whose target cannot be reached.";
+        if (!target.empty()) {
+            // As large as the file will be: a full disk or a size limit shows now.
+            const wxULongLong current = wxFileName::GetSize(target);
+            const size_t size = (current == wxInvalidSize ? 0 : static_cast<size_t>(current.GetValue())) + extraBytes;
+            wxFile file;
+            errno = 0;
+            const wxString temporary = wxFileName::CreateTempFileName(target + ".", &file);
+            ok = !temporary.empty() && file.IsOpened();
+            const std::string filler(64 * 1024, ' ');
+            for (size_t written = 0; ok && written < size;) {
+                const size_t n = file.Write(filler.data(), std::min(filler.size(), size - written));
+                ok = n > 0;
+                written += n;
+            }
+            ok = file.IsOpened() && file.Flush() && file.Close() && ok;
+            reason = wxSysErrorMsgStr(errno != 0 ? errno : wxSysErrorCode());
+            if (!temporary.empty())
+                wxRemoveFile(temporary);
+        }
+    }
+    if (!ok)
+        WriteFailedMessage(GetFilePath(), reason);
+    return ok;
 }
 
 const char* const QBLockFile::kMadeElsewhereText =
@@ -586,8 +711,8 @@ wxString QBLockFile::RecordCompanyId(const wxString& line, const std::string& pa
     wxString id;
     if (decrypted) {
         size_t begin = 0;
-        if (plaintext.compare(0, sizeof oauth2Prefix - 1, oauth2Prefix) == 0)
-            begin = sizeof oauth2Prefix - 1;
+        if (IsOAuth2Record(plaintext))
+            begin = plaintext.find(',') + 1;
         const size_t comma = plaintext.find(',', begin);
         AppendFromUTF8(id, plaintext.data() + begin, (comma == std::string::npos ? plaintext.size() : comma) - begin);
     }

@@ -23,8 +23,10 @@ public:
     QBLockFile(const QBLockFile&) = delete;
     QBLockFile& operator=(const QBLockFile&) = delete;
 
-    // False when there is no file, and when it cannot be read: that is
-    // logged with the path and the system's reason, and ReadFailed() tells.
+    // False when there is no file, and when it cannot be read or is no
+    // credential file: that is logged with the path (and the system's
+    // reason), and ReadFailed() tells. Company lines that cannot be read are
+    // left out with a warning.
     bool Load(const wxString& consumerKey);
     bool IsLoaded() const { return loaded; }
     // The last Load found a file it could not read; it must not be replaced.
@@ -60,6 +62,20 @@ public:
     // The company ID of the record stored for `name`, either protocol; empty
     // when there is none or it does not decrypt.
     wxString StoredCompanyId(wxString name) const;
+
+    // Before a renewal is asked for: the file's lock can be had now and the
+    // folder takes a file of the size the renewed file will have (space,
+    // permissions), so that the service's answer will not meet a file that
+    // cannot take it. False, after saying why, when not.
+    bool ProveWritable(size_t extraBytes);
+    // A record line that could not be stored in the file: kept in a private
+    // side file in the same folder, which the next start takes in. False
+    // when even that cannot be written.
+    bool KeepAside(const wxString& name, const OAuth2Record& record);
+
+    // The record of `name` held here is newer than the file's: it was taken
+    // from a file beside it, and the credential file could not be rewritten.
+    bool NewerThanFile(const wxString& name) const { return notInFile.Index(name, true) != wxNOT_FOUND; }
 
     // -1 cancelled or not loaded, 0 new authorisation wanted, 1 a stored company
     // was chosen (its name in `name`).
@@ -106,12 +122,33 @@ private:
     // the file: under the file's lock, applied to the file as it is now.
     bool PutRecord(const wxString& name, const wxString& companyId, const wxString& line);
     // Header, record lines and names of the file's bytes (which are wiped).
-    void ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames) const;
+    // A line that is no company record (cut short, changed by hand) is left
+    // out and counted in `damaged`. False when the first line is no password
+    // check: then the bytes are no credential file.
+    bool ParseContents(std::string& bytes, wxString& toHeader, wxArrayString& toRecords, wxArrayString& toNames,
+                       size_t* damaged = nullptr) const;
     void AdoptContents(const wxString& newHeader, const wxArrayString& newRecords, const wxArrayString& newNames);
     // Logs why when the lock cannot be had.
     bool LockForChange(FileLock& lock) const;
+    // Leftovers (QBLockFileLeftovers.cpp): files beside the credential file
+    // that a run stopped while writing, or a renewal kept aside. Their newer
+    // records are taken into the file, then they go. Done once the password
+    // is known, under the file's lock.
+    void AdoptLeftovers();
+    // Paths of the leftovers in the folder.
+    wxArrayString LeftoverPaths() const;
+    // `line`, a record from a file beside the credential file, replaces an
+    // older record of the same company in the target lists, or joins them
+    // when the company is not there; true when they changed.
+    bool TakeNewer(const wxString& line, const wxString& name, wxArrayString& targetRecords, wxArrayString& targetNames,
+                   const std::string& passphrase);
+    bool leftoversChecked = false;
+    wxArrayString notInFile;
+
     // The company ID inside a record line; empty when it does not decrypt.
     static wxString RecordCompanyId(const wxString& line, const std::string& passphrase);
+    // The decrypted plaintext of a record line; false when it does not decrypt.
+    static bool DecryptLine(const wxString& line, const std::string& passphrase, std::string& plaintext);
     // The decrypted plaintext of `name`'s record; false when there is none
     // or it does not decrypt.
     bool DecryptNamedRecord(const wxString& name, std::string& plaintext);

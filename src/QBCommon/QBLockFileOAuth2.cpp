@@ -42,7 +42,15 @@ bool QBLockFile::DecryptNamedRecord(const wxString& name, std::string& plaintext
     if (index == wxNOT_FOUND)
         return false;
 
-    const wxString& line = records[index];
+    std::string passphrase;
+    MakePassphrase(passphrase);
+    const bool decrypted = DecryptLine(records[index], passphrase, plaintext);
+    WipeString(passphrase);
+    return decrypted;
+}
+
+bool QBLockFile::DecryptLine(const wxString& line, const std::string& passphrase, std::string& plaintext)
+{
     const auto from = CiphertextStart(line);
     std::string encoded;
     encoded.reserve(static_cast<size_t>(line.end() - from));
@@ -54,10 +62,7 @@ bool QBLockFile::DecryptNamedRecord(const wxString& name, std::string& plaintext
         }
         encoded += static_cast<char>((*it).GetValue());
     }
-    std::string passphrase;
-    MakePassphrase(passphrase);
     const bool decrypted = DecryptRecord(encoded, passphrase, plaintext);
-    WipeString(passphrase);
     WipeString(encoded);
     return decrypted;
 }

@@ -15,6 +15,7 @@
 #include "Common/XmlLoad.h"
 #include "Common/gwxFileCommon.h"
 #include "Common/wxJSONFile.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/OAuth.h"
 #include "QBCommon/OAuth1Authorisation.h"
 #include "QBCommon/OAuth2Authorisation.h"
@@ -113,6 +114,7 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
 {
     lockFile = file;
     renewalUnstored = false;
+    serviceTrouble = false;
     if (connected)
         Disconnect();
     if (!lockFile) {
@@ -169,11 +171,11 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
             fault = answered ? ConnectFault::NotAnswering : ClassifyConnectFault(received);
         }
         if (answered) {
-            if (received != companyName) {
+            if (!SameCompanyName(received, companyName, realmID)) {
                 const wxString text = "Company name mismatch!\n\nExpected: " + companyName + "\nReceived: " + received +
                                       "\nDo you want to accept and save the new name?\n";
                 if (interaction && interaction->AskYesNo("Company Name Change", text)) {
-                    companyName = received;
+                    companyName = CompanyNameAsStored(received, realmID);
                     if (lockFile->IsLoaded())
                         authorisation->Store(*lockFile, companyName);
                 }
@@ -183,7 +185,7 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
             connected = false;
             // The refused access token was renewed, but the renewal could not
             // be stored: a new consent would meet the same file.
-            if (fault == ConnectFault::Authentication && RenewalUnstored()) {
+            if ((fault == ConnectFault::Authentication || fault == ConnectFault::Network) && RenewalUnstored()) {
                 renewalUnstored = true; // told after the client lets go of the authorisation
                 connecting = false;
                 Disconnect();
@@ -193,6 +195,7 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
                 wxLogStatus("Authentication failed - need to re-Authorise!");
                 connected = GetAuthorised();
             } else {
+                serviceTrouble = fault != ConnectFault::NotAllowed && !RenewalUnstored();
                 if (fault == ConnectFault::NotAllowed) {
                     wxLogStatus("QuickBooks Online refused access to the company.");
                     wxLogError("QuickBooks Online does not let Quillvault reach company ID %s "
@@ -220,6 +223,8 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
         wxLogStatus("Connected.");
         return true;
     }
+    // Told after the client lets go of the authorisation.
+    serviceTrouble = ServiceTrouble();
     Disconnect();
     return false;
 }
@@ -298,6 +303,11 @@ bool QBOnline::AuthorisationLost() const
 bool QBOnline::RenewalUnstored() const
 {
     return renewalUnstored || (authorisation && authorisation->RenewalUnstored());
+}
+
+bool QBOnline::ServiceTrouble() const
+{
+    return serviceTrouble || (authorisation && authorisation->ServiceTrouble());
 }
 
 int QBOnline::GetAuthorisationAge() const
@@ -403,7 +413,11 @@ bool QBOnline::ReadCompanyName(simdjson::dom::element value, wxString& name)
         wxLogError("CompanyInfo: CompanyName field not found in CompanyInfo JSON file.");
         return false;
     }
+    // An empty text is the company's own (blank) name, which is stored
+    // under a placeholder; null or another kind of value is no name.
     name = JsonValueText(member);
+    if (member.is_string())
+        return true;
     if (name.empty() || name == "null") {
         wxLogError("CompanyInfo: CompanyName value invalid.");
         return false;

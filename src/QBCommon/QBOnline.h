@@ -89,6 +89,10 @@ public:
     // A renewal could not be stored in the credential file (it said so): the
     // file, not the authorisation, needs seeing to.
     bool RenewalUnstored() const;
+    // The last Connect or renewal failed because the service could not be
+    // reached or answered badly (it said so): nothing says the authorisation
+    // is gone, and a later try may work.
+    bool ServiceTrouble() const;
     bool IsThrottled() const { return throttled; }
     bool IsConnected() const { return connected; }
     // The transfer of every request: its limits, and a cancel that reaches a
@@ -161,6 +165,8 @@ private:
     bool connecting = false;
     // Connect stopped because a renewal could not be stored.
     bool renewalUnstored = false;
+    // Connect stopped on a service that could not be reached or answered badly.
+    bool serviceTrouble = false;
     std::unique_ptr<OAuth::Consumer> consumer;
     std::unique_ptr<OAuth::Token> token;
     std::unique_ptr<OAuth::Client> client;

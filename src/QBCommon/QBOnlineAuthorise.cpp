@@ -68,7 +68,7 @@ bool QBOnline::MayReplaceStoredCompany()
     // Records are kept by company name, and storing one replaces the record
     // of that name: another company's, when two companies have one name.
     lockFile->Reload();
-    const wxString name = CompanyNameAsStored(companyName);
+    const wxString name = CompanyNameAsStored(companyName, realmID);
     const wxString storedId = lockFile->StoredCompanyId(name);
     if (storedId.empty() || storedId == realmID)
         return true;
@@ -94,6 +94,8 @@ bool QBOnline::StoreAuthorisation()
     }
 
     authorisationDate = wxDateTime::Now();
+    // The name as it is stored, listed and compared at the next connect.
+    companyName = CompanyNameAsStored(companyName, realmID);
     if (!MayReplaceStoredCompany()) {
         // Nobody will hold the new grant: it is cancelled at once, if the
         // service can be reached.

@@ -98,7 +98,9 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
             return true;
         std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
         if (!shared->RecoverFromRefusal())
-            return true;
+            // The refusal's body says nothing the renewal has not said: the
+            // authorisation is gone, or the service failed to renew it.
+            return !shared->Lost() && !shared->ServiceTrouble();
         renewed = true;
     }
 }

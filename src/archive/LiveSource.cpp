@@ -1,7 +1,5 @@
 #include "archive/LiveSource.h"
 
-#include <algorithm>
-
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -61,16 +59,8 @@ LiveSource::~LiveSource()
     }
 }
 
-EntitySet EntitySetOf(RecordSource& backup)
-{
-    const std::vector<wxString> core = BackupEntities(EntitySet::Core);
-    for (const std::string& entity : backup.Entities())
-        if (std::find(core.begin(), core.end(), wxString::FromUTF8(entity)) == core.end() && entity != "Deleted")
-            return EntitySet::All;
-    return EntitySet::Core;
-}
-
-LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener, std::string& error, EntitySet entities)
+LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
+                                     const std::vector<std::string>& entities, std::string& error)
 {
     if (folder.empty()) {
         error = "cannot make a working folder in " + wxFileName::GetTempDir().utf8_string();
@@ -80,8 +70,12 @@ LiveSource::Outcome LiveSource::Read(QBOnline& online, BackupListener* listener,
     worker.client = &online;
     worker.outputFolder = folder;
     worker.saveJSON = true;
-    worker.entities = entities;
     worker.structuredJSON = false; // read back at once: no need to re-indent
+    // The company as a backup has it: every entity type, as fast as the service allows.
+    worker.entities = EntitySet::All;
+    worker.parallel = 10;
+    for (const std::string& entity : entities)
+        worker.onlyEntities.push_back(wxString::FromUTF8(entity));
     const wxString message = worker.RunHere();
     if (listener && listener->IsCancelled())
         return Outcome::Cancelled;

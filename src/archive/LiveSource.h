@@ -6,20 +6,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "archive/RecordSource.h"
-#include "backup/EntityTypes.h"
 
 class QBOnline;
 class BackupListener;
 
 namespace archive {
-
-// The set of entity types a backup was made with: all when it holds a type
-// beyond the original 32.
-EntitySet EntitySetOf(RecordSource& backup);
 
 class LiveSource {
 public:
@@ -33,11 +29,17 @@ public:
     const wxString& Folder() const { return folder; }
 
     enum class Outcome { Read, Failed, Cancelled };
-    // Reads every record of the company `online` is connected to; `listener`
-    // sees progress and decides cancel. `error` is the run's final message
-    // on failure.
-    // `entities`: the types to read, those of the backup it is compared with.
-    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error, EntitySet entities = EntitySet::All);
+    // Reads the records of the company `online` is connected to: of
+    // `entities` (and the company information) only, or of every entity
+    // type when it is empty. `listener` sees progress and decides cancel.
+    // `error` is the run's final message on failure.
+    Outcome Read(QBOnline& online, BackupListener* listener, const std::vector<std::string>& entities,
+                 std::string& error);
+    // Every entity type.
+    Outcome Read(QBOnline& online, BackupListener* listener, std::string& error)
+    {
+        return Read(online, listener, std::vector<std::string>(), error);
+    }
 
     // After a successful Read: the records. Owned by this object.
     RecordSource& Records() { return *records; }

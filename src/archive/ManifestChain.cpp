@@ -193,6 +193,15 @@ wxDateTime ParseManifestTime(const wxString& text)
     return utc.MakeFromTimezone(wxDateTime::TimeZone(static_cast<wxDateTime::TZ>(0))) - wxTimeSpan::Minutes(offset);
 }
 
+bool BeganLater(const RunManifest& a, const wxString& pathA, const RunManifest& b, const wxString& pathB)
+{
+    const wxDateTime first = ParseManifestTime(a.started);
+    const wxDateTime second = ParseManifestTime(b.started);
+    if (first.IsValid() && second.IsValid() && first != second)
+        return first.IsLaterThan(second);
+    return pathA > pathB;
+}
+
 void LinkToPrevious(RunManifest& run, const wxString& folder)
 {
     run.sequence = 1;

@@ -19,6 +19,9 @@ void LinkToPrevious(RunManifest& run, const wxString& folder);
 // "2016-11-06T14:25:30+01:00" as a moment; invalid when the text is not one.
 wxDateTime ParseManifestTime(const wxString& text);
 
+// Lists runs newest first: by when they began, then by manifest path.
+bool BeganLater(const RunManifest& a, const wxString& pathA, const RunManifest& b, const wxString& pathB);
+
 struct ChainReport {
     wxString companyID;
     wxString companyName;

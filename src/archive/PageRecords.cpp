@@ -1,6 +1,8 @@
 #include "archive/PageRecords.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -91,17 +93,47 @@ simdjson::error_code ReadJsonRecords(simdjson::ondemand::object root, const std:
     return simdjson::SUCCESS;
 }
 
+// A reader per level of nesting: a visitor may read another page (the
+// comparison reads the older side while it walks the newer), and a reader
+// serves one document at a time. Each keeps its room for the next page.
+class NestedReader {
+public:
+    NestedReader() { ++depth; }
+    ~NestedReader() { --depth; }
+    simdjson::error_code Get(size_t size, simdjson::ondemand::parser*& reader)
+    {
+        if (depth == 1)
+            return ThreadJsonReader(size, reader);
+        thread_local std::vector<std::unique_ptr<simdjson::ondemand::parser>> inner;
+        if (inner.size() < static_cast<size_t>(depth - 1))
+            inner.resize(depth - 1);
+        auto& own = inner[depth - 2];
+        if (!own)
+            own = std::make_unique<simdjson::ondemand::parser>();
+        reader = own.get();
+        if (size <= own->capacity() && own->max_depth() == kJsonReaderMaxDepth)
+            return simdjson::SUCCESS;
+        return own->allocate(std::max(size, own->capacity()), kJsonReaderMaxDepth);
+    }
+
+private:
+    static thread_local int depth;
+};
+
+thread_local int NestedReader::depth = 0;
+
 PageRead ReadJsonPage(const wxString& path, std::string& bytes, const std::string& entity,
                       const RecordSource::RecordVisitor& each, std::string& error)
 {
     const size_t size = bytes.size();
     bytes.resize(size + simdjson::SIMDJSON_PADDING);
     const simdjson::padded_string_view text(bytes.data(), size, bytes.size());
+    NestedReader nested;
     simdjson::ondemand::parser* reader = nullptr;
     simdjson::ondemand::document document;
     simdjson::ondemand::object root;
     PageRead result = PageRead::Read;
-    simdjson::error_code code = ThreadJsonReader(size, reader);
+    simdjson::error_code code = nested.Get(size, reader);
     if (!code)
         code = reader->iterate(text).get(document);
     if (!code)

@@ -143,11 +143,7 @@ PrunePlan PlanPrune(const wxString& folder, const RetentionRules& rules, const w
     }
     for (auto& [id, backups] : companies) {
         std::stable_sort(backups.begin(), backups.end(), [](const PruneDecision& a, const PruneDecision& b) {
-            const wxDateTime first = ParseManifestTime(a.manifest.started);
-            const wxDateTime second = ParseManifestTime(b.manifest.started);
-            if (first.IsValid() && second.IsValid() && first != second)
-                return first.IsLaterThan(second);
-            return a.manifestPath > b.manifestPath;
+            return BeganLater(a.manifest, a.manifestPath, b.manifest, b.manifestPath);
         });
         Decide(backups, rules);
         for (PruneDecision& decision : backups)

@@ -20,11 +20,7 @@ std::vector<RunListing> ListRuns(const wxString& folder)
         runs.push_back(std::move(run));
     }
     std::stable_sort(runs.begin(), runs.end(), [](const RunListing& a, const RunListing& b) {
-        const wxDateTime first = ParseManifestTime(a.manifest.started);
-        const wxDateTime second = ParseManifestTime(b.manifest.started);
-        if (first.IsValid() && second.IsValid() && first != second)
-            return first.IsLaterThan(second);
-        return a.manifestPath > b.manifestPath;
+        return BeganLater(a.manifest, a.manifestPath, b.manifest, b.manifestPath);
     });
     return runs;
 }

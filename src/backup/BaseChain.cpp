@@ -65,7 +65,8 @@ bool ReadBaseChain(const wxString& manifestPath, std::vector<BaseChainLink>& cha
     return true;
 }
 
-IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyID, long long now, int maxChain)
+IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyID, long long now, int maxChain,
+                                const std::vector<wxString>& entities)
 {
     IncrementalPlan plan;
     struct Candidate {
@@ -98,6 +99,15 @@ IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyI
         for (const BaseChainLink& link : chain) {
             if (VerifyRun(link.path).outcome != RunOutcome::Complete) {
                 plan.fullReason = "the newest complete backup builds on " + NameOf(link.path) + ", which is damaged.";
+                return plan;
+            }
+        }
+        const RunManifest& full = chain.front().manifest;
+        for (const wxString& entity : entities) {
+            if (std::none_of(full.entities.begin(), full.entities.end(),
+                             [&](const ManifestEntity& held) { return held.name == entity; })) {
+                plan.fullReason = "the full backup of the chain (" + NameOf(chain.front().path) + ") holds no " +
+                                  entity + " records, which this run backs up.";
                 return plan;
             }
         }

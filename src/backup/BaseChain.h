@@ -37,5 +37,7 @@ const int kIncrementalMarginSeconds = 10 * 60;
 // The plan of an incremental run of company `companyID` in `folder` at
 // `now` (the service's time, seconds since the epoch): the newest complete
 // backup there is its base, unless it is older than the change feed reaches
-// or ends a chain of `maxChain` incremental runs already.
-IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyID, long long now, int maxChain);
+// or ends a chain of `maxChain` incremental runs already, or its full backup
+// lacks a type of `entities` (the types of the run).
+IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyID, long long now, int maxChain,
+                                const std::vector<wxString>& entities);

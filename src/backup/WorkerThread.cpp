@@ -133,10 +133,23 @@ void WorkerThread::PagePause()
     wxMilliSleep(kPagePauseMs);
 }
 
+std::vector<wxString> WorkerThread::RunEntities() const
+{
+    std::vector<wxString> names = BackupEntities(entities);
+    if (!onlyEntities.empty())
+        names.erase(std::remove_if(names.begin() + 1, names.end(),
+                                   [this](const wxString& name) {
+                                       return std::find(onlyEntities.begin(), onlyEntities.end(), name) ==
+                                              onlyEntities.end();
+                                   }),
+                    names.end());
+    return names;
+}
+
 void WorkerThread::DoBackups()
 {
     const wxFileName response(client->GetResponseFilePath());
-    const std::vector<wxString> names = BackupEntities(entities);
+    const std::vector<wxString> names = RunEntities();
     formatsPerPage = (saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0);
     // One page each until the counts say more.
     totalFiles = formatsPerPage * static_cast<int>(names.size());
@@ -182,7 +195,7 @@ void WorkerThread::DoBackups()
         long long now = 0;
         if (!ParseIsoTime(serviceNow, now))
             now = wxDateTime::Now().GetTicks();
-        plan = PlanIncremental(outputFolder, client->GetRealmID(), now, maxChain);
+        plan = PlanIncremental(outputFolder, client->GetRealmID(), now, maxChain, names);
         if (!plan.incremental) {
             fullReason = plan.fullReason;
             wxLogMessage("Backing up in full: %s", fullReason);
@@ -242,7 +255,7 @@ bool WorkerThread::CompanyInfoStep(const wxFileName& response, wxFileName output
         const bool answered = RequestWithRetry([&] { return client->GetCompanyInfo(received, true, json); }, saved);
         message = wxString(kEntityNames[0]) + "...";
         SendProgress(saved);
-        if (answered && !SameCompanyName(received, companyName)) {
+        if (answered && !SameCompanyName(received, companyName, client->GetRealmID())) {
             wxLogError("Company Name mismatch in received CompanyInfo file!");
             return false;
         }

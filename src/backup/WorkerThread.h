@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -36,6 +37,10 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // Only these entity types (as BackupEntities names them) after the company
+    // information, which every run reads; empty: all of them. For readers
+    // of the company that want part of it, never for a backup.
+    std::vector<wxString> onlyEntities;
     // The finished run's files, attachment folder and manifest made read-only.
     bool readOnlyFiles = false;
     // How long one request may stay throttled before the run gives up: the
@@ -79,6 +84,8 @@ protected:
 
 private:
     void DoBackups();
+    // The entity types of this run in their order, CompanyInfo first.
+    std::vector<wxString> RunEntities() const;
     // The steps of a run; false when the run cannot go on.
     bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
     // The pages of `names` (from the second on; the first is the company

@@ -7,7 +7,7 @@ enum CliExitStatus {
     kExitStartFailure = 1,        // the program itself could not start
     kExitUsage = 2,               // bad command line: unknown option, missing value, unknown company...
     kExitPassword = 3,            // no usable password, a wrong one, or a refused password file
-    kExitAuthorisation = 4,       // no or expired authorisation, or the service could not be reached
+    kExitAuthorisation = 4,       // a person must authorise again: no, expired or refused authorisation
     kExitBackup = 5,              // the backup or conversion failed, or the output cannot be written
     kExitCancelled = 6,           // stopped by Ctrl+C (SIGINT) or SIGTERM
     kExitProfileInUse = 7,        // another backup of the same profile is running
@@ -15,6 +15,7 @@ enum CliExitStatus {
     kExitSomeFailed = 9,          // backup --all: the backup of at least one company did not complete
     kExitIncomplete = 10,         // verify: a run ended early (cancelled or failed); its files are intact
     kExitDamaged = 11,            // verify: a file is missing, changed or not listed, or a manifest is unreadable
+    kExitServiceTrouble = 12,     // the service could not be reached or answered badly; try later
     kExitDifferences = 13,        // diff: the two sides differ
     kExitClosedPeriodChange = 14, // diff: among the differences, a change in a closed period
 };

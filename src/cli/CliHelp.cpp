@@ -19,8 +19,8 @@ const char* const kExitHelp = "Exit status:\n"
                               "     missing input file\n"
                               "  3  password: none available, wrong, a password file others can read, or a\n"
                               "     failing password command\n"
-                              "  4  authorisation: no company authorised, authorisation expired or refused,\n"
-                              "     QuickBooks Online not reachable\n"
+                              "  4  authorisation: a person must authorise again (no company authorised,\n"
+                              "     authorisation expired or refused)\n"
                               "  5  the backup or conversion failed, or the output folder is not writable\n"
                               "  6  cancelled with Ctrl+C (SIGINT) or SIGTERM, or at a prompt\n"
                               "  7  profile in use: another backup of the same profile is running\n"
@@ -31,7 +31,11 @@ const char* const kExitHelp = "Exit status:\n"
                               "     manifest); its files are intact\n"
                               "  11 verify: damaged: a file is missing or changed, a page file is not in\n"
                               "     the manifest, a manifest cannot be read, a chain is broken, or an\n"
-                              "     exported ZIP does not match its seal\n";
+                              "     exported ZIP does not match its seal\n"
+                              "  12 the service could not be reached or answered badly; try later (the\n"
+                              "     authorisation is kept)\n"
+                              "  13 diff: the two sides differ\n"
+                              "  14 diff: among the differences, a change dated in a closed period\n";
 
 const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online company from the command line,\n"
                               "with the credential file, settings and messages of the Quillvault program.\n"
@@ -48,6 +52,8 @@ const char* const kOverview = "quillvault-cli 1.1: back up a QuickBooks Online c
                               "  verify        check backup runs against their manifests (offline)\n"
                               "  prune         remove the backups that keep rules do not hold on to\n"
                               "  export        seal one backup into a ZIP file for an auditor\n"
+                              "  diff          what changed between two backups, or a backup and the\n"
+                              "                company now\n"
                               "  new-password  replace the credential file under a new password (drops\n"
                               "                every stored authorisation)\n"
                               "  help COMMAND  show the help of a command (or: COMMAND --help)\n"
@@ -216,6 +222,45 @@ const char* const kExport = "Usage: quillvault-cli export MANIFEST OUT.zip\n"
                             "with its SHA-256: quillvault-cli verify OUT.zip finds any change. A damaged\n"
                             "backup is refused; an existing OUT.zip is never replaced.\n";
 
+const char* const kDiff = "Usage: quillvault-cli diff OLDER NEWER [--entity NAME]... [--json] [--output FILE]\n"
+                          "                           [--force] [--quiet]\n"
+                          "       quillvault-cli diff BACKUP --live [--company NAME|ID] [--entity NAME]...\n"
+                          "                           [--json] [--output FILE] [--force] [password options]\n"
+                          "\n"
+                          "Compares the records of two backups of one company, or of a backup with the\n"
+                          "company as it is now, and lists what changed: records added, changed,\n"
+                          "deactivated (a name such as a customer or item made inactive) and deleted.\n"
+                          "Records meet by entity type and Id. A change lists each member that differs\n"
+                          "with its path (BillAddr.Line1, Line[2].SalesItemLineDetail.Qty: lines count\n"
+                          "from 1 and meet by their Id), the old value and the new. SyncToken and\n"
+                          "MetaData.LastUpdatedTime alone are no change, and neither are an\n"
+                          "attachment's download addresses. Transactions dated on or before the closing\n"
+                          "date (Preferences: AccountingInfoPrefs.BookCloseDate, of the newer side, else\n"
+                          "the older) are marked as closed-period changes and listed first.\n"
+                          "\n"
+                          "OLDER, NEWER and BACKUP are each a manifest file, or a folder followed by a\n"
+                          "run's time stamp (2026-12-31-120000) as backup prints them. Backups in JSON or\n"
+                          "XML (structured or raw) can be compared, also with each other; a backup of CSV\n"
+                          "files only cannot. Each backup is checked as verify checks it first: a damaged\n"
+                          "or incomplete one is refused with verify's report (status 11 or 10) unless\n"
+                          "--force is given.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --entity NAME   compare only this entity type (Invoice, Customer, CompanyInfo,\n"
+                          "                  Preferences, ...); may be given more than once\n"
+                          "  --json          one JSON document instead of text: older, newer, closingDate,\n"
+                          "                  summary, changes (entity, id, kind, closedPeriod, label,\n"
+                          "                  txnDate, members with path, old and new)\n"
+                          "  --output FILE   write the result to FILE instead of standard output\n"
+                          "  --force         compare a damaged or incomplete backup with what is there\n"
+    "  --quiet         no progress line on the terminal\n"
+                          "  --live          compare BACKUP with the company now: its records are read as\n"
+                          "                  a backup reads them (same pauses, throttle waits and Ctrl+C),\n"
+                          "                  into a private temporary folder that is removed afterwards;\n"
+    "                  with --entity, only those entity types are read\n"
+                          "  --company NAME|ID  with --live: the stored company; by default the one with\n"
+                          "                  the backup's company ID\n";
+
 const char* const kCompanies = "Usage: quillvault-cli companies [password options]\n"
                                "\n"
                                "Lists the stored companies with their company ID, the protocol of their\n"
@@ -314,6 +359,8 @@ wxString HelpText(const wxString& command)
     } else if (command == "export") {
         body = kExport;
         password = false;
+    } else if (command == "diff") {
+        body = kDiff;
     } else {
         return wxString();
     }

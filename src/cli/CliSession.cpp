@@ -78,6 +78,16 @@ bool Session::LoadFile()
     return lockFile.Load(consumerKey);
 }
 
+int Session::LoadStored()
+{
+    if (LoadFile())
+        return kExitOk;
+    if (lockFile.ReadFailed())
+        return kExitCredentialFile;
+    Console::Get().Err("No company is authorised yet: run quillvault-cli authorise first.");
+    return kExitAuthorisation;
+}
+
 int Session::ResolveCompany(const wxString& command, const wxString& requested, wxString& chosen)
 {
     Console& console = Console::Get();
@@ -198,11 +208,14 @@ int Session::CheckStoredAuthorisation(const wxString& name)
     const StoredAccess access = ReadStoredAccess(name);
     if (access.usable)
         return kExitOk;
-    if (access.oauth2 && access.ends.IsValid())
+    // A record that is unusable for another reason than its end (a field
+    // missing or damaged) has not ended, whatever date it holds.
+    if (access.oauth2 && access.ends.IsValid() && access.ends <= wxDateTime::Now())
         Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! The access to \"%s\" "
                                             "ended on %s; run quillvault-cli authorise.",
                                             name, access.ends.FormatISODate()));
-    else if (access.authorised.IsValid() && AuthorisationAgeDays(access.authorised) >= kAuthorisationDays)
+    else if (!access.oauth2 && access.authorised.IsValid() &&
+             AuthorisationAgeDays(access.authorised) >= kAuthorisationDays)
         Console::Get().Err(wxString::Format("Authentication expired - need to re-Authorise! \"%s\" was authorised "
                                             "on %s; run quillvault-cli authorise.",
                                             name, access.authorised.FormatISODate()));
@@ -227,6 +240,8 @@ int Session::ConnectStored(const wxString& name)
     // needs seeing to.
     if (Client().RenewalUnstored())
         return kExitCredentialFile;
+    if (Client().ServiceTrouble())
+        return kExitServiceTrouble; // the core has said why
     if (interaction.AuthorisationRefused() || Client().AuthorisationLost())
         console.Err(wxString::Format("Authentication failed - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",
@@ -253,5 +268,5 @@ int Session::AuthoriseNew(bool loopback)
         return kExitCancelled;
     }
     console.Err("The authorisation failed: nothing was stored.");
-    return kExitAuthorisation;
+    return Client().ServiceTrouble() ? kExitServiceTrouble : kExitAuthorisation;
 }

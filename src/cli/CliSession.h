@@ -21,6 +21,9 @@ public:
 
     // Reads the credential file; false when there is none yet.
     bool LoadFile();
+    // LoadFile for a command that needs a stored company: kExitOk, or after
+    // printing why, the exit status.
+    int LoadStored();
     bool HasCompanies() const { return lockFile.IsLoaded() && !lockFile.GetNames().empty(); }
 
     // The company named by --company (exact, else the one that matches

@@ -110,6 +110,8 @@ int RunExtend(const CommandArgs& args)
     if (!ok) {
         if (client.RenewalUnstored())
             return kExitCredentialFile; // the core has said why
+        if (client.ServiceTrouble())
+            return kExitServiceTrouble; // so has it here
         if (client.AuthorisationLost())
             console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                          "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

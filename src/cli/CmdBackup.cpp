@@ -66,12 +66,8 @@ int RunBackup(const CommandArgs& args)
     }
 
     Session session;
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     wxString company;
     int status = session.ResolveCompany("backup", parsed.Value("company"), company);
     if (status != kExitOk)
@@ -145,7 +141,9 @@ int RunBackup(const CommandArgs& args)
         console.Out("Output folder: " + folder);
         console.Out("Manifest: " + wxFileName(manifest).GetFullName());
         console.Out(times);
-        return kExitOk;
+        // The run used a renewal that is neither in the credential file nor
+        // beside it (the core has said so): the file needs seeing to now.
+        return client.RenewalUnstored() ? kExitCredentialFile : kExitOk;
     }
     if (!manifest.empty())
         console.Err("Manifest of what was written: " + wxFileName(manifest).GetFullName());
@@ -158,6 +156,8 @@ int RunBackup(const CommandArgs& args)
     console.Out(times);
     if (client.RenewalUnstored())
         return kExitCredentialFile;
+    if (client.ServiceTrouble())
+        return kExitServiceTrouble;
     if (client.AuthorisationLost()) {
         console.Err(wxString::Format("Authentication expired - need to re-Authorise! QuickBooks Online no longer "
                                      "accepts the authorisation of \"%s\": run quillvault-cli authorise.",

@@ -221,12 +221,8 @@ int RunBackupAll(const CommandArgs& args)
     }
 
     Session session;
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     const wxArrayString companies = session.LockFile().GetNames();
     if (companies.empty()) {
         console.Err("No company is authorised yet: run quillvault-cli authorise first.");

@@ -60,6 +60,11 @@ int RunCompanies(const CommandArgs& args)
             continue;
         }
         const int age = AuthorisationAgeDays(access.authorised);
+        // A date ahead of now is damage, not an age.
+        if (age < 0 || (access.oauth2 && !access.usable && access.ends > wxDateTime::Now())) {
+            rows.push_back({name, access.realmID, protocol, "-", "-", "-", "damaged: authorise again"});
+            continue;
+        }
         wxString note;
         if (access.oauth2) {
             // Every connect renews an OAuth 2.0 access for another 100 days.
@@ -72,6 +77,10 @@ int RunCompanies(const CommandArgs& args)
         } else if (age >= kRenewalFromDays) {
             note = "can be extended now";
         }
+        // The file still holds the replaced token: the next change of the
+        // file, once it can be written, stores the newer one.
+        if (session.LockFile().NewerThanFile(name))
+            note = "renewed, but not yet in the credential file: make it writable";
         rows.push_back({name, access.realmID, protocol, access.authorised.FormatISODate(), wxString::Format("%d", age),
                         access.ends.FormatISODate(), note});
     }

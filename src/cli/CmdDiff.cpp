@@ -156,6 +156,54 @@ bool WriteOutput(const std::string& text, const wxString& path, wxString& error)
     return true;
 }
 
+// Reads the company now into `now`: kExitOk, or after printing why, the
+// exit status.
+int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, std::vector<std::string> entities,
+                   Session& session, std::unique_ptr<archive::LiveSource>& now)
+{
+    Console& console = Console::Get();
+    if (const int loaded = session.LoadStored())
+        return loaded;
+    PasswordOptions password;
+    password.file = parsed.Value("password-file");
+    password.command = parsed.Value("password-command");
+    int status = session.Unlock(password);
+    wxString company;
+    if (status == kExitOk)
+        status = ChooseCompany(session, parsed.Value("company"), backupID, company);
+    if (status == kExitOk)
+        status = session.CheckStoredAuthorisation(company);
+    if (status == kExitOk)
+        status = session.ConnectStored(company);
+    if (status != kExitOk)
+        return status;
+    QBOnline& client = session.Client();
+    if (client.GetRealmID().utf8_string() != backupID)
+        return UsageError("diff", wxString::Format("the backup is of company ID %s, \"%s\" is company ID %s",
+                                                   wxString::FromUTF8(backupID), company, client.GetRealmID()));
+    console.EndTransient();
+    now = std::make_unique<archive::LiveSource>();
+    ProgressDisplay progress(now->Folder(), SafeFileNamePart(client.GetCompanyName()), "json");
+    progress.Start();
+    std::string why;
+    // The closing date is in the preferences, whatever is compared.
+    if (!entities.empty())
+        entities.push_back("Preferences");
+    const archive::LiveSource::Outcome outcome = now->Read(client, &progress, entities, why);
+    progress.Finish();
+    if (outcome == archive::LiveSource::Outcome::Cancelled || CancelRequested()) {
+        console.Err("Cancelled: nothing was compared.");
+        return kExitCancelled;
+    }
+    if (outcome == archive::LiveSource::Outcome::Failed) {
+        console.Err("The company could not be read: " + wxString::FromUTF8(why));
+        if (client.AuthorisationLost())
+            return kExitAuthorisation;
+        return client.ServiceTrouble() ? kExitServiceTrouble : kExitBackup;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int RunDiff(const CommandArgs& arguments)
@@ -183,7 +231,8 @@ int RunDiff(const CommandArgs& arguments)
     if (parsed.Has("password-file") && parsed.Has("password-command"))
         return UsageError("diff", "give --password-file or --password-command, not both");
     Console& console = Console::Get();
-    console.SetQuiet(parsed.Has("quiet"));
+    // The result on a pipe is data: no progress line among it.
+    console.SetQuiet(parsed.Has("quiet") || (!parsed.Has("output") && !console.IsTerminal()));
     const bool force = parsed.Has("force");
 
     std::unique_ptr<archive::RecordSource> older, newer;
@@ -203,55 +252,15 @@ int RunDiff(const CommandArgs& arguments)
     // The company now: read as a backup reads it, into a working folder.
     Session session;
     std::unique_ptr<archive::LiveSource> now;
-    if (live) {
-        if (!session.LoadFile()) {
-            if (session.LockFile().ReadFailed())
-                return kExitCredentialFile;
-            console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-            return kExitAuthorisation;
-        }
-        PasswordOptions password;
-        password.file = parsed.Value("password-file");
-        password.command = parsed.Value("password-command");
-        status = session.Unlock(password);
-        wxString company;
-        if (status == kExitOk)
-            status = ChooseCompany(session, parsed.Value("company"), older->Description().companyID, company);
-        if (status == kExitOk)
-            status = session.CheckStoredAuthorisation(company);
-        if (status == kExitOk)
-            status = session.ConnectStored(company);
-        if (status != kExitOk)
-            return status;
-        QBOnline& client = session.Client();
-        if (client.GetRealmID().utf8_string() != older->Description().companyID)
-            return UsageError("diff", wxString::Format("the backup is of company ID %s, \"%s\" is company ID %s",
-                                                       wxString::FromUTF8(older->Description().companyID), company,
-                                                       client.GetRealmID()));
-        console.EndTransient();
-        now = std::make_unique<archive::LiveSource>();
-        ProgressDisplay progress(now->Folder(), SafeFileNamePart(client.GetCompanyName()), "json");
-        progress.Start();
-        std::string why;
-        const archive::LiveSource::Outcome outcome = now->Read(client, &progress, why, archive::EntitySetOf(*older));
-        progress.Finish();
-        if (outcome == archive::LiveSource::Outcome::Cancelled || CancelRequested()) {
-            console.Err("Cancelled: nothing was compared.");
-            return kExitCancelled;
-        }
-        if (outcome == archive::LiveSource::Outcome::Failed) {
-            console.Err("The company could not be read: " + wxString::FromUTF8(why));
-            // Today's status for a service that cannot be reached or refuses.
-            return kExitAuthorisation;
-        }
-    }
+    if (live && (status = ReadCompanyNow(parsed, older->Description().companyID, entities, session, now)) != kExitOk)
+        return status;
     archive::RecordSource& newerSource = live ? now->Records() : *newer;
 
     compare::CompareOptions options;
     options.entities = entities;
     // Progress only on a terminal: the output may go to standard output.
     options.progress = [&console](const std::string& entity, int index, int count) {
-        if (console.IsTerminal())
+        if (console.IsTerminal() && !console.IsQuiet())
             console.Status(
                 wxString::Format("Comparing %s (%d of %d)...", wxString::FromUTF8(entity), index + 1, count));
         return !CancelRequested();

@@ -140,7 +140,8 @@ private:
     bool Index(const std::string& id, const Value& record)
     {
         IndexEntry entry;
-        entry.digest = Digest(RecordCanonicalText(record));
+        size_t bytes = 0;
+        entry.digest = RecordDigest(record, bytes);
         entry.label = LabelOf(record);
         entry.txnDate = LeafText(record.Find("TxnDate"));
         entry.active = !Inactive(record);
@@ -150,7 +151,8 @@ private:
 
     bool Meet(const std::string& id, const Value& record, std::string& error)
     {
-        const std::string text = RecordCanonicalText(record);
+        size_t bytes = 0;
+        const std::uint64_t digest = RecordDigest(record, bytes);
         const auto found = index.find(id);
         if (found == index.end()) {
             RecordChange change = Change(id, ChangeKind::Added, LabelOf(record));
@@ -160,9 +162,9 @@ private:
             return true;
         }
         found->second.seen = true;
-        if (found->second.digest == Digest(text))
+        if (found->second.digest == digest)
             return true;
-        pendingBytes += text.size();
+        pendingBytes += bytes;
         pending.emplace(id, record);
         if (pendingBytes > options.pendingBudget)
             return Resolve(error);

@@ -59,7 +59,7 @@ struct CompareOptions {
     // Records of changed versions held at once before they are resolved
     // against the older source, in bytes of their canonical text: bounds
     // memory when very many records changed.
-    size_t pendingBudget = 64u << 20;
+    size_t pendingBudget = 8u << 20;
 };
 
 enum class CompareResult { Done, Failed, Cancelled };

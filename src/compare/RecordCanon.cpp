@@ -1,7 +1,6 @@
 #include "compare/RecordCanon.h"
 
-#include <algorithm>
-#include <vector>
+#include <string_view>
 
 namespace compare {
 
@@ -9,7 +8,7 @@ using archive::Value;
 
 namespace {
 
-bool IsDecimal(const std::string& text)
+bool IsDecimal(std::string_view text)
 {
     size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     bool digits = false, point = false;
@@ -24,72 +23,102 @@ bool IsDecimal(const std::string& text)
     return digits && point;
 }
 
-void AppendCanonical(const Value& value, std::string& out, bool top)
+std::string_view NormalLeafView(const Value& value)
 {
-    const Value& v = Unwrapped(value);
-    switch (v.kind()) {
-    case Value::Kind::Null:
-        out += 'n';
-        return;
-    case Value::Kind::Bool:
-    case Value::Kind::Number:
-    case Value::Kind::String: {
-        const std::string leaf = NormalLeaf(v);
-        out += 's';
-        out += std::to_string(leaf.size());
-        out += ':';
-        out += leaf;
-        return;
-    }
-    case Value::Kind::Array:
-        // XML has no empty list: an empty one is no member at all.
-        if (v.items().empty()) {
-            out += 'n';
-            return;
-        }
-        out += '[';
-        for (const Value& item : v.items())
-            AppendCanonical(item, out, false);
-        out += ']';
-        return;
-    case Value::Kind::Object: {
-        std::vector<const Value::Member*> members;
-        for (const Value::Member& member : v.members())
-            if (!(top && IgnoredTopMember(member.first)))
-                members.push_back(&member);
-        std::sort(members.begin(), members.end(),
-                  [](const Value::Member* a, const Value::Member* b) { return a->first < b->first; });
-        // An empty element of XML is an empty object in JSON.
-        if (members.empty()) {
-            out += "s0:";
-            return;
-        }
-        out += '{';
-        std::string inner;
-        for (const Value::Member* member : members) {
-            inner.clear();
-            if (top && member->first == "MetaData" && member->second.IsObject()) {
-                Value meta = Value::Object();
-                for (const Value::Member& m : member->second.members())
-                    if (!IgnoredMetaMember(m.first))
-                        meta.Add(m.first, m.second);
-                AppendCanonical(meta, inner, false);
-            } else {
-                AppendCanonical(member->second, inner, false);
-            }
-            // A member that is null (or an empty list) is no member.
-            if (inner == "n")
-                continue;
-            out += std::to_string(member->first.size());
-            out += ':';
-            out += member->first;
-            out += inner;
-        }
-        out += '}';
-        return;
-    }
-    }
+    std::string_view text = value.text();
+    if (!IsDecimal(text))
+        return text;
+    while (text.back() == '0')
+        text.remove_suffix(1);
+    if (text.back() == '.')
+        text.remove_suffix(1);
+    return text;
 }
+
+const std::uint64_t kNoMember = 0x6e756c6c6e756c6cull;
+
+std::uint64_t Mix(std::uint64_t x)
+{
+    // splitmix64's finaliser: spreads every input bit over the result.
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t TextHash(std::string_view text, std::uint64_t seed)
+{
+    std::uint64_t hash = 14695981039346656037ull ^ seed;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return Mix(hash);
+}
+
+const std::uint64_t kLeafSeed = 1, kNameSeed = 2, kArraySeed = 3, kObjectSeed = 4;
+
+struct Digester {
+    bool top;
+    size_t bytes = 0;
+
+    std::uint64_t Of(const Value& value, int depth)
+    {
+        const Value& v = Unwrapped(value);
+        switch (v.kind()) {
+        case Value::Kind::Null:
+            return kNoMember;
+        case Value::Kind::Bool:
+        case Value::Kind::Number:
+        case Value::Kind::String: {
+            const std::string_view leaf = NormalLeafView(v);
+            bytes += leaf.size() + 4;
+            return TextHash(leaf, kLeafSeed);
+        }
+        case Value::Kind::Array: {
+            // XML has no empty list: an empty one is no member at all.
+            if (v.items().empty())
+                return kNoMember;
+            std::uint64_t hash = kArraySeed;
+            for (const Value& item : v.items())
+                hash = Mix(hash * 31 + Of(item, depth + 1));
+            return hash;
+        }
+        case Value::Kind::Object:
+            break;
+        }
+        // Members in any order: the sum of each member's digest.
+        std::uint64_t sum = 0;
+        bool any = false;
+        for (const Value::Member& member : v.members()) {
+            const bool atTop = top && depth == 0;
+            if (atTop && IgnoredTopMember(member.first))
+                continue;
+            std::uint64_t inner;
+            if (atTop && member.first == "MetaData" && member.second.IsObject())
+                inner = MetaData(member.second);
+            else
+                inner = Of(member.second, depth + 1);
+            if (inner == kNoMember)
+                continue;
+            any = true;
+            bytes += member.first.size() + 4;
+            sum += Mix(TextHash(member.first, kNameSeed) ^ inner);
+        }
+        // An empty element of XML is an empty object in JSON.
+        return any ? Mix(sum ^ kObjectSeed) : TextHash(std::string_view(), kLeafSeed);
+    }
+
+    std::uint64_t MetaData(const Value& meta)
+    {
+        Value kept = Value::Object();
+        for (const Value::Member& member : meta.members())
+            if (!IgnoredMetaMember(member.first))
+                kept.Add(member.first, member.second);
+        return Of(kept, 1);
+    }
+};
 
 } // namespace
 
@@ -120,39 +149,21 @@ const Value& Unwrapped(const Value& value)
 
 std::string NormalLeaf(const Value& value)
 {
-    std::string text = value.text();
-    if (!IsDecimal(text))
-        return text;
-    while (text.back() == '0')
-        text.pop_back();
-    if (text.back() == '.')
-        text.pop_back();
-    return text;
+    return std::string(NormalLeafView(value));
 }
 
-std::string CanonicalText(const Value& value)
+std::uint64_t ValueDigest(const Value& value)
 {
-    std::string out;
-    AppendCanonical(value, out, false);
-    return out;
+    Digester digester{false};
+    return digester.Of(value, 0);
 }
 
-std::string RecordCanonicalText(const Value& record)
+std::uint64_t RecordDigest(const Value& record, std::size_t& bytes)
 {
-    std::string out;
-    AppendCanonical(record, out, true);
-    return out;
-}
-
-std::uint64_t Digest(const std::string& text)
-{
-    // FNV-1a: spread enough for the records of one entity type, and cheap.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    Digester digester{true};
+    const std::uint64_t digest = digester.Of(record, 0);
+    bytes = digester.bytes;
+    return digest;
 }
 
 } // namespace compare

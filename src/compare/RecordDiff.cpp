@@ -139,7 +139,7 @@ void DiffObjects(const Value& older, const Value& newer, const std::string& path
 
 void Diff(const Value& olderIn, const Value& newerIn, const std::string& path, bool top, std::vector<MemberChange>& out)
 {
-    if (!top && CanonicalText(olderIn) == CanonicalText(newerIn))
+    if (!top && ValueDigest(olderIn) == ValueDigest(newerIn))
         return;
     // Lists are compared as lists even where one side holds a single item.
     if (olderIn.IsArray() || newerIn.IsArray()) {

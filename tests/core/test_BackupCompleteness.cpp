@@ -57,7 +57,7 @@ std::map<wxString, std::string> FilesOfRun(const wxString& folder, const wxStrin
 }
 
 // The manifest's text without what differs between two runs of the same
-// company: its times, its stamp, and the files' digests (their bytes are
+// company: its times, its stamp, its place in the folder, and the files' digests (their bytes are
 // compared without the answers' times).
 std::string ComparableManifest(const wxString& path, const RunManifest& manifest)
 {
@@ -67,8 +67,10 @@ std::string ComparableManifest(const wxString& path, const RunManifest& manifest
         for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at))
             text.replace(at, value.size(), "X");
     }
+    // The run's place among the runs in the folder.
+    static const std::regex sequence("\"sequence\" : \\d+");
     static const std::regex digest("\"sha256\" : \"[0-9a-f]{64}\"");
-    return std::regex_replace(text, digest, "DIGEST");
+    return std::regex_replace(std::regex_replace(text, digest, "DIGEST"), sequence, "SEQUENCE");
 }
 
 class CompleteBackup : public BackupRun {
@@ -112,8 +114,8 @@ TEST_F(CompleteBackup, EveryAddedEntityTypeIsInEveryForm)
     EXPECT_EQ(manifest.status, RunStatus::Complete);
     const std::vector<wxString> all = BackupEntities(EntitySet::All);
     const std::vector<wxString> added(all.begin() + 32, all.end());
-    EXPECT_EQ(added, (std::vector<wxString>{"CustomerType", "RecurringTransaction", "TaxPayment",
-                                            "CreditCardPayment", "ExchangeRate"}));
+    EXPECT_EQ(added, (std::vector<wxString>{"CustomerType", "RecurringTransaction", "TaxPayment", "CreditCardPayment",
+                                            "ExchangeRate"}));
     for (const wxString& name : added) {
         SCOPED_TRACE(name.ToStdString());
         const ManifestEntity* entity = FindEntity(manifest, name);
@@ -175,9 +177,12 @@ TEST_F(CompleteBackup, SideBySideWritesWhatOneAtATimeWrites)
 {
     parallel = 1;
     EXPECT_EQ(Run(true, true, true), "Downloaded 102 of 102 backup files.") << log.Dump();
-    const wxString serialPath = manifestPath;
-    const RunManifest serial = LoadManifest(serialPath);
+    const RunManifest serial = LoadManifest(manifestPath);
     const int serialReads = dataReads;
+    // A folder of its own, so that the second run is no follower of the first.
+    const wxString serialFolder = output.Path() + "/serial";
+    ASSERT_TRUE(wxRenameFile(output.Path() + "/backup", serialFolder));
+    const wxString serialPath = serialFolder + "/" + wxFileName(manifestPath).GetFullName();
 
     parallel = 10;
     EXPECT_EQ(Run(true, true, true), "Downloaded 102 of 102 backup files.") << log.Dump();
@@ -185,7 +190,7 @@ TEST_F(CompleteBackup, SideBySideWritesWhatOneAtATimeWrites)
     ASSERT_NE(serial.stamp, sideBySide.stamp);
     EXPECT_EQ(dataReads, serialReads);
 
-    const auto first = FilesOfRun(output.Path() + "/backup", serial.stamp);
+    const auto first = FilesOfRun(serialFolder, serial.stamp);
     const auto second = FilesOfRun(output.Path() + "/backup", sideBySide.stamp);
     EXPECT_EQ(first.size(), 103u); // and the manifest
     ASSERT_EQ(first.size(), second.size());

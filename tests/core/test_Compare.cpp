@@ -46,7 +46,8 @@ FixtureRun RunOf(const Books& books, const std::string& stamp)
     return run;
 }
 
-compare::Comparison CompareRuns(const FixtureRun& olderRun, const FixtureRun& newerRun)
+compare::Comparison CompareRuns(const FixtureRun& olderRun, const FixtureRun& newerRun,
+                                const compare::CompareOptions& options = compare::CompareOptions())
 {
     TempDir folder;
     const wxString olderPath = WriteFixtureRun(folder.Path(), olderRun);
@@ -58,8 +59,7 @@ compare::Comparison CompareRuns(const FixtureRun& olderRun, const FixtureRun& ne
     if (!older.source || !newer.source)
         return comparison;
     std::string error;
-    EXPECT_EQ(compare::Compare(*older.source, *newer.source, compare::CompareOptions(), comparison, error),
-              compare::CompareResult::Done)
+    EXPECT_EQ(compare::Compare(*older.source, *newer.source, options, comparison, error), compare::CompareResult::Done)
         << error;
     return comparison;
 }
@@ -180,6 +180,12 @@ TEST(Compare, AddedChangedDeactivatedDeletedAndTheClosedPeriod)
     const compare::Comparison comparison =
         CompareRuns(RunOf(before, "2026-12-01-080000"), RunOf(after, "2026-12-02-080000"));
     EXPECT_EQ(comparison.closingDate, "2026-10-31");
+    // Changed records resolved one at a time, while the newer side is read,
+    // come out the same.
+    compare::CompareOptions tight;
+    tight.pendingBudget = 1;
+    EXPECT_EQ(Describe(CompareRuns(RunOf(before, "2026-12-01-080000"), RunOf(after, "2026-12-02-080000"), tight)),
+              Describe(comparison));
     // Closed-period changes first, then in the order of the run's entity
     // types (here: as the fixture writes them).
     EXPECT_EQ(Describe(comparison), "deleted Bill 41 closed\n"

@@ -258,3 +258,34 @@ TEST_F(CredentialFileChanges, TheDataFolderAndItsFilesAreTheOwnersAlone)
     EXPECT_EQ(ModeOf(FilePath()), 0600u);
     EXPECT_EQ(ModeOf(lock.GetLockPath()), 0600u);
 }
+
+// A credential file that is a symbolic link (to a synced folder, say) stays
+// one: every change goes to the link's target, replaced in its own folder.
+// A link that leads nowhere is refused, and stays.
+TEST_F(CredentialFileChanges, ASymlinkedFileIsWrittenThroughToItsTarget)
+{
+    QBLockFile lock;
+    Open(lock);
+    ASSERT_TRUE(Store(lock, "One", Sample(1)));
+    const wxString elsewhere = temp.Path() + "/synced";
+    ASSERT_TRUE(EnsureFolder(elsewhere));
+    const wxString target = elsewhere + "/real.dat";
+    ASSERT_TRUE(WriteFileBytes(target, FileBytes()));
+    ASSERT_EQ(::unlink(FilePath().fn_str()), 0);
+    ASSERT_EQ(::symlink(target.fn_str(), FilePath().fn_str()), 0);
+
+    ASSERT_TRUE(Store(lock, "Two", Sample(2)));
+    struct stat info;
+    ASSERT_EQ(::lstat(FilePath().fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(NamesInFile(), (std::vector<wxString>{"One", "Two"}));
+    EXPECT_EQ(ReadFileBytes(target), FileBytes());
+    EXPECT_EQ(ModeOf(target), 0600u);
+
+    ASSERT_EQ(::unlink(target.fn_str()), 0);
+    log.Clear();
+    EXPECT_FALSE(Store(lock, "Three", Sample(3)));
+    EXPECT_FALSE(log.Errors().empty());
+    ASSERT_EQ(::lstat(FilePath().fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}

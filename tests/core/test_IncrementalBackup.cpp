@@ -109,6 +109,8 @@ protected:
     void SetUp() override
     {
         BackupRun::SetUp();
+        // As the company now is read: every type.
+        entities = EntitySet::All;
         for (const char* size : {"Invoice&count=25", "Customer&count=12", "Estimate&count=8"})
             sandbox.Control(std::string("/_control/size?entity=") + size);
     }
@@ -136,9 +138,7 @@ protected:
         std::string error;
         if (!chain.source)
             return {};
-        EXPECT_EQ(live.Read(connection.client, nullptr, error, archive::EntitySetOf(*chain.source)),
-                  archive::LiveSource::Outcome::Read)
-            << error;
+        EXPECT_EQ(live.Read(connection.client, nullptr, error), archive::LiveSource::Outcome::Read) << error;
         compare::Comparison comparison;
         if (chain.source) {
             EXPECT_EQ(compare::Compare(*chain.source, live.Records(), compare::CompareOptions(), comparison, error),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 
 #include "BuildSettings.h"
 #include "Common/EasyCurl.h"
+#include "Common/FileLock.h"
 #include "Common/JsonDocument.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/OAuth.h"
@@ -663,24 +666,157 @@ TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisa
 {
     Authorise();
     client.Disconnect();
-    const std::string before = ReadFileBytes(lockFile.GetFilePath());
-    ASSERT_GT(before.size(), 1024u);
-    ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
-    user.Clear();
-    user.choices.push_back(0);
-    LogCapture log;
-    {
-        const FileSizeLimit limit(1024); // the service's answers fit, the credential file does not
-        EXPECT_FALSE(Connect());
+    // A full disk, and another program holding the file's lock for longer
+    // than a change may wait.
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "locked");
+        const std::string before = ReadFileBytes(lockFile.GetFilePath());
+        ASSERT_GT(before.size(), 1024u);
+        ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+        Requests();
+        user.Clear();
+        user.choices.push_back(0);
+        LogCapture log;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            FileLock held;
+            if (full)
+                limit = std::make_unique<FileSizeLimit>(1024); // the service's answers fit, the file does not
+            else
+                ASSERT_EQ(held.Acquire(lockFile.GetLockPath()), FileLock::Locked);
+            EXPECT_FALSE(Connect());
+        }
+        EXPECT_TRUE(client.RenewalUnstored());
+        EXPECT_FALSE(client.AuthorisationLost());
+        EXPECT_FALSE(client.ServiceTrouble());
+        EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+        EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+        EXPECT_TRUE(ReadFileBytes(lockFile.GetFilePath()) == before);
+        const std::vector<wxString> errors = log.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors.back().StartsWith("The renewal of the authorisation was not asked for: it could not be "
+                                             "stored in the credential file."))
+            << log.Dump();
+        // Nothing was asked of the token endpoint: the stored grant is the live one.
+        for (const Logged& request : Requests())
+            EXPECT_NE(request.path, tokenPath);
+        client.Disconnect();
+        StoreChanged([](OAuth2Record&) {});
     }
-    EXPECT_TRUE(client.RenewalUnstored());
-    EXPECT_FALSE(client.AuthorisationLost());
-    EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
-    EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
-    EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), before);
-    const std::vector<wxString> errors = log.Errors();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_TRUE(errors.back().StartsWith("The renewed authorisation could not be stored")) << log.Dump();
+}
+
+// The file takes the proof of room before the renewal, but not the renewal
+// itself (it grew meanwhile, or the disk filled): the renewal is used for the
+// run and kept in a private file beside the credential file, which the next
+// start takes in.
+TEST_F(OAuth2Client, ARenewalTheFileCannotTakeAfterItsAnswerIsKeptAsideAndTakenIn)
+{
+    Authorise();
+    // Other companies make the file larger than the file kept aside.
+    for (int i = 0; i < 30; ++i) {
+        wxString name = wxString::Format("Other %d", i);
+        ASSERT_TRUE(lockFile.SaveAuthentication(name, wxString::Format("9%d", i), "qyprdTOKEN000000000000000000000",
+                                                "SECRET00000000000000000000000000", wxDateTime::Today()));
+    }
+    client.Disconnect();
+    const OAuth2Record before = StoreAccessNearItsEnd();
+    const size_t fileSize = ReadFileBytes(lockFile.GetFilePath()).size();
+    ASSERT_GT(fileSize, 6000u);
+    // The answer comes after a second; the limit starts after the proof.
+    sandbox.Control("/_control/inject?scope=tokens&kind=slow&ms=1500&count=1");
+    user.choices.clear();
+    user.choices.push_back(30); // stored last
+    std::thread starving([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const FileSizeLimit limit(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    });
+    LogCapture log;
+    const bool connected = Connect();
+    starving.join();
+    EXPECT_TRUE(connected) << log.Dump();
+    EXPECT_FALSE(client.RenewalUnstored());
+    ASSERT_EQ(log.Texts(wxLOG_Warning).size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Texts(wxLOG_Warning)[0].StartsWith("The renewed authorisation could not be stored in the "
+                                                       "credential file. It is used for this run and kept"))
+        << log.Dump();
+    ASSERT_TRUE(lockFile.Reload());
+    EXPECT_EQ(Stored().refreshToken, before.refreshToken);
+    wxArrayString beside;
+    wxDir::GetAllFiles(wxFileName(lockFile.GetFilePath()).GetPath(), &beside, "setup.dat?*");
+    ASSERT_EQ(beside.size(), 1u);
+
+    // The next start takes it in, and the file beside goes.
+    QBLockFile next;
+    LogCapture adopt;
+    ASSERT_TRUE(next.Load(key));
+    wxString password = "correct horse";
+    ASSERT_TRUE(next.CheckPassword(password));
+    EXPECT_TRUE(adopt.Errors().empty()) << adopt.Dump();
+    OAuth2Record taken;
+    ASSERT_EQ(next.LoadOAuth2Authentication(defaultName, taken), QBLockFile::RecordKind::OAuth2);
+    EXPECT_NE(taken.refreshToken, before.refreshToken);
+    EXPECT_EQ(RenewWith(taken.refreshToken), TokenOutcome::Granted);
+    EXPECT_FALSE(wxFileName::FileExists(beside[0]));
+    EXPECT_EQ(next.GetNames().size(), 31u);
+}
+
+// A run killed while it replaced the file after a renewal leaves the only
+// live refresh token in its temporary file: the next start takes the newest
+// record of each company from it and removes it.
+TEST_F(OAuth2Client, TheTemporaryFileOfAKilledRenewalIsTakenIn)
+{
+    Authorise();
+    // Issued a while ago, as records that are replaced are.
+    StoreChanged([](OAuth2Record& r) { r.accessExpires -= wxTimeSpan::Minutes(10); });
+    const std::string old = ReadFileBytes(lockFile.GetFilePath());
+    RenewElsewhere();
+    const std::string renewed = ReadFileBytes(lockFile.GetFilePath());
+    const wxString folder = wxFileName(lockFile.GetFilePath()).GetPath();
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + "Ab3xYz", renewed));
+    // Older leftovers hold nothing newer, and go too.
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + "Qq0000", old));
+    // A copy the user made is no leftover.
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath() + ".bak", old));
+    ASSERT_TRUE(WriteFileBytes(lockFile.GetFilePath(), old));
+
+    // While the file cannot be rewritten, the newer record is used from
+    // memory and the files beside stay.
+    {
+        QBLockFile starved;
+        LogCapture log;
+        ASSERT_TRUE(starved.Load(key));
+        wxString password = "correct horse";
+        const FileSizeLimit limit(64);
+        ASSERT_TRUE(starved.CheckPassword(password));
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<wxString>{"1 newer company record that an earlier run could not store was taken into "
+                                        "the credential file for this run; the file could not be written."})
+            << log.Dump();
+        EXPECT_TRUE(starved.NewerThanFile(defaultName));
+        OAuth2Record held;
+        ASSERT_EQ(starved.LoadOAuth2Authentication(defaultName, held), QBLockFile::RecordKind::OAuth2);
+        EXPECT_EQ(ReadFileBytes(lockFile.GetFilePath()), old);
+        EXPECT_TRUE(wxFileName::FileExists(lockFile.GetFilePath() + "Ab3xYz"));
+    }
+
+    QBLockFile next;
+    LogCapture log;
+    ASSERT_TRUE(next.Load(key));
+    wxString password = "correct horse";
+    ASSERT_TRUE(next.CheckPassword(password));
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<wxString>{"1 newer company record that an earlier run could not store was taken into the "
+                                    "credential file."})
+        << log.Dump();
+    EXPECT_FALSE(next.NewerThanFile(defaultName));
+    OAuth2Record taken;
+    ASSERT_EQ(next.LoadOAuth2Authentication(defaultName, taken), QBLockFile::RecordKind::OAuth2);
+    EXPECT_EQ(RenewWith(taken.refreshToken), TokenOutcome::Granted);
+    wxArrayString beside;
+    wxDir::GetAllFiles(folder, &beside, "setup.dat?*");
+    EXPECT_EQ(beside, wxArrayString(1, lockFile.GetFilePath() + ".bak"));
+    EXPECT_NE(ReadFileBytes(lockFile.GetFilePath()), old);
 }
 
 // A token that is good, but not for the company at this host (the company is
@@ -784,6 +920,13 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         {"@oauth2,1,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z", true, false, false},
         {"@oauth2,1,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z,extra", true, false, false},
         {"@oauth2,,a,x,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+        // A company ID beyond Unicode, which the toolkit decodes but cannot encode.
+        {"@oauth2,1\xf4\xa0\xa0\xa0,a,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false,
+         false},
+        // Fields with commas or backslashes: escaped under their own marker.
+        {"@oauth2e,1,a\\,b,2026-03-01T10:20:30Z,r\\\\,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, true, true},
+        {"@oauth2e,1,a,b,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
+        {"@oauth2,1,a,b,2026-03-01T10:20:30Z,r,2999-01-01T00:00:00Z,2025-01-01T00:00:00Z", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plaintext);
@@ -791,6 +934,64 @@ TEST(OAuth2Record, PlaintextRoundTripAndDamage)
         OAuth2Record r;
         EXPECT_EQ(ParseOAuth2Record(c.plaintext, r), c.parses);
         EXPECT_EQ(c.parses && r.Usable(), c.usable);
+    }
+}
+
+namespace {
+
+// A new credential file under the password "pw", loaded and unlocked.
+void OpenNewFile(QBLockFile& file, const wxString& key)
+{
+    wxString password = "pw";
+    file.CreateFile(password);
+    password = "pw";
+    ASSERT_TRUE(file.Load(key));
+    ASSERT_TRUE(file.CheckPassword(password));
+}
+
+} // namespace
+
+// The OAuth 2.0 standard allows commas, backslashes and blanks in tokens:
+// such a record is stored escaped and reads back whole, through the file too,
+// while a record without them is written as before.
+TEST(OAuth2Record, TokensWithCommasAreStoredWhole)
+{
+    const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
+    QBLockFile file;
+    OpenNewFile(file, key);
+    const struct {
+        std::string access, refresh;
+        const char* marker;
+    } cases[] = {
+        {"a,b", "r,,x", "@oauth2e,"},
+        {"a\\", "r\\,", "@oauth2e,"},
+        {"a b!~", "r/=+", "@oauth2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.access + " " + c.refresh);
+        OAuth2Record record;
+        record.companyId = "222";
+        record.accessToken = c.access;
+        record.refreshToken = c.refresh;
+        record.accessExpires = ParseUTC("2026-03-01T10:20:30Z");
+        record.refreshExpires = wxDateTime::Now() + wxDateSpan::Days(100);
+        record.authorised = ParseUTC("2025-12-31T23:59:59Z");
+        std::string text;
+        FormatOAuth2Record(record, text);
+        EXPECT_EQ(text.rfind(c.marker, 0), 0u) << text;
+        wxString name = "Comma Co";
+        ASSERT_TRUE(file.SaveOAuth2Authentication(name, record));
+        QBLockFile again;
+        ASSERT_TRUE(again.Load(key));
+        wxString retry = "pw";
+        ASSERT_TRUE(again.CheckPassword(retry));
+        OAuth2Record read;
+        ASSERT_EQ(again.LoadOAuth2Authentication(name, read), QBLockFile::RecordKind::OAuth2);
+        EXPECT_TRUE(read.Usable());
+        EXPECT_EQ(read.accessToken, c.access);
+        EXPECT_EQ(read.refreshToken, c.refresh);
+        EXPECT_EQ(FormatUTC(read.accessExpires), "2026-03-01T10:20:30Z");
+        EXPECT_EQ(again.StoredCompanyId(name), "222");
     }
 }
 
@@ -819,13 +1020,9 @@ TEST(OAuth2Record, TimesAreExactUtcInstants)
 
 TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
 {
-    wxString password = "pw";
     const wxString key = wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
     QBLockFile file;
-    file.CreateFile(password);
-    password = "pw";
-    ASSERT_TRUE(file.Load(key));
-    ASSERT_TRUE(file.CheckPassword(password));
+    OpenNewFile(file, key);
 
     wxString oldName = "Old Style Ltd";
     ASSERT_TRUE(file.SaveAuthentication(oldName, "111", "tok1", "sec1", wxDateTime::Today()));
@@ -842,7 +1039,7 @@ TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
 
     QBLockFile again;
     ASSERT_TRUE(again.Load(key));
-    password = "pw";
+    wxString password = "pw";
     ASSERT_TRUE(again.CheckPassword(password));
     EXPECT_EQ(again.GetNames().size(), 2u);
 
@@ -868,3 +1065,156 @@ TEST(OAuth2CredentialFile, HoldsBothKindsAndEachReadsAsItself)
     for (const char* secret : {"access2", "refresh2", "tok1", "sec1"})
         EXPECT_EQ(bytes.find(secret), std::string::npos);
 }
+
+namespace {
+
+// The service failing while a renewal is asked for, before a request (the
+// access token near its end) or after the service refused it (it expired
+// there first): the authorisation is fine, so nothing is stored or asked,
+// no new consent starts, and what the user reads says to try later, or that
+// the program's own credentials are at fault. No secret the service echoes
+// is shown.
+TEST_F(OAuth2Client, TokenEndpointTroubleIsNoLostAuthorisation)
+{
+    Authorise();
+    client.Disconnect();
+    const OAuth2Record before = Stored();
+    const struct {
+        const char* kind;
+        const char* error;
+    } faults[] = {
+        {"fault", "QuickBooks Online is not answering properly (HTTP 500): the authorisation was not renewed"},
+        {"html", "QuickBooks Online is not answering properly (HTTP 503)"},
+        {"400", "QuickBooks Online is not answering properly (HTTP 400)"},
+        {"echo", "QuickBooks Online is not answering properly (HTTP 400)"},
+        {"reset", "QuickBooks Online could not be reached: the authorisation was not renewed; please try again later."},
+        {"invalid_client", "QuickBooks Online does not accept this program's own OAuth 2.0 client ID or secret "
+                           "(invalid_client)"},
+    };
+    for (const bool refusedFirst : {false, true}) {
+        for (const auto& [kind, error] : faults) {
+            SCOPED_TRACE(std::string(kind) + (refusedFirst ? ", after a refusal" : ", before a request"));
+            if (refusedFirst)
+                ASSERT_NE(sandbox.Control("/_control/expire-access"), "");
+            else
+                StoreChanged([](OAuth2Record& r) { r.accessExpires = wxDateTime::Now() + wxTimeSpan::Minutes(4); });
+            // A connection reset before the answer is tried once more on a fresh one.
+            sandbox.Control(std::string("/_control/inject?scope=tokens&count=") +
+                            (std::string(kind) == "reset" ? "2" : "1") + "&kind=" + kind);
+            user.Clear();
+            user.choices.push_back(0);
+            LogCapture log;
+            EXPECT_FALSE(Connect());
+            EXPECT_TRUE(client.ServiceTrouble());
+            EXPECT_FALSE(client.AuthorisationLost());
+            EXPECT_EQ(user.Count(Kind::Confirm), 0) << log.Dump();
+            EXPECT_FALSE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
+            ASSERT_FALSE(log.Errors().empty());
+            EXPECT_TRUE(log.Errors()[0].StartsWith(error)) << log.Dump();
+            for (const auto& entry : log.Errors())
+                EXPECT_FALSE(entry.Contains("Unexpected JSON response file format")) << log.Dump();
+            ExpectNotLogged(log, {before.refreshToken, OAuth::URLEncode(before.refreshToken), ClientSecret()});
+            EXPECT_EQ(Stored().refreshToken, before.refreshToken);
+            sandbox.Control("/_control/inject?kind=clear");
+        }
+    }
+    // The grant was never touched: the next try works.
+    user.Clear();
+    user.choices.push_back(0);
+    LogCapture log;
+    EXPECT_TRUE(Connect()) << log.Dump();
+}
+
+// A code presented twice: the service refuses it and may cancel what its
+// first use granted, so the user is told to start again in the browser.
+TEST_F(OAuth2Client, ACodeUsedTwiceSaysSo)
+{
+    ScriptPageConsent();
+    LogCapture first;
+    ASSERT_TRUE(Connect()) << first.Dump();
+    const std::string used = lastCode;
+    client.Disconnect();
+    user.Clear();
+    user.choices.push_back(1); // --NEW--
+    user.confirmations.push_back(true);
+    user.enterCodes = [used](wxString& companyId, wxString& code) {
+        companyId = wxString::FromUTF8(defaultRealm);
+        code = wxString::FromUTF8(used);
+        return true;
+    };
+    LogCapture log;
+    EXPECT_FALSE(Connect());
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_TRUE(log.Errors()[0].StartsWith("This code was already used; authorise again in the browser."))
+        << log.Dump();
+    ExpectNotLogged(log, {used});
+}
+
+// The grant is cancelled elsewhere while a backup runs: the run ends saying
+// so, without a complaint about the refusal's body on top.
+TEST_F(OAuth2Client, AuthorisationLostMidRunEndsWithoutAStrayFormatError)
+{
+    Authorise();
+    {
+        EasyCurl other;
+        OAuth2Tokens tokens(other, endpoints);
+        ASSERT_EQ(tokens.Revoke(Stored().refreshToken), TokenOutcome::Granted);
+    }
+    TempDir out;
+    LogCapture log;
+    WorkerThread worker(nullptr);
+    worker.client = &client;
+    worker.outputFolder = out.Path();
+    worker.saveJSON = true;
+    worker.structuredJSON = true;
+    EXPECT_NE(worker.RunHere(), "Downloaded 32 of 32 backup files.");
+    EXPECT_TRUE(client.AuthorisationLost());
+    for (const auto& entry : log.Errors())
+        EXPECT_FALSE(entry.Contains("Unexpected JSON response file format")) << log.Dump();
+}
+
+// Names the service sends padded with blanks or line breaks are the stored
+// name; a blank name is stored under a placeholder made from the company ID,
+// and the files are named after it.
+TEST_F(OAuth2Client, PaddedAndBlankCompanyNames)
+{
+    Authorise();
+    const struct {
+        const char* sent;
+        wxString stored;
+    } names[] = {
+        {"Harbourview Bakery %26 Caf%C3%A9 %09%0A", defaultName},
+        {"%20%09", "Unnamed company " + wxString(defaultRealm)},
+    };
+    for (const auto& [sent, stored] : names) {
+        SCOPED_TRACE(stored.utf8_string());
+        sandbox.Control(std::string("/_control/rename?name=") + sent);
+        client.Disconnect();
+        user.Clear();
+        user.choices.push_back(static_cast<int>(lockFile.GetNames().size())); // --NEW--
+        ScriptPageConsent();
+        LogCapture log;
+        ASSERT_TRUE(Connect()) << log.Dump();
+        EXPECT_EQ(client.GetCompanyName(), stored);
+        ASSERT_TRUE(lockFile.Reload());
+        EXPECT_EQ(lockFile.GetNames().Index(stored), 0) << log.Dump();
+
+        client.Disconnect();
+        user.Clear();
+        user.choices.push_back(0);
+        ASSERT_TRUE(Connect()) << log.Dump();
+        EXPECT_EQ(user.Count(Kind::YesNo), 0) << log.Dump();
+        TempDir out;
+        WorkerThread worker(nullptr);
+        worker.client = &client;
+        worker.outputFolder = out.Path();
+        worker.saveJSON = true;
+        worker.structuredJSON = true;
+        EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.") << log.Dump();
+        EXPECT_TRUE(wxFileName::FileExists(worker.GetManifestPath())) << log.Dump();
+        EXPECT_TRUE(wxFileName(worker.GetManifestPath()).GetFullName().StartsWith(SafeFileNamePart(stored)))
+            << log.Dump();
+    }
+}
+
+} // namespace

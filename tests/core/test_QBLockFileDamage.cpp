@@ -75,37 +75,51 @@ TEST_F(LockFileDamageTest, DamagedRecordIsUnusableAndLeavesTheOthers)
     const std::string cipher = Ciphertext(BadLine());
     const std::string bytes = Decode(cipher);
     ASSERT_GE(bytes.size(), 40u);
+    // A line that is no record's shape (cut short, changed by hand) is left
+    // out with a warning; one whose bytes merely fail to decrypt cannot be
+    // told from a record of another password, and is only unusable.
     struct Case {
         const char* kind;
         std::string line;
+        bool warned;
     };
     const Case cases[] = {
-        {"no comma", "\"Bad\"" + cipher},
-        {"no ciphertext", "\"Bad\","},
-        {"no closing quote", "\"Bad," + cipher},
-        {"characters outside Base64", "\"Bad\"," + cipher.substr(0, 10) + "!*!*%%" + cipher.substr(16)},
-        {"non-ASCII in the ciphertext", "\"Bad\"," + cipher.substr(0, 10) + "\xC3\xA9" + cipher.substr(10)},
-        {"Base64 of a shorter message", "\"Bad\"," + cipher.substr(0, cipher.size() - 5)},
-        {"flipped salt byte", "\"Bad\"," + Encode(Flip(bytes, 0))},
-        {"flipped key-check byte", "\"Bad\"," + Encode(Flip(bytes, 9))},
-        {"flipped byte in the middle", "\"Bad\"," + Encode(Flip(bytes, bytes.size() / 2))},
-        {"flipped last byte", "\"Bad\"," + Encode(Flip(bytes, bytes.size() - 1))},
-        {"truncated by a block", "\"Bad\"," + Encode(bytes.substr(0, bytes.size() - 8))},
-        {"truncated within a block", "\"Bad\"," + Encode(bytes.substr(0, bytes.size() - 3))},
-        {"salt only", "\"Bad\"," + Encode(bytes.substr(0, 8))},
-        {"extra block", "\"Bad\"," + Encode(bytes + std::string(8, '\x08'))},
+        {"no comma", "\"Bad\"" + cipher, true},
+        {"no ciphertext", "\"Bad\",", true},
+        {"no closing quote", "\"Bad," + cipher, true},
+        {"characters outside Base64", "\"Bad\"," + cipher.substr(0, 10) + "!*!*%%" + cipher.substr(16), true},
+        {"non-ASCII in the ciphertext", "\"Bad\"," + cipher.substr(0, 10) + "\xC3\xA9" + cipher.substr(10), true},
+        {"Base64 of a shorter message", "\"Bad\"," + cipher.substr(0, cipher.size() - 5), true},
+        {"flipped salt byte", "\"Bad\"," + Encode(Flip(bytes, 0)), false},
+        {"flipped key-check byte", "\"Bad\"," + Encode(Flip(bytes, 9)), false},
+        {"flipped byte in the middle", "\"Bad\"," + Encode(Flip(bytes, bytes.size() / 2)), false},
+        {"flipped last byte", "\"Bad\"," + Encode(Flip(bytes, bytes.size() - 1)), false},
+        {"truncated by a block", "\"Bad\"," + Encode(bytes.substr(0, bytes.size() - 8)), false},
+        {"truncated within a block", "\"Bad\"," + Encode(bytes.substr(0, bytes.size() - 3)), true},
+        {"salt only", "\"Bad\"," + Encode(bytes.substr(0, 8)), true},
+        {"extra block", "\"Bad\"," + Encode(bytes + std::string(8, '\x08')), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         WriteFile(Header() + "\n" + Good(1) + "\n" + c.line + "\n" + Good(2) + "\n");
+        log.Clear();
         QBLockFile lock;
         Unlock(lock);
         const Loaded bad = LoadRecord(lock, "Bad");
         EXPECT_FALSE(bad.ok);
         EXPECT_TRUE(bad.Untouched());
         ExpectGoodRecordsUsable(lock);
+        EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+        if (c.warned) {
+            ASSERT_EQ(log.Texts(wxLOG_Warning).size(), 1u) << log.Dump();
+            EXPECT_TRUE(log.Texts(wxLOG_Warning)[0].StartsWith(
+                "The credential file is damaged: 2 of 3 company records can be read"))
+                << log.Dump();
+            EXPECT_EQ(lock.GetNames().size(), 2u);
+        } else {
+            EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+        }
     }
-    EXPECT_TRUE(log.Entries().empty()) << log.Dump();
 }
 
 TEST_F(LockFileDamageTest, QuotesAroundTheNameAreOptionalForTheReader)
@@ -145,7 +159,10 @@ TEST_F(LockFileDamageTest, LineEndsMarksAndBlankLinesReadTheSame)
     }
 }
 
-TEST_F(LockFileDamageTest, FilesWithoutAValidHeaderLoadButNeverUnlock)
+// A file whose first line is no password check is not taken for a
+// credential file under another password: it is refused as what it is,
+// without a word of its contents, and never written over.
+TEST_F(LockFileDamageTest, FilesWithoutAValidHeaderAreRefusedAndLeftAlone)
 {
     std::mt19937 random(5);
     std::string binary(64 * 1024, '\0');
@@ -163,17 +180,27 @@ TEST_F(LockFileDamageTest, FilesWithoutAValidHeaderLoadButNeverUnlock)
         {"header with trailing space", Header() + " \n" + Good(1) + "\n"},
         {"binary garbage", binary},
         {"records before the header", Good(1) + "\n" + Header() + "\n"},
+        {"another file's text", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         WriteFile(c.bytes);
+        log.Clear();
         QBLockFile lock;
-        EXPECT_TRUE(lock.Load(consumerKey));
+        EXPECT_FALSE(lock.Load(consumerKey));
+        EXPECT_TRUE(lock.ReadFailed());
+        EXPECT_TRUE(lock.GetNames().empty());
+        ASSERT_EQ(log.Errors().size(), 1u) << log.Dump();
+        EXPECT_EQ(log.Errors()[0], "The credential file is not a credential file, or its first line is damaged:\n" +
+                                       FilePath() +
+                                       "\nIt was left as it is. Move it away to start again with a new "
+                                       "password.");
         wxString candidate(password);
         EXPECT_FALSE(lock.CheckPassword(candidate));
-        EXPECT_FALSE(LoadRecord(lock, "One").ok);
+        wxString newPassword(password);
+        EXPECT_FALSE(lock.CreateFile(newPassword, QBLockFile::Create::NewOnly));
+        EXPECT_EQ(FileBytes(), c.bytes);
     }
-    EXPECT_TRUE(log.Entries().empty()) << log.Dump();
 }
 
 TEST_F(LockFileDamageTest, FiftyMegabyteFilesAreReadWithoutHarm)
@@ -194,12 +221,13 @@ TEST_F(LockFileDamageTest, FiftyMegabyteFilesAreReadWithoutHarm)
         EXPECT_FALSE(LoadRecord(lock, "Huge").ok);
         ExpectGoodRecordsUsable(lock);
     }
-    // A huge first line: a header that matches nothing.
+    // A huge first line: no password check, so no credential file.
     huge += "\n" + Good(1) + "\n";
     WriteFile(huge);
     std::string().swap(huge);
     QBLockFile lock;
-    EXPECT_TRUE(lock.Load(consumerKey));
+    EXPECT_FALSE(lock.Load(consumerKey));
+    EXPECT_TRUE(lock.ReadFailed());
     wxString candidate(password);
     EXPECT_FALSE(lock.CheckPassword(candidate));
 }

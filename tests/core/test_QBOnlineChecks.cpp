@@ -424,7 +424,8 @@ TEST(QBOnlineReadCompanyName, JsonForms)
          wxString::FromUTF8("Harbourview Bakery & Caf\xc3\xa9"),
          {}},
         {"null", R"({"CompanyInfo":{"CompanyName":null}})", false, "null", {"CompanyInfo: CompanyName value invalid."}},
-        {"empty", R"({"CompanyInfo":{"CompanyName":""}})", false, "", {"CompanyInfo: CompanyName value invalid."}},
+        // An empty name is a name the company has: it is stored under a placeholder.
+        {"empty", R"({"CompanyInfo":{"CompanyName":""}})", true, "", {}},
         {"missing",
          R"({"CompanyInfo":{"LegalName":"A"}})",
          false,

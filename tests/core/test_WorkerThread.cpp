@@ -234,8 +234,8 @@ TEST_F(BackupRun, EveryRecordOfEveryEntityIsBackedUp)
 TEST_F(BackupRun, NameWithBlanksTabsAndBreaksIsBackedUp)
 {
     const wxString sent = " \tHarbourview\tBakery &\nCafé \r\n";
-    EXPECT_TRUE(SameCompanyName(sent, wxString::FromUTF8(kCompany)));
-    EXPECT_FALSE(SameCompanyName("Harbourview Bakery", wxString::FromUTF8(kCompany)));
+    EXPECT_TRUE(SameCompanyName(sent, wxString::FromUTF8(kCompany), "1"));
+    EXPECT_FALSE(SameCompanyName("Harbourview Bakery", wxString::FromUTF8(kCompany), "1"));
     sandbox.Control("/_control/rename?name=%20%09Harbourview%09Bakery%20%26%0ACaf%C3%A9%20%0D%0A");
     EXPECT_EQ(Run(true, true, false, false), "Downloaded 64 of 64 backup files.") << log.Dump();
 }

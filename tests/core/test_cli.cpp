@@ -30,6 +30,7 @@
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
+#include "archive/RecordValue.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/BackupFixture.h"
@@ -245,13 +246,14 @@ TEST(CliCommandLine, HelpOnEveryCommandListsTheExitStatuses)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillvault-cli 1.1\n");
 
-    for (const std::string command :
-         {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert", "verify", "prune", "export"}) {
+    for (const std::string command : {"", "backup", "companies", "authorise", "extend", "deauthorise", "convert",
+                                      "verify", "prune", "export", "diff"}) {
         const RunResult help = command.empty() ? RunCli({"--help"}, profile.Env(std::string()))
                                                : RunCli({command, "--help"}, profile.Env(std::string()));
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.err, "") << command;
-        for (const char* code : {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled"})
+        for (const char* code :
+             {"  2  usage", "  3  password", "  4  authorisation", "  5  ", "  6  cancelled", "  13 diff", "  14 diff"})
             EXPECT_NE(help.out.find(code), std::string::npos) << command << " lacks " << code;
         if (!command.empty()) {
             EXPECT_EQ(help.out.rfind("Usage: quillvault-cli " + command, 0), 0u) << help.out;
@@ -951,7 +953,7 @@ TEST_F(CliSandbox, ANetworkErrorPrintsNoToken)
     sandbox->Control("/_control/inject?kind=reset&count=20");
     const RunResult result = RunCli(WithPassword({"backup", "--output", Str(out.Path())}), Env());
     sandbox->Control("/_control/inject?kind=clear");
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, 12) << result.err;
     EXPECT_NE(result.err.find("Network Error"), std::string::npos) << result.err;
     for (const std::string& printed : {result.out, result.err}) {
         EXPECT_FALSE(std::regex_search(printed, std::regex("oauth_(token|signature)=[^*&\\s]"))) << printed;
@@ -1089,6 +1091,19 @@ TEST(CliOAuth2, AuthoriseBackUpAcrossExpiryAndRevocation)
         EXPECT_NE(unstored.err.find("could not be stored in the credential file"), std::string::npos) << unstored.err;
         EXPECT_EQ(unstored.err.find("authorise"), std::string::npos) << unstored.err;
         printed += unstored.out + unstored.err;
+    }
+
+    // A token endpoint that fails is the service's trouble (12): try later,
+    // nothing to authorise.
+    for (const auto& args : renewing) {
+        sandbox.Control("/_control/expire-access");
+        sandbox.Control("/_control/inject?scope=tokens&count=1&kind=html");
+        const RunResult trouble = RunCli(args, env);
+        EXPECT_EQ(trouble.status, 12) << args[0] << "\n" << trouble.out << trouble.err;
+        EXPECT_NE(trouble.err.find("QuickBooks Online is not answering properly (HTTP 503)"), std::string::npos)
+            << trouble.err;
+        EXPECT_EQ(trouble.err.find("authorise"), std::string::npos) << trouble.err;
+        printed += trouble.out + trouble.err;
     }
 
     const RunResult revoked = RunCli({"deauthorise", "--password-file", password}, env);
@@ -1261,8 +1276,9 @@ TEST(CliDiff, StatusesOutputsAndRefusals)
 TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
 {
     TempDir out;
-    std::string manifests[2];
-    const std::vector<std::vector<std::string>> forms = {{"--format", "json"}, {"--format", "xml", "--raw"}};
+    std::string manifests[3];
+    const std::vector<std::vector<std::string>> forms = {
+        {"--format", "json"}, {"--format", "xml", "--raw"}, {"--format", "xml"}};
     for (size_t i = 0; i < forms.size(); ++i) {
         std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
         args.insert(args.end(), forms[i].begin(), forms[i].end());
@@ -1272,9 +1288,12 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
         ASSERT_TRUE(std::regex_search(backup.out, manifest, std::regex("Manifest: (.*)\n")));
         manifests[i] = Str(out.Path()) + "/" + manifest[1].str();
     }
-    RunResult result = RunCli({"diff", manifests[0], manifests[1]}, Env());
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("No differences in 37 entity types."), std::string::npos) << result.out;
+    RunResult result;
+    for (const std::string& xml : {manifests[1], manifests[2]}) {
+        result = RunCli({"diff", manifests[0], xml}, Env());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("No differences in 37 entity types."), std::string::npos) << result.out;
+    }
 
     result = RunCli(WithPassword({"diff", manifests[1], "--live", "--json"}), Env());
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -1285,5 +1304,158 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     EXPECT_NE(result.out.find("\"live\":true"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"changes\":[]"), std::string::npos) << result.out;
     // Nothing of the company now is left behind in the output folder.
-    EXPECT_EQ(DataFiles(out.Path()).size(), 74u);
+    EXPECT_EQ(DataFiles(out.Path()).size(), 111u);
+}
+
+namespace {
+
+// Runs tests/support/sandbox_books.py on the sandbox's default company;
+// answers what it printed, or "failed: ..." .
+std::string ChangeBooks(const Sandbox& sandbox, const std::string& step)
+{
+    const std::string command = "/usr/bin/python3 '" + std::string(QV_SOURCE_DIR) +
+                                "/tests/support/sandbox_books.py' " + sandbox.BaseURL() + " " + kRealm + " " + step +
+                                " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "failed: cannot start " + command;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "failed: " + out;
+}
+
+} // namespace
+
+// Empty when the changes of a --json document are the five of the test
+// below and, besides them, only the balances that the deleted bill moves
+// (its vendor's, its accounts'): the service keeps those from the postings.
+std::string FiveAndTheirBalances(const std::string& json)
+{
+    archive::Value document;
+    std::string error;
+    if (!archive::FromJson(json, document, error) || !document.Find("changes"))
+        return "no JSON document: " + error;
+    std::set<std::string> kinds;
+    for (const archive::Value& change : document.Find("changes")->items()) {
+        const std::string entity = change.Find("entity")->text(), kind = change.Find("kind")->text();
+        bool balancesOnly = kind == "changed" && (entity == "Vendor" || entity == "Account");
+        for (const archive::Value& member : change.Find("members")->items()) {
+            const std::string path = member.Find("path")->text();
+            balancesOnly = balancesOnly && (path == "Balance" || path.rfind("CurrentBalance", 0) == 0);
+        }
+        if (!balancesOnly && !kinds.insert(entity + " " + kind).second)
+            return "twice: " + entity + " " + kind;
+    }
+    const std::set<std::string> five = {"Invoice changed", "Bill deleted", "Customer added", "Item deactivated",
+                                        "CompanyInfo changed"};
+    return kinds == five ? std::string() : "other changes than the five";
+}
+
+// The accountant's case: back up with the books closed, reopen them, edit an
+// invoice inside the closed period, delete a bill, add a customer,
+// deactivate an item, change the company's address, close again, back up
+// again. The comparison finds exactly those five, in text, in JSON and
+// against the company now.
+TEST(CliSandboxChanges, FiveChangesInTextJsonAndAgainstTheCompanyNow)
+{
+    REQUIRE_CLI();
+    Sandbox sandbox({"--profile", "tiny"});
+    ASSERT_TRUE(sandbox.Started());
+    Profile profile;
+    const RunResult authorised = AuthoriseThroughTerminal(sandbox, profile, kRealm);
+    ASSERT_EQ(authorised.status, 0) << authorised.out << authorised.err;
+    const auto env = profile.Env(sandbox.BaseURL());
+    const std::string password = Str(profile.PasswordFile());
+    TempDir out;
+    auto backup = [&]() {
+        const RunResult run = RunCli({"backup", "--format", "json", "--no-attachments", "--output", Str(out.Path()),
+                                      "--password-file", password},
+                                     env);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::smatch manifest;
+        EXPECT_TRUE(std::regex_search(run.out, manifest, std::regex("Manifest: (.*)\n"))) << run.out;
+        return Str(out.Path()) + "/" + manifest[1].str();
+    };
+
+    ASSERT_EQ(ChangeBooks(sandbox, "close 2022-12-31"), "");
+    const std::string before = backup();
+    ASSERT_EQ(ChangeBooks(sandbox, "reopen"), "");
+    const std::string changed = ChangeBooks(sandbox, "edits");
+    ASSERT_EQ(changed.rfind("{", 0), 0u) << changed;
+    ASSERT_EQ(ChangeBooks(sandbox, "close 2022-12-31"), "");
+    std::smatch ids;
+    ASSERT_TRUE(std::regex_search(changed, ids,
+                                  std::regex("\"invoice\": \"(\\d+)\", \"bill\": \"(\\d+)\", \"customer\": \"(\\d+)\", "
+                                             "\"item\": \"(\\d+)\", \"oldLine1\": \"([^\"]*)\"")))
+        << changed;
+    const std::string invoice = ids[1], bill = ids[2], customer = ids[3], item = ids[4], oldLine1 = ids[5];
+    // Wait a second: the second run needs a time stamp of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::string after = backup();
+
+    const RunResult text = RunCli({"diff", before, after}, env);
+    EXPECT_EQ(text.status, 14) << text.out << text.err;
+    const std::string& t = text.out;
+    EXPECT_NE(t.find("Closing date: 2022-12-31\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("In the closed period (dated on or before 2022-12-31):\n  changed: Invoice " + invoice),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("  Line[1].Description: "), std::string::npos) << t;
+    EXPECT_NE(t.find(" -> Corrected after closing\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\ndeleted: Bill " + bill), std::string::npos) << t;
+    EXPECT_NE(t.find("\nadded: Customer " + customer + " \"Brill Ltd\"\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\ndeactivated: Item " + item), std::string::npos) << t;
+    EXPECT_NE(t.find("  Active: true -> false\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nchanged: CompanyInfo 1"), std::string::npos) << t;
+    EXPECT_NE(t.find("  CompanyAddr.Line1: " + oldLine1 + " -> 9 Harbour Quay\n"), std::string::npos) << t;
+
+    const RunResult json = RunCli({"diff", before, after, "--json"}, env);
+    EXPECT_EQ(json.status, 14) << json.err;
+    const std::string& j = json.out;
+    auto count = [](const std::string& text, const std::string& pattern) {
+        const std::regex expression(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+    };
+    EXPECT_EQ(FiveAndTheirBalances(j), "") << j;
+    EXPECT_NE(j.find("{\"entity\":\"Invoice\",\"id\":\"" + invoice + "\",\"kind\":\"changed\",\"closedPeriod\":true,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"path\":\"Line[1].Description\",\"old\":"), std::string::npos) << j;
+    EXPECT_NE(j.find("{\"entity\":\"Bill\",\"id\":\"" + bill + "\",\"kind\":\"deleted\",\"closedPeriod\":false,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"entity\":\"Customer\",\"id\":\"" + customer + "\",\"kind\":\"added\",\"closedPeriod\":false,"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("{\"entity\":\"Item\",\"id\":\"" + item + "\",\"kind\":\"deactivated\""), std::string::npos) << j;
+    EXPECT_NE(j.find("{\"path\":\"CompanyAddr.Line1\",\"old\":\"" + oldLine1 + "\",\"new\":\"9 Harbour Quay\"}"),
+              std::string::npos)
+        << j;
+
+    // The company now shows the same five against the first backup, and
+    // nothing against the second.
+    const RunResult live = RunCli({"diff", before, "--live", "--json", "--password-file", password}, env);
+    EXPECT_EQ(live.status, 14) << live.out << live.err;
+    EXPECT_EQ(FiveAndTheirBalances(live.out), "") << live.out;
+    EXPECT_NE(live.out.find("\"kind\":\"deactivated\""), std::string::npos) << live.out;
+    const RunResult none = RunCli({"diff", after, "--live", "--password-file", password}, env);
+    EXPECT_EQ(none.status, 0) << none.out << none.err;
+    // Only what is asked for is read from the company.
+    sandbox.Control("/_control/requests?clear=1");
+    const RunResult items =
+        RunCli({"diff", before, "--live", "--entity", "Item", "--json", "--password-file", password}, env);
+    EXPECT_EQ(items.status, 13) << items.out << items.err;
+    EXPECT_EQ(count(items.out, "\"kind\":"), 1) << items.out;
+    EXPECT_NE(items.out.find("\"summary\":[{\"entity\":\"Item\",\"added\":0,\"changed\":0,\"deactivated\":1,"
+                             "\"deleted\":0}]"),
+              std::string::npos)
+        << items.out;
+    EXPECT_NE(items.out.find("\"closingDate\":\"2022-12-31\""), std::string::npos) << items.out;
+    const std::string asked = sandbox.Control("/_control/requests");
+    EXPECT_NE(asked.find("select * from Item "), std::string::npos) << asked;
+    EXPECT_NE(asked.find("select * from Preferences "), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("select * from Invoice "), std::string::npos) << asked;
 }

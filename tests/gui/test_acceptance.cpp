@@ -239,7 +239,8 @@ int FlattenedRows(simdjson::dom::element value, bool& pending)
 struct EntityData {
     std::vector<std::string> ids;
     std::vector<int> csvRows; // per page
-    int Pages() const { return static_cast<int>(ids.size()) / kPageSize + 1; }
+    // The counts say how many pages there are: a last full page has no empty one after it.
+    int Pages() const { return std::max(1, (static_cast<int>(ids.size()) + kPageSize - 1) / kPageSize); }
 };
 
 wxArrayString FilesIn(const wxString& folder)
@@ -643,8 +644,8 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
     ASSERT_TRUE(ButtonEnabled(wxID_OK));
     const wxArrayString before = FilesIn(frame->GetOutputFolder());
 
-    // One file per entity type and page: 32, and the second invoice page.
-    const int files = 33;
+    // One file per entity type and page: 37, and the second invoice page.
+    const int files = 38;
     // The result first (the backup files, then the attachment files when the
     // run saves them: every one of them), then the run's manifest and the
     // folder; OK (the box's Cancel id) closes it without opening the folder.
@@ -730,9 +731,13 @@ void Acceptance::CheckBackupFiles(const wxArrayString& files, const wxString& ex
     for (int e = 1; e < 32; ++e)
         for (int page = 1; page <= expected[kEntities[e]].Pages(); ++page)
             wanted.insert(wxString::Format("%s%s%s-%i.%s", prefix, kEntities[e], stamp, page, extension));
+    // The newer types after them, one page each in this company.
+    for (const char* added :
+         {"CustomerType", "RecurringTransaction", "TaxPayment", "CreditCardPayment", "ExchangeRate"})
+        wanted.insert(wxString::Format("%s%s%s-1.%s", prefix, added, stamp, extension));
     const std::set<wxString> written(files.begin(), files.end());
     EXPECT_EQ(written, wanted);
-    EXPECT_EQ(written.size(), 33u);
+    EXPECT_EQ(written.size(), 38u);
 
     const wxString folder = frame->GetOutputFolder() + "/";
     CheckPageContent(folder + prefix + "CompanyInfo" + stamp + "." + extension, extension, "CompanyInfo", 0);
