@@ -84,6 +84,20 @@ void Close(std::string& out, char bracket)
         out += bracket;
 }
 
+// '"name":["a","b"],'
+void AppendList(std::string& out, const char* name, const std::vector<wxString>& items)
+{
+    out += '"';
+    out += name;
+    out += "\":[";
+    for (const wxString& item : items) {
+        AppendQuoted(out, item);
+        out += ',';
+    }
+    Close(out, ']');
+    out += ',';
+}
+
 // ',"name":{"name":...,"sha256":...}' for a link that is set.
 void AppendLink(std::string& out, const char* name, const ManifestLink& link)
 {
@@ -283,13 +297,7 @@ std::string ManifestJson(const RunManifest& m)
     AppendMember(out, "ended", m.ended);
     AppendMember(out, "namePart", m.namePart);
     AppendMember(out, "timeStamp", m.stamp);
-    out += "\"formats\":[";
-    for (const wxString& format : m.formats) {
-        AppendQuoted(out, format);
-        out += ',';
-    }
-    Close(out, ']');
-    out += ',';
+    AppendList(out, "formats", m.formats);
     AppendMember(out, "status", RunStatusText(m.status));
     AppendMember(out, "filesExpected", static_cast<std::uint64_t>(m.filesExpected));
     AppendMember(out, "filesWritten", static_cast<std::uint64_t>(m.files.size()));
@@ -348,12 +356,7 @@ std::string ManifestJson(const RunManifest& m)
         out += ",\"incremental\":{";
         AppendMember(out, "changedSince", m.changedSince);
         AppendMember(out, "deleted", m.deletedFile);
-        out += "\"whole\":[";
-        for (const wxString& entity : m.wholeEntities) {
-            AppendQuoted(out, entity);
-            out += ',';
-        }
-        Close(out, ']');
+        AppendList(out, "whole", m.wholeEntities);
         Close(out, '}');
     }
     if (!m.serviceStarted.empty()) {
