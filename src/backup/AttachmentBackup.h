@@ -41,7 +41,7 @@ public:
     // that fails is reported and does not end the step.
     bool Run();
     // Only the files of Attachables changed or created after `time`
-    // ("2016-11-06T13:25:30Z"), for an incremental run.
+    // ("2016-11-06T13:25:30+00:00"), for an incremental run.
     void OnlyChangedSince(const wxString& time) { changedSince = time; }
 
     int Saved() const { return saved; }

@@ -8,7 +8,7 @@
 // record the company has.
 bool HasActiveFlag(const wxString& entity);
 
-// With `changedSince` ("2016-11-06T13:25:30Z"), only the records changed
+// With `changedSince` ("2016-11-06T13:25:30+00:00"), only the records changed
 // after that time, oldest change first.
 wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize,
                          const wxString& changedSince = wxString());

@@ -88,15 +88,17 @@ IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyI
               [](const Candidate& a, const Candidate& b) { return a.started > b.started; });
 
     for (const Candidate& candidate : candidates) {
+        // A damaged backup is no base; each run is checked once.
         if (VerifyRun(candidate.path).outcome != RunOutcome::Complete)
-            continue; // a damaged backup is no base
+            continue;
         std::vector<BaseChainLink> chain;
         wxString error;
         if (!ReadBaseChain(candidate.path, chain, error)) {
             plan.fullReason = "the newest complete backup cannot be built on: " + error + ".";
             return plan;
         }
-        for (const BaseChainLink& link : chain) {
+        for (size_t i = 0; i + 1 < chain.size(); ++i) {
+            const BaseChainLink& link = chain[i];
             if (VerifyRun(link.path).outcome != RunOutcome::Complete) {
                 plan.fullReason = "the newest complete backup builds on " + NameOf(link.path) + ", which is damaged.";
                 return plan;

@@ -78,7 +78,7 @@ wxString IsoTimeUtc(long long seconds)
     gmtime_r(&t, &utc);
 #endif
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
     return text;
 }
 

@@ -27,7 +27,7 @@ const int kFeedWindowDays = 30;
 // "2016-11-06T14:25:30+01:00", "...30.123-08:00" or "...30Z" as seconds
 // since the epoch; false when it is no such time.
 bool ParseIsoTime(const wxString& text, long long& seconds);
-// Seconds since the epoch as "2016-11-06T13:25:30Z".
+// Seconds since the epoch as "2016-11-06T13:25:30+00:00".
 wxString IsoTimeUtc(long long seconds);
 
 struct DeletedRecord {

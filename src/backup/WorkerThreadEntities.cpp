@@ -110,7 +110,9 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
     };
     for (size_t entity = 1; entity < names.size(); ++entity) {
         progress[entity].name = names[entity];
-        if (IsSingleRecordEntity(names[entity])) {
+        // An incremental run's few types are asked for page by page while
+        // pages come back full, without a count first.
+        if (IsSingleRecordEntity(names[entity]) || !changedSince.empty()) {
             addPages(static_cast<int>(entity), 1, 1);
         } else {
             PlannedRequest count;

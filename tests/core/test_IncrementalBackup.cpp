@@ -286,7 +286,7 @@ TEST(ChangeFeedTimes, ParsedWithTheirOffsets)
             EXPECT_EQ(seconds, c.seconds) << c.text;
         }
     }
-    EXPECT_EQ(IsoTimeUtc(1478438730), "2016-11-06T13:25:30Z");
+    EXPECT_EQ(IsoTimeUtc(1478438730), "2016-11-06T13:25:30+00:00");
 }
 
 TEST(ChangeCollector, TheNewestFormOfARecordWins)
