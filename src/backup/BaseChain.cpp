@@ -17,6 +17,22 @@ wxString NameOf(const wxString& path)
     return wxFileName(path).GetFullName();
 }
 
+// The run's files are all there at the sizes its manifest lists: a quick look
+// each night, where `verify` reads every byte.
+bool FilesInPlace(const BaseChainLink& link)
+{
+    const wxString folder = wxFileName(link.path).GetPath();
+    const auto sized = [&](const wxString& name, std::uint64_t size) {
+        const wxString path = ListedPath(folder, name);
+        return wxFileName::FileExists(path) && wxFileName::GetSize(path) == wxULongLong(size);
+    };
+    return ManifestSaysComplete(link.manifest) &&
+           std::all_of(link.manifest.files.begin(), link.manifest.files.end(),
+                       [&](const ManifestFile& file) { return sized(file.name, file.size); }) &&
+           std::all_of(link.manifest.attachments.begin(), link.manifest.attachments.end(),
+                       [&](const ManifestAttachment& file) { return sized(file.name, file.size); });
+}
+
 } // namespace
 
 bool ReadBaseChain(const wxString& manifestPath, std::vector<BaseChainLink>& chain, wxString& error)
@@ -88,18 +104,17 @@ IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyI
               [](const Candidate& a, const Candidate& b) { return a.started > b.started; });
 
     for (const Candidate& candidate : candidates) {
-        // A damaged backup is no base; each run is checked once.
-        if (VerifyRun(candidate.path).outcome != RunOutcome::Complete)
-            continue;
         std::vector<BaseChainLink> chain;
         wxString error;
         if (!ReadBaseChain(candidate.path, chain, error)) {
             plan.fullReason = "the newest complete backup cannot be built on: " + error + ".";
             return plan;
         }
-        for (size_t i = 0; i + 1 < chain.size(); ++i) {
-            const BaseChainLink& link = chain[i];
-            if (VerifyRun(link.path).outcome != RunOutcome::Complete) {
+        // A backup with a file missing or cut short is no base.
+        if (!FilesInPlace(chain.back()))
+            continue;
+        for (const BaseChainLink& link : chain) {
+            if (!FilesInPlace(link)) {
                 plan.fullReason = "the newest complete backup builds on " + NameOf(link.path) + ", which is damaged.";
                 return plan;
             }
