@@ -101,6 +101,9 @@ class OAuth2Test(unittest.TestCase):
 
     def setUp(self):
         self.sb.control("oauth2?refresh_grace=60")
+        # The tests share one sandbox: one test's requests must not use up the
+        # next one's share of the company's rate windows.
+        self.sb.control("rate-limit?reset=1")
 
     def test_browser_consent_to_data(self):
         """The whole flow as a browser does it: consent page, form post, code page, exchange, data."""

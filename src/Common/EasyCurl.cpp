@@ -298,14 +298,34 @@ EasyCurl::~EasyCurl()
 int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
                            const std::string& authorization, long long largestBody, long overallSeconds)
 {
+    return RequestToFile(url, filePath, acceptType, authorization, largestBody, overallSeconds, nullptr, std::string());
+}
+
+int EasyCurl::PostToFile(const wxString& url, const std::string& contentType, const std::string& body,
+                         const wxString& filePath, const wxString& acceptType, const std::string& authorization)
+{
+    // The answer to a write is one record: bounded as a page is.
+    return RequestToFile(url, filePath, acceptType, authorization, -1, limits.pageSeconds, &body, contentType);
+}
+
+int EasyCurl::RequestToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
+                            const std::string& authorization, long long largestBody, long overallSeconds,
+                            const std::string* postBody, const std::string& contentType)
+{
     if (handle == nullptr)
         return -1;
 
     const std::string narrowUrl = NarrowText(url);
     HeaderList headers(*curl, handle);
     CURLcode code = curl->easySetopt(handle, CURLOPT_URL, narrowUrl.c_str());
-    if (code == CURLE_OK)
+    if (code == CURLE_OK && postBody == nullptr)
         code = curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
+    if (code == CURLE_OK && postBody != nullptr)
+        code = curl->easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    if (code == CURLE_OK && postBody != nullptr)
+        code = curl->easySetopt(handle, CURLOPT_POSTFIELDS, postBody->data());
+    if (code == CURLE_OK && postBody != nullptr && !contentType.empty())
+        code = headers.Add("Content-Type: " + contentType);
     if (code == CURLE_OK)
         code = curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (code == CURLE_OK && !acceptType.empty())
@@ -332,8 +352,13 @@ int EasyCurl::GetURLToFile(const wxString& url, const wxString& filePath, const 
         code = static_cast<CURLcode>(PerformWithin(overallSeconds));
     if (sink.tooLarge)
         lastTooLarge = largest;
-    // The handle must not keep a stream that is about to be closed.
+    // The handle must not keep a stream that is about to be closed, nor a
+    // body that belongs to the caller.
     curl->easySetopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    if (postBody != nullptr) {
+        curl->easySetopt(handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+        curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
+    }
     // The last buffered bytes reach the file only now: a full disk may show
     // here, after a transfer that went well.
     const int closeError = CloseOverwritten(file);

@@ -79,6 +79,10 @@ public:
                      const std::string& authorization = std::string(), long long largestBody = -1,
                      long overallSeconds = 0);
     int GetURLToString(const wxString& url, wxString& text);
+    // A POST of `body` (of `contentType`) whose answer goes into a file, as
+    // GetURLToFile's does, within the limits' pageSeconds; same results.
+    int PostToFile(const wxString& url, const std::string& contentType, const std::string& body,
+                   const wxString& filePath, const wxString& acceptType, const std::string& authorization);
 
     // A POST of `body` (of `contentType`) with HTTP Basic authentication as
     // `user`/`password` when `user` is not empty; the answer's bytes go into
@@ -132,6 +136,10 @@ public:
 
 private:
     friend struct EasyCurlProgress;
+    // GET (no `postBody`) or POST into a file.
+    int RequestToFile(const wxString& url, const wxString& filePath, const wxString& acceptType,
+                      const std::string& authorization, long long largestBody, long overallSeconds,
+                      const std::string* postBody, const std::string& contentType);
     // The transfer itself, with the limits and the cancel of every request.
     int Perform();
     // Perform bounded in time as a whole (0: not).

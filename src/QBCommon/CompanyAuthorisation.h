@@ -31,10 +31,10 @@ public:
 
     // The URL to fetch for a data request to `url` with the percent-encoded
     // `query` (may be empty), and the Authorization header value to send
-    // (empty for none). False, after saying why, when the request cannot be
-    // authorised.
+    // (empty for none); `post` for a POST with a JSON or multipart body.
+    // False, after saying why, when the request cannot be authorised.
     virtual bool AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                                  std::string& authorization) = 0;
+                                  std::string& authorization, bool post) = 0;
     // The service refused a request's authorisation (HTTP 401): true when a
     // renewed authorisation is in place and the request may be repeated once.
     virtual bool RecoverFromRefusal() = 0;

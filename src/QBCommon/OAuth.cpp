@@ -236,10 +236,10 @@ Token Token::extract(const KeyValuePairs& response)
 
 Client::Client(const Consumer* consumer, const Token* token) : consumer(consumer), token(token) {}
 
-std::string Client::getURLQueryString(Http, const std::string& url, const std::string&, bool includeVerifier) const
+std::string Client::getURLQueryString(Http type, const std::string& url, const std::string&, bool includeVerifier) const
 {
-    // GET requests carry no entity body, so only the URL's own parameters
-    // and the protocol parameters are signed.
+    // The requests carry no form-encoded body, so only the URL's own
+    // parameters and the protocol parameters are signed.
     std::vector<Parameter> parameters;
     const size_t queryStart = url.find('?');
     if (queryStart != std::string::npos) {
@@ -273,8 +273,8 @@ std::string Client::getURLQueryString(Http, const std::string& url, const std::s
     parameters.push_back(ProtocolParameter("oauth_version", "1.0"));
 
     std::stable_sort(parameters.begin(), parameters.end(), ParameterLess);
-    const std::string baseString =
-        "GET&" + URLEncode(BaseStringURI(url)) + "&" + URLEncode(NormalisedParameters(parameters));
+    const std::string baseString = std::string(type == Http::Post ? "POST&" : "GET&") + URLEncode(BaseStringURI(url)) +
+                                   "&" + URLEncode(NormalisedParameters(parameters));
     const std::string signature =
         Sign(baseString, consumer ? consumer->secret() : noSecret, token ? token->secret() : noSecret);
     parameters.push_back(ProtocolParameter("oauth_signature", signature));

@@ -63,7 +63,9 @@ private:
     std::string m_verifier;
 };
 
-enum class Http { Get };
+// Bodies of JSON or multipart requests are not signed (only form-encoded
+// ones would be), so the method is all a POST changes.
+enum class Http { Get, Post };
 
 class Client {
 public:

@@ -159,13 +159,15 @@ bool OAuth1Authorisation::Store(QBLockFile& file, wxString& name)
 }
 
 bool OAuth1Authorisation::AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                                           std::string& authorization)
+                                           std::string& authorization, bool post)
 {
     authorization.clear();
     if (!client.client)
         return false;
     const std::string rawURL = query.empty() ? url : url + "?" + query;
-    fullURL = url + "?" + client.client->getURLQueryString(OAuth::Http::Get, rawURL, std::string(), false);
+    fullURL =
+        url + "?" +
+        client.client->getURLQueryString(post ? OAuth::Http::Post : OAuth::Http::Get, rawURL, std::string(), false);
     return true;
 }
 

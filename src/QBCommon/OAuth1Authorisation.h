@@ -16,7 +16,7 @@ public:
     bool Obtain() override;
     bool Store(QBLockFile& file, wxString& name) override;
     bool AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                          std::string& authorization) override;
+                          std::string& authorization, bool post) override;
     bool RecoverFromRefusal() override { return false; }
     bool Renew() override;
     bool Revoke() override;

@@ -242,7 +242,7 @@ bool OAuth2Authorisation::Store(QBLockFile& file, wxString& name)
 }
 
 bool OAuth2Authorisation::AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                                           std::string& authorization)
+                                           std::string& authorization, bool)
 {
     if (record.accessToken.empty())
         return false;

@@ -19,7 +19,7 @@ public:
     bool Obtain() override;
     bool Store(QBLockFile& file, wxString& name) override;
     bool AuthoriseRequest(const std::string& url, const std::string& query, std::string& fullURL,
-                          std::string& authorization) override;
+                          std::string& authorization, bool post) override;
     bool RecoverFromRefusal() override;
     bool Lost() const override { return lost; }
     bool RenewalUnstored() const override { return unstored; }

@@ -49,6 +49,10 @@ public:
     // The change feed: the records of `entities` (comma-separated) changed
     // after `changedSince` (ISO 8601), deleted ones as tombstones.
     bool GetChangesToFile(const wxString& entities, const wxString& changedSince, bool json);
+    // The report `name` (TrialBalance, GeneralLedger, ...) with `parameters`
+    // ("start_date=2026-01-01&end_date=...", each value percent-encoded),
+    // asked and checked as a query is.
+    bool GetReportToFile(const wxString& name, const std::string& parameters, bool json);
     // Another client of the connected company, for data requests sent side
     // by side with this one's: a transfer and a response file of its own,
     // the company's authorisation shared (and renewed) through this object,
@@ -57,6 +61,17 @@ public:
     // Data requests sent so far by this client and its lanes, each attempt
     // counted: the service meters them.
     int GetDataReads() const { return Owner().dataReads; }
+    // The body of a POST data request.
+    struct RequestBody {
+        std::string contentType;
+        std::string bytes;
+    };
+    // A JSON data request to `path` under the company's URL ("invoice",
+    // "invoice/12", "upload"), with the percent-encoded `query` (may be
+    // empty), a GET without `body`, else a POST. The answer, whatever its
+    // status, is in the response file; false when none came (said why).
+    // A throttled answer sets IsThrottled().
+    bool SendDataRequest(const std::string& path, const std::string& query, const RequestBody* body);
     // A fresh temporary URL of the file of Attachable `id` on the storage
     // host, asked of the service like any data request.
     bool GetDownloadURL(const wxString& id, std::string& url);
@@ -68,6 +83,9 @@ public:
     bool DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                           const std::string& shownURL, bool quietOnPassingFault = false, int* outcome = nullptr);
     bool CheckFormat(bool query, bool report, bool json);
+    // Whether the response file holds an answer with `expected` in its head,
+    // else (with `report`) why not.
+    bool CheckAnswer(const wxString& expected, bool report, bool json);
     void DecodeXMLErrorMessage();
     // A fault in JSON: throttling sets the flag, anything else is logged.
     void DecodeJSONErrorMessage();
@@ -120,7 +138,10 @@ private:
     // the request repeated once where the protocol allows, and a request
     // that met a passing fault (a server error, a broken connection) is sent
     // once more after a pause.
-    bool RequestData(const std::string& url, const std::string& query, bool json);
+    bool RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body = nullptr);
+    // DoRequestURLFile, a POST of `body` when there is one.
+    bool Transfer(const std::string& fullURL, const std::string& authorization, bool json, const std::string& shownURL,
+                  bool quietOnPassingFault, int* outcome, const RequestBody* body);
     void ResetSigning();
     // Stores the new authorisation dated today; on failure the connection ends.
     bool StoreAuthorisation();

@@ -61,7 +61,7 @@ bool PassingFault(int result, long status)
 
 } // namespace
 
-bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json)
+bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body)
 {
     bool renewed = false;
     bool resubmitted = false;
@@ -71,12 +71,14 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
         CompanyAuthorisation* const shared = Authorisation();
         {
             std::lock_guard<std::recursive_mutex> lock(Owner().authorisationLock);
-            if (!shared || !shared->AuthoriseRequest(url, query, fullURL, authorization))
+            if (!shared || !shared->AuthoriseRequest(url, query, fullURL, authorization, body != nullptr))
                 return false;
         }
-        ++Owner().dataReads;
+        // The service meters reads; writes are not metered.
+        if (!body)
+            ++Owner().dataReads;
         int result = 0;
-        const bool sent = DoRequestURLFile(fullURL, authorization, json, fullURL, !resubmitted, &result);
+        const bool sent = Transfer(fullURL, authorization, json, fullURL, !resubmitted, &result, body);
         WipeString(authorization);
         const long status = sent ? transfer.GetResponseCode() : 0;
         if (!resubmitted && !transfer.WasCancelled() && PassingFault(result, status)) {
@@ -113,11 +115,19 @@ bool QBOnline::DoRequestURLFile(const std::string& url, const std::string& signe
 bool QBOnline::DoRequestURLFile(const std::string& fullURL, const std::string& authorization, bool json,
                                 const std::string& shownURL, bool quietOnPassingFault, int* outcome)
 {
+    return Transfer(fullURL, authorization, json, shownURL, quietOnPassingFault, outcome, nullptr);
+}
+
+bool QBOnline::Transfer(const std::string& fullURL, const std::string& authorization, bool json,
+                        const std::string& shownURL, bool quietOnPassingFault, int* outcome, const RequestBody* body)
+{
     wxLogDebug("%s\n", "URL:\n" + MaskSecrets(wxString::FromUTF8(fullURL)));
 
-    const int result =
-        transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, json ? "application/json" : "",
-                              authorization, -1, transfer.GetLimits().pageSeconds);
+    const wxString accept = json ? "application/json" : "";
+    const int result = body ? transfer.PostToFile(wxString::FromUTF8(fullURL), body->contentType, body->bytes,
+                                                  responseFilePath, accept, authorization)
+                            : transfer.GetURLToFile(wxString::FromUTF8(fullURL), responseFilePath, accept,
+                                                    authorization, -1, transfer.GetLimits().pageSeconds);
     if (outcome)
         *outcome = result;
     if (result != 0 && transfer.WasCancelled()) {
@@ -184,6 +194,11 @@ void ReportInvalidContents(const wxString& text, long status)
 
 bool QBOnline::CheckFormat(bool query, bool report, bool json)
 {
+    return CheckAnswer(query ? "QueryResponse" : "CompanyInfo", report, json);
+}
+
+bool QBOnline::CheckAnswer(const wxString& expected, bool report, bool json)
+{
     throttled = false;
     ResponseFile file(responseFilePath);
     if (!file.IsOpen()) {
@@ -206,7 +221,6 @@ bool QBOnline::CheckFormat(bool query, bool report, bool json)
         return false;
     }
     const wxString text(head, wxConvISO8859_1, got);
-    const wxString expected = query ? "QueryResponse" : "CompanyInfo";
     const wxUniChar first = text[0];
     if (first == (json ? '{' : '<') && text.Find(expected) != wxNOT_FOUND)
         return true;

@@ -26,6 +26,8 @@ bool ForEachPath(const wxString& manifestPath, const RunManifest& run, const std
     bool ok = true;
     for (const ManifestFile& file : run.files)
         ok = each(ListedPath(folder, file.name)) && ok;
+    for (const ManifestReport& file : run.reports)
+        ok = each(ListedPath(folder, file.name)) && ok;
     for (const ManifestAttachment& file : run.attachments)
         ok = each(ListedPath(folder, file.name)) && ok;
     const wxString attachments = wxFileName(folder, AttachmentFolderName(run.namePart, run.stamp)).GetFullPath();

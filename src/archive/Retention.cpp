@@ -175,6 +175,8 @@ bool ApplyPrune(const wxString& folder, const PrunePlan& plan, std::vector<wxStr
         bool removed = true;
         for (const ManifestFile& file : run.files)
             removed = Remove(ListedPath(folder, file.name), errors) && removed;
+        for (const ManifestReport& file : run.reports)
+            removed = Remove(ListedPath(folder, file.name), errors) && removed;
         for (const ManifestAttachment& file : run.attachments)
             removed = Remove(ListedPath(folder, file.name), errors) && removed;
         const wxString attachments = wxFileName(folder, AttachmentFolderName(run.namePart, run.stamp)).GetFullPath();

@@ -57,6 +57,8 @@ std::vector<std::pair<wxString, Digest>> Listed(const RunManifest& run, const wx
     std::vector<std::pair<wxString, Digest>> entries;
     for (const ManifestFile& file : run.files)
         entries.push_back({file.name, {file.size, file.sha256}});
+    for (const ManifestReport& file : run.reports)
+        entries.push_back({file.name, {file.size, file.sha256}});
     for (const ManifestAttachment& file : run.attachments)
         entries.push_back({file.name, {file.size, file.sha256}});
     entries.push_back({manifestName, manifestDigest});
@@ -74,6 +76,8 @@ std::string Readme(const RunManifest& run, const wxString& manifestName)
          << "What is here:\n"
          << "  " << manifestName << "  the manifest: every file of the backup with its size and SHA-256\n"
          << "  the record files it lists (XML, JSON or CSV, one per page of an entity type)\n";
+    if (!run.reports.empty())
+        text << "  the report files it lists (the company's reports as of the backup's date)\n";
     if (!run.attachments.empty())
         text << "  " << AttachmentFolderName(run.namePart, run.stamp) << "/  the files attached to records\n";
     text << "  " << kExportChecksums << "  the SHA-256 of every file here but itself\n\n"

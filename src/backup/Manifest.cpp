@@ -243,7 +243,8 @@ wxString ListedPath(const wxString& folder, const wxString& name)
 bool ManifestSaysComplete(const RunManifest& m)
 {
     return m.status == RunStatus::Complete && static_cast<int>(m.files.size()) == m.filesExpected &&
-           (m.attachmentsExpected < 0 || static_cast<int>(m.attachments.size()) == m.attachmentsExpected);
+           (m.attachmentsExpected < 0 || static_cast<int>(m.attachments.size()) == m.attachmentsExpected) &&
+           (m.reportsExpected < 0 || static_cast<int>(m.reports.size()) == m.reportsExpected);
 }
 
 wxString ManifestTime(const wxDateTime& time)
@@ -341,6 +342,28 @@ std::string ManifestJson(const RunManifest& m)
         for (const ManifestAttachment& file : m.attachments) {
             out += '{';
             AppendMember(out, "name", file.name);
+            AppendMember(out, "size", file.size);
+            AppendMember(out, "sha256", wxString(file.sha256));
+            Close(out, '}');
+            out += ',';
+        }
+        Close(out, ']');
+    }
+    if (m.reportsExpected >= 0) {
+        out += ',';
+        AppendMember(out, "reportsExpected", static_cast<std::uint64_t>(m.reportsExpected));
+        AppendMember(out, "reportsWritten", static_cast<std::uint64_t>(m.reports.size()));
+        out += "\"reports\":[";
+        for (const ManifestReport& file : m.reports) {
+            out += '{';
+            AppendMember(out, "name", file.name);
+            AppendMember(out, "report", file.report);
+            if (!file.basis.empty())
+                AppendMember(out, "basis", file.basis);
+            if (file.span > 0)
+                AppendMember(out, "span", static_cast<std::uint64_t>(file.span));
+            AppendMember(out, "parameters", file.parameters);
+            AppendMember(out, "format", file.format);
             AppendMember(out, "size", file.size);
             AppendMember(out, "sha256", wxString(file.sha256));
             Close(out, '}');
@@ -491,6 +514,24 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
             entry.sha256 = std::string(digest.utf8_str());
             ok = ok && IsHexDigest(entry.sha256);
             m.attachments.push_back(entry);
+        }
+    }
+    // Only runs that took reports list them.
+    simdjson::dom::element reports;
+    if (ok && JsonMember(root, "reports", reports)) {
+        simdjson::dom::array reportList;
+        ok = Number(root, "reportsExpected", m.reportsExpected) && !reports.get_array().get(reportList);
+        for (simdjson::dom::element item : reportList) {
+            ManifestReport entry;
+            wxString digest;
+            ok = ok && Text(item, "name", entry.name) && IsPlainFileName(entry.name) &&
+                 Text(item, "report", entry.report) && Text(item, "parameters", entry.parameters) &&
+                 Text(item, "format", entry.format) && Number(item, "size", entry.size) && Text(item, "sha256", digest);
+            Text(item, "basis", entry.basis);
+            Number(item, "span", entry.span);
+            entry.sha256 = std::string(digest.utf8_str());
+            ok = ok && IsHexDigest(entry.sha256);
+            m.reports.push_back(entry);
         }
     }
     simdjson::dom::element sequence;

@@ -30,6 +30,19 @@ struct ManifestAttachment {
     std::string sha256; // lower-case hex
 };
 
+// A report snapshot of the run, in one of the run's forms.
+struct ManifestReport {
+    wxString name;   // in the manifest's folder, never a path
+    wxString report; // the service's name: "TrialBalance", ...
+    wxString basis;  // "Accrual", "Cash"; empty for the aging reports
+    int span = 0;    // the general ledger's spans from 1; 0 for the others
+    // The request's parameters, unencoded: "start_date=...&end_date=...".
+    wxString parameters;
+    wxString format;
+    std::uint64_t size = 0;
+    std::string sha256; // lower-case hex
+};
+
 struct ManifestEntity {
     wxString name;
     int pages = 0;
@@ -76,6 +89,9 @@ struct RunManifest {
     // Attachment files the service listed; -1 when the run did not save them.
     int attachmentsExpected = -1;
     std::vector<ManifestAttachment> attachments;
+    // Report files the run set out to write; -1 when it took no reports.
+    int reportsExpected = -1;
+    std::vector<ManifestReport> reports;
     // The run's place among the company's backups in its folder: its number
     // (from 1) and the manifest before it, so that a removed, changed or
     // inserted backup shows. 0 and empty in manifests of earlier releases.

@@ -190,6 +190,17 @@ void ManifestRecorder::PutInOrder()
     }
 }
 
+void ManifestRecorder::ReportWritten(const wxString& path, ManifestReport entry)
+{
+    entry.name = wxFileName(path).GetFullName();
+    if (!HashFile(path, entry.size, entry.sha256)) {
+        wxLogWarning("Error reading back a report file for the manifest:\n%s", path);
+        unreadable = true;
+        return;
+    }
+    manifest.reports.push_back(entry);
+}
+
 void ManifestRecorder::AttachmentsDone(int expected, bool listedInFull)
 {
     manifest.attachmentsExpected = expected;
@@ -216,8 +227,10 @@ wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)
     for (const ManifestEntity& entity : manifest.entities)
         if (entity.incomplete)
             status = status == RunStatus::Complete ? RunStatus::Incomplete : status;
-    if (status == RunStatus::Complete && (unreadable || attachmentsShort ||
-                                          static_cast<int>(manifest.attachments.size()) < manifest.attachmentsExpected))
+    if (status == RunStatus::Complete &&
+        (unreadable || attachmentsShort ||
+         static_cast<int>(manifest.attachments.size()) < manifest.attachmentsExpected ||
+         static_cast<int>(manifest.reports.size()) < manifest.reportsExpected))
         status = RunStatus::Incomplete;
     manifest.status = status;
     manifest.filesExpected = filesExpected;

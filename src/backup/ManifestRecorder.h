@@ -30,6 +30,10 @@ public:
     void Written(wxFileName output, const wxString& extension, const wxString& entity, int page, int records,
                  const wxString& responsePath);
 
+    // The run sets out to write `expected` report files.
+    void ReportsExpected(int expected) { manifest.reportsExpected = expected; }
+    // A report file is finished under `path`; it is hashed as it lies on disk.
+    void ReportWritten(const wxString& path, ManifestReport entry);
     // The service counted `counted` records of `entity` (the last count the
     // run asked for); `incomplete` when the run could not fetch them all.
     void EntityCounted(const wxString& entity, int counted, bool incomplete);

@@ -15,10 +15,13 @@
 
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
+#include "reports/BooksChecks.h"
+#include "reports/ReportRequests.h"
+#include "reports/ReportTable.h"
 
 namespace {
 
-const char* const kOutcomeTexts[] = {"complete", "incomplete", "damaged"};
+const char* const kOutcomeTexts[] = {"complete", "incomplete", "books do not balance", "damaged"};
 const size_t kStampLength = 17; // "2016-11-06-142530"
 
 bool AllDigits(const wxString& text)
@@ -28,7 +31,7 @@ bool AllDigits(const wxString& text)
 
 // What may stand between a run's name part and its stamp in the name of one
 // of its files: an entity type, an entity type's changes ("Invoice-Changes")
-// or the deletions of an incremental run.
+// the deletions of an incremental run, or a report.
 const std::vector<wxString>& FileKinds()
 {
     static const std::vector<wxString> kinds = [] {
@@ -36,6 +39,7 @@ const std::vector<wxString>& FileKinds()
         for (const wxString& entity : AllEntityNames())
             all.push_back(ChangesKind(entity));
         all.push_back("Deleted");
+        all.insert(all.end(), ReportFileKinds().begin(), ReportFileKinds().end());
         return all;
     }();
     return kinds;
@@ -51,9 +55,9 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    for (const wxString& entity : FileKinds()) {
+    for (const wxString& kind : FileKinds()) {
         wxString tail;
-        if (!rest.StartsWith(entity + "-" + run.stamp, &tail))
+        if (!rest.StartsWith(kind + "-" + run.stamp, &tail))
             continue;
         if (tail.empty() || (tail[0] == '-' && AllDigits(tail.Mid(1))))
             return true;
@@ -180,6 +184,43 @@ std::vector<wxString> Unlisted(const wxString& folder, const std::set<wxString>&
     return extra;
 }
 
+// The report of `report` and `basis` that the books checks read: its JSON
+// form, else its XML form (a CSV table has lost the report's groups).
+const ManifestReport* CheckedForm(const RunManifest& run, const wxString& report, const wxString& basis)
+{
+    const ManifestReport* found = nullptr;
+    for (const ManifestReport& file : run.reports) {
+        if (file.report != report || file.basis != basis || file.format == "csv")
+            continue;
+        if (!found || file.format == "json")
+            found = &file;
+    }
+    return found;
+}
+
+void CheckBooksOfRun(const RunManifest& run, const wxString& folder, std::vector<wxString>& problems)
+{
+    for (const wxString basis : {"Accrual", "Cash"}) {
+        ReportTable tables[3];
+        BooksOfBasis books;
+        books.basis = basis;
+        const ReportTable** slots[3] = {&books.trialBalance, &books.balanceSheet, &books.profitAndLoss};
+        const char* const names[3] = {"TrialBalance", "BalanceSheet", "ProfitAndLoss"};
+        for (int i = 0; i < 3; ++i) {
+            const ManifestReport* file = CheckedForm(run, names[i], basis);
+            if (!file)
+                continue;
+            wxString error;
+            if (ReadReportFile(wxFileName(folder, file->name).GetFullPath(), tables[i], error))
+                *slots[i] = &tables[i];
+            else
+                problems.push_back("no report: " + file->name + " " + error);
+        }
+        for (const wxString& problem : CheckBooks(books))
+            problems.push_back(problem);
+    }
+}
+
 } // namespace
 
 const char* RunOutcomeText(RunOutcome outcome)
@@ -225,17 +266,22 @@ RunCheck VerifyRun(const wxString& manifestPath)
         check.problems.push_back("the manifest belongs to the run " + ManifestFileName(run.namePart, run.stamp));
 
     std::set<wxString> listed;
-    for (const ManifestFile& file : run.files) {
-        if (!listed.insert(file.name).second) {
-            check.problems.push_back("listed twice: " + file.name);
-            continue;
+    // Page and report files alike.
+    const auto checkListed = [&](const wxString& name, std::uint64_t size, const std::string& sha256) {
+        if (!listed.insert(name).second) {
+            check.problems.push_back("listed twice: " + name);
+            return;
         }
-        const wxString path = wxFileName(folder, file.name).GetFullPath();
+        const wxString path = wxFileName(folder, name).GetFullPath();
         if (LeadsElsewhere(path, folder))
-            check.problems.push_back("leads outside the folder: " + file.name);
+            check.problems.push_back("leads outside the folder: " + name);
         else
-            CheckFile(path, file.name, file.size, file.sha256, check.problems);
-    }
+            CheckFile(path, name, size, sha256, check.problems);
+    };
+    for (const ManifestFile& file : run.files)
+        checkListed(file.name, file.size, file.sha256);
+    for (const ManifestReport& file : run.reports)
+        checkListed(file.name, file.size, file.sha256);
     // Hidden files too: the run's temporary files are.
     const auto ofRun = [&](const wxString& name) {
         return IsPageFileOfRun(name, run) || IsTemporaryFileOfRun(name, manifestName, run);
@@ -273,11 +319,18 @@ RunCheck VerifyRun(const wxString& manifestPath)
             check.shortEntities.push_back(wxString::Format("short of the service's count: %s (%d of %d records)",
                                                            entity.name, entity.records, entity.counted));
 
+    // Only intact reports say anything about the books.
+    if (check.problems.empty())
+        CheckBooksOfRun(run, folder, check.booksProblems);
+
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
+    else if (!check.booksProblems.empty())
+        check.outcome = RunOutcome::BooksDoNotBalance;
     else if (run.status == RunStatus::Complete && check.shortEntities.empty() &&
              static_cast<int>(run.files.size()) == run.filesExpected &&
-             (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected))
+             (run.attachmentsExpected < 0 || static_cast<int>(run.attachments.size()) == run.attachmentsExpected) &&
+             (run.reportsExpected < 0 || static_cast<int>(run.reports.size()) == run.reportsExpected))
         check.outcome = RunOutcome::Complete;
     else
         check.outcome = RunOutcome::Incomplete;

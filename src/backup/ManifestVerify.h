@@ -11,7 +11,9 @@
 #include "backup/Manifest.h"
 
 // Ordered from good to bad: the worst run decides a folder's outcome.
-enum class RunOutcome { Complete, Incomplete, Damaged };
+// A run whose files are intact but whose reports fail the books checks lies
+// between a run cut short and a damaged one.
+enum class RunOutcome { Complete, Incomplete, BooksDoNotBalance, Damaged };
 
 struct RunCheck {
     wxString manifestPath;
@@ -19,6 +21,8 @@ struct RunCheck {
     RunOutcome outcome = RunOutcome::Damaged;
     // One line each: "missing: NAME", "changed: NAME (...)", "not in the manifest: NAME", ...
     std::vector<wxString> problems;
+    // The books checks that the run's reports failed, one line each.
+    std::vector<wxString> booksProblems;
     // One line each: "short of the service's count: ENTITY (N of M records)",
     // for an entity whose records the run could not fetch in full.
     std::vector<wxString> shortEntities;

@@ -1,5 +1,6 @@
 #include "backup/RunTimings.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -66,13 +67,31 @@ RunTimings::Figures RunTimings::Result() const
     figures.localWork = Seconds(spent[static_cast<int>(Part::LocalWork)]);
     figures.cpu = cpuAtFinish - cpuAtStart;
     figures.requestCount = requestCount;
+    figures.reports = Seconds(reportsTook);
+    figures.reportRequests = reportRequests;
     return figures;
+}
+
+void RunTimings::BeginReports()
+{
+    reportsBegan = Clock::now();
+    requestsBeforeReports = requestCount;
+}
+
+void RunTimings::EndReports()
+{
+    reportsTook += Clock::now() - reportsBegan;
+    reportRequests = std::max(reportRequests, 0) + requestCount - requestsBeforeReports;
 }
 
 wxString DescribeRunTimes(const RunTimings::Figures& figures)
 {
-    return wxString::Format("Time: %.1f s: pauses %.1f s, waiting for the service %.1f s (%d %s), local work %.1f s "
-                            "(CPU %.1f s).",
-                            figures.wall, figures.pauses, figures.requests, figures.requestCount,
-                            figures.requestCount == 1 ? "request" : "requests", figures.localWork, figures.cpu);
+    wxString text = wxString::Format(
+        "Time: %.1f s: pauses %.1f s, waiting for the service %.1f s (%d %s), local work %.1f s (CPU %.1f s).",
+        figures.wall, figures.pauses, figures.requests, figures.requestCount,
+        figures.requestCount == 1 ? "request" : "requests", figures.localWork, figures.cpu);
+    if (figures.reportRequests >= 0)
+        text += wxString::Format(" Of that, reports %.1f s (%d %s).", figures.reports, figures.reportRequests,
+                                 figures.reportRequests == 1 ? "request" : "requests");
+    return text;
 }

@@ -20,6 +20,10 @@ public:
         double localWork = 0;
         double cpu = 0;
         int requestCount = 0;
+        // Of the above, the report step's wall time and requests; a run
+        // without reports has -1 requests there.
+        double reports = 0;
+        int reportRequests = -1;
     };
 
     // Charges the time until its end to `part`. Scopes nest: an inner part's
@@ -50,6 +54,9 @@ public:
     }
 
     Figures Result() const;
+    // The report step begins or ends.
+    void BeginReports();
+    void EndReports();
     // Requests sent on other threads while this one waited.
     void AddRequests(int count) { requestCount += count; }
 
@@ -65,12 +72,17 @@ private:
     int active = kNone;
     Clock::duration spent[3] = {};
     int requestCount = 0;
+    Clock::time_point reportsBegan;
+    Clock::duration reportsTook{};
+    int requestsBeforeReports = 0;
+    int reportRequests = -1;
     double cpuAtStart = 0;
     double cpuAtFinish = 0;
 };
 
 // "Time: 10.8 s: pauses 3.6 s, waiting for the service 5.2 s (40 requests),
-// local work 1.0 s (CPU 0.9 s)."
+// local work 1.0 s (CPU 0.9 s)." and, for a run with reports, " Of that,
+// reports 2.1 s (24 requests)."
 wxString DescribeRunTimes(const RunTimings::Figures& figures);
 
 // CPU time the whole process has used so far, in seconds.

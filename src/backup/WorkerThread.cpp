@@ -20,6 +20,7 @@
 #include "backup/OutputFile.h"
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
+#include "reports/CompanyDates.h"
 
 namespace {
 const int kPagePauseMs = 100;
@@ -99,9 +100,9 @@ void WorkerThread::SendProgress(int saved)
     if (!frame)
         return;
     frame->SetMessage(message);
-    // Attachment files count as files of the run once they are known.
-    const double done = saved + attachmentsSaved;
-    int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + attachmentsExpected)));
+    // Report and attachment files count as files of the run once they are known.
+    const double done = saved + reportsSaved + attachmentsSaved;
+    int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + reportsExpected + attachmentsExpected)));
     if (percent >= 100)
         percent = 99;
     if (percent <= 0)
@@ -165,7 +166,9 @@ void WorkerThread::DoBackups()
     // The name comes from the service: it must not be able to change the path.
     const wxString namePart = SafeFileNamePart(companyName);
     RunReservation reservation;
-    reservation.Reserve(outputFolder, namePart, wxDateTime::Now());
+    const wxDateTime runTime = wxDateTime::Now();
+    reportDates.backupDate = runTime;
+    reservation.Reserve(outputFolder, namePart, runTime);
     const wxString stamp = reservation.Stamp();
     output.SetName(namePart + "-" + kEntityNames[0] + stamp);
     manifest.Begin(*client, outputFolder, namePart, stamp);
@@ -222,12 +225,18 @@ void WorkerThread::DoBackups()
     } else {
         ok = ok && EntitiesStep(names, wxString(), namePart, stamp, saved);
     }
+    // Reports are taken in full on every run. One that could not be saved
+    // leaves the run incomplete; the attachments still follow.
+    if (ok && saveReports && !StopRequested())
+        ReportsStep(namePart, stamp.Mid(1));
     const bool attachmentsRun = ok && saveAttachments && !StopRequested();
     if (attachmentsRun)
         SaveAttachments(AttachmentFolderName(namePart, stamp.Mid(1)), saved);
 
     dataReads = client->GetDataReads() - readsAtStart;
     message = wxString::Format("Downloaded %i of %i backup files.", saved, totalFiles);
+    if (reportsExpected > 0)
+        message += wxString::Format("\nSaved %i of %i report files.", reportsSaved, reportsExpected);
     if (attachmentsRun)
         message += wxString::Format("\nSaved %i of %i attachment files.", attachmentsSaved, attachmentsExpected);
     FinishManifest(ok, saved);
@@ -259,6 +268,8 @@ bool WorkerThread::CompanyInfoStep(const wxFileName& response, wxFileName output
             wxLogError("Company Name mismatch in received CompanyInfo file!");
             return false;
         }
+        if (answered)
+            ReadCompanyDates(response.GetFullPath(), reportDates);
         return answered;
     };
     const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {

@@ -15,6 +15,7 @@
 #include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
+#include "reports/ReportRequests.h"
 
 class QBOnline;
 class BackupListener;
@@ -37,6 +38,9 @@ public:
     // After the records, the files attached to them, into a folder of the
     // run. Callers that offer the choice include them by default.
     bool saveAttachments = false;
+    // After the records, the company's reports as of the run's date, in the
+    // run's forms. Callers that offer the choice include them by default.
+    bool saveReports = false;
     // Only these entity types (as BackupEntities names them) after the company
     // information, which every run reads; empty: all of them. For readers
     // of the company that want part of it, never for a backup.
@@ -115,6 +119,9 @@ private:
     // Of an incremental run, only the files of Attachables changed since
     // this time.
     wxString attachmentsChangedSince;
+    // The report step: every report snapshot in every form of the run.
+    // False when a report could not be saved.
+    bool ReportsStep(const wxString& namePart, const wxString& stamp);
     bool StopRequested();
     // A copy finished a file: the manifest lists it.
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count,
@@ -132,6 +139,10 @@ private:
     int dataReads = 0;
     int attachmentsSaved = 0;
     int attachmentsExpected = 0;
+    int reportsSaved = 0;
+    int reportsExpected = 0;
+    // From the company information, for the report requests.
+    ReportDates reportDates;
     wxString message;
     wxString fullReason;
     wxString companyName;

@@ -18,4 +18,6 @@ enum CliExitStatus {
     kExitServiceTrouble = 12,     // the service could not be reached or answered badly; try later
     kExitDifferences = 13,        // diff: the two sides differ
     kExitClosedPeriodChange = 14, // diff: among the differences, a change in a closed period
+    kExitRestorePartial = 15,     // restore: some records failed or conflicted; the rest was done
+    kExitBooksDoNotBalance = 16,  // verify: a backup's reports fail the books checks
 };

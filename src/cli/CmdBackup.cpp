@@ -32,10 +32,10 @@ int RunBackup(const CommandArgs& args)
         if (arg == "--all")
             return RunBackupAll(args);
     }
-    const std::vector<OptionSpec> specs = {
-        {"company", true},         {"format", true},     {"raw", false},      {"output", true},    {"quiet", false},
-        {"no-attachments", false}, {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1], kRunChoiceOptions[0],
-        kRunChoiceOptions[1],      kRunChoiceOptions[2], kRunChoiceOptions[3]};
+    const std::vector<OptionSpec> specs = {{"company", true},     {"format", true},     {"raw", false},
+                                           {"output", true},      {"quiet", false},     {"no-attachments", false},
+                                           {"no-reports", false}, {"read-only", false}, kPasswordOptions[0],
+                                           kPasswordOptions[1],   kRunChoiceOptions[0], kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -125,6 +125,7 @@ int RunBackup(const CommandArgs& args)
     worker->structuredXML = !raw;
     worker->structuredJSON = !raw;
     worker->saveAttachments = !parsed.Has("no-attachments");
+    worker->saveReports = !parsed.Has("no-reports");
     ApplyRunChoices(runChoices, *worker);
     worker->readOnlyFiles = parsed.Has("read-only");
 

@@ -45,6 +45,7 @@ struct Choices {
     wxString format;
     bool raw = false;
     bool attachments = true;
+    bool reports = true;
     RunChoices run;
     bool readOnly = false;
 };
@@ -134,6 +135,7 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     worker.structuredXML = !choices.raw;
     worker.structuredJSON = !choices.raw;
     worker.saveAttachments = choices.attachments;
+    worker.saveReports = choices.reports;
     ApplyRunChoices(choices.run, worker);
     worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
@@ -185,9 +187,9 @@ int RunBackupAll(const CommandArgs& args)
 {
     const std::vector<OptionSpec> specs = {
         {"all", false},       {"jobs", true},      {"format", true},          {"raw", false},
-        {"output", true},     {"quiet", false},    {"no-attachments", false}, {"read-only", false},
-        kPasswordOptions[0],  kPasswordOptions[1], kRunChoiceOptions[0],      kRunChoiceOptions[1],
-        kRunChoiceOptions[2], kRunChoiceOptions[3]};
+        {"output", true},     {"quiet", false},    {"no-attachments", false}, {"no-reports", false},
+        {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],       kRunChoiceOptions[0],
+        kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -205,6 +207,7 @@ int RunBackupAll(const CommandArgs& args)
         return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
     choices.raw = parsed.Has("raw");
     choices.attachments = !parsed.Has("no-attachments");
+    choices.reports = !parsed.Has("no-reports");
     choices.readOnly = parsed.Has("read-only");
     if (choices.raw && choices.format == "csv")
         return UsageError("backup", "--raw applies to xml and json only");

@@ -13,6 +13,7 @@
 #include "archive/LiveSource.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
+#include "cli/CliBackupSource.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliProgress.h"
@@ -85,29 +86,8 @@ bool ReadTargets(const std::vector<wxString>& positional, std::vector<Target>& t
 // Opens a backup, or prints why not and gives the exit status.
 int Open(const Target& target, bool force, std::unique_ptr<archive::RecordSource>& source)
 {
-    archive::OpenResult opened = archive::OpenBackup(target.path, target.stamp, force);
-    if (opened.source) {
-        source = std::move(opened.source);
-        return kExitOk;
-    }
-    Console& console = Console::Get();
-    switch (opened.failure) {
-    case archive::OpenFailure::NotFound:
-    case archive::OpenFailure::CsvOnly:
-    case archive::OpenFailure::None:
-        return UsageError("diff", wxString::FromUTF8(opened.error));
-    case archive::OpenFailure::Unreadable:
-    case archive::OpenFailure::Damaged:
-    case archive::OpenFailure::Incomplete:
-        break;
-    }
-    console.Err(wxString::FromUTF8(opened.error));
-    for (const std::string& problem : opened.problems)
-        console.Err("  " + wxString::FromUTF8(problem));
-    if (opened.failure == archive::OpenFailure::Unreadable)
-        return kExitDamaged;
-    console.Err("Not compared: only a complete backup is compared unless --force is given.");
-    return opened.failure == archive::OpenFailure::Damaged ? kExitDamaged : kExitIncomplete;
+    return OpenBackupFor("diff", target.path, target.stamp, force,
+                         "Not compared: only a complete backup is compared unless --force is given.", source);
 }
 
 // The stored company to read now: the one named by --company (its name or
@@ -278,13 +258,21 @@ int RunDiff(const CommandArgs& arguments)
         return kExitDamaged;
     }
 
+    // Two backups that took reports: the balances of their closed periods too.
+    if (!live) {
+        std::string note;
+        compare::CompareClosedPeriodBalances(wxString::FromUTF8(older->Description().manifestPath),
+                                             wxString::FromUTF8(newer->Description().manifestPath),
+                                             comparison.closingDate, comparison.movedBalances, note);
+    }
+
     const std::string text =
         parsed.Has("json") ? compare::ComparisonJson(comparison) : compare::ComparisonText(comparison);
     if (!WriteOutput(text, parsed.Value("output"), error)) {
         console.Err(error);
         return kExitBackup;
     }
-    if (comparison.changes.empty())
+    if (!comparison.AnyChange())
         return kExitOk;
     return comparison.AnyClosedPeriod() ? kExitClosedPeriodChange : kExitDifferences;
 }

@@ -74,6 +74,8 @@ int RunVerify(const CommandArgs& args)
         console.Data(DescribeRunCheck(check));
         for (const wxString& problem : check.problems)
             console.Data("  " + problem);
+        for (const wxString& problem : check.booksProblems)
+            console.Data("  " + problem);
         for (const wxString& entity : check.shortEntities)
             console.Data("  " + entity);
     }
@@ -92,6 +94,8 @@ int RunVerify(const CommandArgs& args)
         return kExitOk;
     case RunOutcome::Incomplete:
         return kExitIncomplete;
+    case RunOutcome::BooksDoNotBalance:
+        return kExitBooksDoNotBalance;
     case RunOutcome::Damaged:
         break;
     }

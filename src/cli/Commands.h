@@ -15,8 +15,9 @@ int RunDeauthorise(const CommandArgs& args);
 int RunConvert(const CommandArgs& args);
 int RunNewPassword(const CommandArgs& args);
 int RunVerify(const CommandArgs& args);
+int RunDiff(const CommandArgs& args);
+int RunRestore(const CommandArgs& args);
 int RunPrune(const CommandArgs& args);
 int RunExport(const CommandArgs& args);
-int RunDiff(const CommandArgs& args);
 // backup --all: every stored company, with the arguments of backup.
 int RunBackupAll(const CommandArgs& args);

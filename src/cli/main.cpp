@@ -40,10 +40,18 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"backup", RunBackup}, {"companies", RunCompanies},     {"authorise", RunAuthorise},
-    {"extend", RunExtend}, {"deauthorise", RunDeauthorise}, {"convert", RunConvert},
-    {"new-password", RunNewPassword}, {"verify", RunVerify}, {"prune", RunPrune}, {"export", RunExport},
+    {"backup", RunBackup},
+    {"companies", RunCompanies},
+    {"authorise", RunAuthorise},
+    {"extend", RunExtend},
+    {"deauthorise", RunDeauthorise},
+    {"convert", RunConvert},
+    {"new-password", RunNewPassword},
+    {"verify", RunVerify},
     {"diff", RunDiff},
+    {"restore", RunRestore},
+    {"prune", RunPrune},
+    {"export", RunExport},
 };
 
 const Command* FindCommand(const std::string& name)

@@ -27,7 +27,8 @@ const char* ChangeKindText(ChangeKind kind)
 
 bool Comparison::AnyClosedPeriod() const
 {
-    return std::any_of(changes.begin(), changes.end(), [](const RecordChange& c) { return c.closedPeriod; });
+    return !movedBalances.empty() ||
+           std::any_of(changes.begin(), changes.end(), [](const RecordChange& c) { return c.closedPeriod; });
 }
 
 namespace {

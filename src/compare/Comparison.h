@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/RecordSource.h"
+#include "compare/ClosedPeriodBalances.h"
 #include "compare/RecordDiff.h"
 
 namespace compare {
@@ -47,8 +48,13 @@ struct Comparison {
     std::vector<EntitySummary> summary;
     // Closed-period changes first, then by entity type in the run's order.
     std::vector<RecordChange> changes;
+    // Two backups with general ledgers: the accounts whose postings in a
+    // closed period moved, a change in a closed period each.
+    std::vector<MovedBalance> movedBalances;
 
     bool AnyClosedPeriod() const;
+    // Whether anything differs: a record or a closed period's balance.
+    bool AnyChange() const { return !changes.empty() || !movedBalances.empty(); }
 };
 
 struct CompareOptions {

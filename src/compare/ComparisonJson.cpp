@@ -74,6 +74,20 @@ std::string ComparisonJson(const Comparison& comparison)
         changes.Push(std::move(item));
     }
     root.Add("changes", std::move(changes));
+    if (!comparison.movedBalances.empty()) {
+        Value moved = Value::Array();
+        for (const MovedBalance& balance : comparison.movedBalances) {
+            Value item = Value::Object();
+            item.Add("periodStart", Text(balance.periodStart));
+            item.Add("periodEnd", Text(balance.periodEnd));
+            item.Add("account", Text(balance.account));
+            item.Add("accountId", balance.accountId.empty() ? Value() : Text(balance.accountId));
+            item.Add("old", Text(balance.older));
+            item.Add("new", Text(balance.newer));
+            moved.Push(std::move(item));
+        }
+        root.Add("closedPeriodBalances", std::move(moved));
+    }
     return ToJson(root) + "\n";
 }
 

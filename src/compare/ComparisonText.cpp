@@ -68,6 +68,20 @@ std::string ComparisonText(const Comparison& comparison)
     out += SourceLine("Older: ", comparison.older) + "\n";
     out += SourceLine("Newer: ", comparison.newer) + "\n";
     out += "Closing date: " + (comparison.closingDate.empty() ? std::string("none") : comparison.closingDate) + "\n\n";
+    // Moved balances of closed periods come first: nothing should move there.
+    if (!comparison.movedBalances.empty()) {
+        out += "Closed-period balances that moved (from the general ledgers):\n";
+        std::string period;
+        for (const MovedBalance& balance : comparison.movedBalances) {
+            if (balance.periodStart != period) {
+                period = balance.periodStart;
+                out += "  " + balance.periodStart + " to " + balance.periodEnd + ":\n";
+            }
+            out += "    " + balance.account + (balance.accountId.empty() ? "" : " (" + balance.accountId + ")") + ": " +
+                   balance.older + " -> " + balance.newer + "\n";
+        }
+        out += "\n";
+    }
 
     size_t width = 11;
     for (const EntitySummary& entity : comparison.summary)

@@ -56,7 +56,7 @@ void CompareTask::Run()
         newerSource = newer.source.get();
     } else if (older.source && request.client) {
         SetMessage("Reading the company from QuickBooks Online...");
-        const archive::LiveSource::Outcome outcome = live.Read(*request.client, this, error);
+        const archive::LiveSource::Outcome outcome = live.Read(*request.client, this, {}, error);
         if (outcome == archive::LiveSource::Outcome::Read)
             newerSource = &live.Records();
         else if (outcome == archive::LiveSource::Outcome::Cancelled)

@@ -54,6 +54,7 @@ const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access 
 
 const char* const kLastPathKey = "INIT/LAST_PATH";
 const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
+const char* const kReportsKey = "INIT/REPORTS";
 const char* const kReadOnlyKey = "INIT/READ_ONLY";
 const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
 const char* const kIncrementalKey = "INIT/INCREMENTAL";
@@ -116,6 +117,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.aboutTimer = wxWindow::NewControlId();
         i.openFolder = wxWindow::NewControlId();
         i.attachments = wxWindow::NewControlId();
+        i.reports = wxWindow::NewControlId();
         i.readOnly = wxWindow::NewControlId();
         i.backups = wxWindow::NewControlId();
         i.coreEntities = wxWindow::NewControlId();
@@ -146,6 +148,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     outputFolder = DefaultOutputFolder();
     config = NewSettingsStore(app.appName, app.vendorName);
     config->Read(kAttachmentsKey, &saveAttachments, true);
+    config->Read(kReportsKey, &saveReports, true);
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
     config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
     config->Read(kIncrementalKey, &incrementalBackups, false);
@@ -213,6 +216,11 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.attachments, "Back Up &Attachment Files",
                           "Save the files attached to the company's records into a folder of each backup.")
         ->Check(saveAttachments);
+    options
+        ->AppendCheckItem(ids.reports, "Back Up Re&ports",
+                          "Save the company's reports as of the day of each backup: trial balance, balance sheet, "
+                          "profit and loss, general ledger, aged receivables and payables.")
+        ->Check(saveReports);
     options
         ->AppendCheckItem(ids.readOnly, "Make Finished Backups Read-&Only",
                           "Take the write permission from each finished backup's files, so that nothing changes them.")
@@ -375,6 +383,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
     Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
+    Bind(wxEVT_MENU, &MainFrame::OnReports, this, ids.reports);
     Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
     Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
@@ -520,6 +529,14 @@ void MainFrame::OnAttachments(wxCommandEvent& event)
     ClearStatus();
     saveAttachments = event.IsChecked();
     config->Write(kAttachmentsKey, saveAttachments);
+    config->Flush();
+}
+
+void MainFrame::OnReports(wxCommandEvent& event)
+{
+    ClearStatus();
+    saveReports = event.IsChecked();
+    config->Write(kReportsKey, saveReports);
     config->Flush();
 }
 

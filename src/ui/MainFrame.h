@@ -31,6 +31,7 @@ struct MainFrameIds {
     int aboutTimer;
     int openFolder;
     int attachments;
+    int reports;
     int readOnly;
     int backups;
     int coreEntities;
@@ -62,6 +63,7 @@ public:
     void SetHelpTopic(int topic) { helpTopic = topic; }
     bool IsConnected() const { return connected; }
     bool GetSaveAttachments() const { return saveAttachments; }
+    bool GetSaveReports() const { return saveReports; }
     const wxString& GetOutputFolder() const { return outputFolder; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
@@ -96,6 +98,7 @@ private:
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
     void OnAttachments(wxCommandEvent& event);
+    void OnReports(wxCommandEvent& event);
     void OnCoreEntities(wxCommandEvent& event);
     void OnIncremental(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
@@ -144,6 +147,7 @@ private:
     bool structuredXML = true;
     bool structuredJSON = true;
     bool saveAttachments = true;
+    bool saveReports = true;
     // Only the original 32 entity types, for tools that expect exactly those files.
     bool coreEntitiesOnly = false;
     bool readOnlyBackups = false;

@@ -87,6 +87,7 @@ void MainFrame::StartWorker()
     worker->structuredXML = structuredXML;
     worker->structuredJSON = structuredJSON;
     worker->saveAttachments = saveAttachments;
+    worker->saveReports = saveReports;
     worker->entities = coreEntitiesOnly ? EntitySet::Core : EntitySet::All;
     // As many requests at once as the service allows.
     worker->parallel = 10;

@@ -34,112 +34,15 @@
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/BackupFixture.h"
+#include "support/CliProfile.h"
+#include "support/CliRun.h"
 #include "support/FileSizeLimit.h"
 #include "support/Sanitizers.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
-#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 namespace {
-
-const char* const kPassword = "demo-password";
-const char* const kCompany = "Harbourview Bakery & Caf\xc3\xa9";
-const char* const kRealm = "123146096291789";
-const char* const kSecondRealm = "123146096291790";
-
-// A throwaway user: home, settings and data folders, and a password file.
-struct Profile {
-    Profile()
-    {
-        wxFileName::Mkdir(Config(), 0700, wxPATH_MKDIR_FULL);
-        wxFileName::Mkdir(Data(), 0700, wxPATH_MKDIR_FULL);
-        WritePasswordFile(PasswordFile(), std::string(kPassword) + "\n", 0600);
-    }
-
-    static void WritePasswordFile(const wxString& path, const std::string& content, mode_t mode)
-    {
-        WriteFileBytes(path, content);
-        chmod(path.utf8_str(), mode);
-    }
-
-    wxString Home() const { return dir.Path(); }
-    wxString Config() const { return dir.Path() + "/config"; }
-    wxString Data() const { return dir.Path() + "/data"; }
-    wxString CredentialFile() const { return Data() + "/Quillvault/setup.dat"; }
-    wxString PasswordFile() const { return dir.File("password"); }
-    wxString Folder(const wxString& name) const { return dir.File(name); }
-
-    std::map<std::string, std::string> Env(const std::string& serviceURL) const
-    {
-        std::map<std::string, std::string> env = {{"HOME", Str(Home())},
-                                                  {"XDG_CONFIG_HOME", Str(Config())},
-                                                  {"XDG_DATA_HOME", Str(Data())},
-                                                  {"PATH", "/usr/bin:/bin"},
-                                                  {"LC_ALL", "C.UTF-8"}};
-        if (!serviceURL.empty())
-            env["QUILLVAULT_SERVICE_URL"] = serviceURL;
-        // These tests authorise over OAuth 1.0a; test_cli_oauth2.cpp covers OAuth 2.0.
-        env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth1";
-        // A sanitizer build of the program reads the same settings as the tests.
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                env[name] = value;
-        }
-        return env;
-    }
-
-    TempDir dir;
-};
-
-std::vector<wxString> FolderEntries(const wxString& folder)
-{
-    std::vector<wxString> entries;
-    wxDir dir;
-    if (!wxDir::Exists(folder) || !dir.Open(folder))
-        return entries;
-    wxString name;
-    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
-        entries.push_back(name);
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// The data files of a backup folder, without the runs' manifests.
-std::vector<wxString> DataFiles(const wxString& folder)
-{
-    std::vector<wxString> entries = FolderEntries(folder);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const wxString& name) { return name.Contains("-Manifest-"); }),
-                  entries.end());
-    return entries;
-}
-
-int CountLines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// The authorisation flow on the terminal: the consent the browser would give
-// comes from the sandbox's control interface, the codes go to standard input
-// with the blanks a paste brings along.
-RunResult AuthoriseThroughTerminal(const Sandbox& sandbox, const Profile& profile, const std::string& realm)
-{
-    CliProcess process({"authorise", "--password-file", Str(profile.PasswordFile())}, profile.Env(sandbox.BaseURL()));
-    std::smatch match;
-    if (!process.WaitForOutput(std::regex("/Connect/Begin\\?oauth_token=([A-Za-z0-9._~%-]+)"), &match)) {
-        ADD_FAILURE() << "no consent address was printed";
-        return process.Finish();
-    }
-    const std::string consent = sandbox.Control("/_control/consent?oauth_token=" + match[1].str() + "&realm=" + realm);
-    std::smatch verifier, realmId;
-    std::regex_search(consent, verifier, std::regex("\"oauth_verifier\"\\s*:\\s*\"([^\"]+)\""));
-    std::regex_search(consent, realmId, std::regex("\"realmId\"\\s*:\\s*\"([^\"]+)\""));
-    EXPECT_FALSE(verifier.empty()) << consent;
-    process.Write("  " + (realmId.empty() ? std::string() : realmId[1].str()) + "\t\n" +
-                  (verifier.empty() ? std::string() : verifier[1].str()) + " \r\n");
-    return process.Finish();
-}
 
 // The entity and page of an output file, without the run's time stamp.
 std::string WithoutStamp(const wxString& name)
@@ -170,23 +73,6 @@ public:
 
 private:
     wxString saved;
-};
-
-class FirstCompany : public UserInteraction {
-public:
-    int ChooseFromList(const wxString&, const wxString&, const wxArrayString&) override { return 0; }
-    bool ConfirmOkCancel(const wxString&, const wxString&) override { return false; }
-    bool AskYesNo(const wxString&, const wxString&) override { return false; }
-    void OpenBrowser(const wxString&) override {}
-    void WaitForBrowser(int) override {}
-    bool EnterAuthorisationCodes(const wxString&, wxString&, wxString&) override { return false; }
-};
-
-class SilentListener : public BackupListener {
-public:
-    void SetMessage(wxString) override {}
-    bool IsCancelled() override { return false; }
-    void QueueWorkerEvent(int) override {}
 };
 
 wxString ConsumerKey()
@@ -521,8 +407,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
     for (const Form& form : forms) {
         SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
         TempDir cliOut, workerOut;
-        // The worker run below saves no attachment files unless told to.
-        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(cliOut.Path())};
+        // The worker run below saves no attachment files and no reports unless told to.
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output",
+                                         Str(cliOut.Path())};
         args.insert(args.end(), form.options.begin(), form.options.end());
         const RunResult result = RunCli(WithPassword(args), Env());
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -820,8 +707,9 @@ TEST_F(CliSandbox, EveryCompanyThenVerify)
         RunCli({"backup", "--all", "--parallel", "1", "--password-file", password, "--output", Str(out)}, env);
     sandbox->Control("/_control/inject?kind=clear");
     EXPECT_EQ(all.status, 9) << all.out << all.err;
-    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 attachment files\\. "
-                               "Reads: \\d+ data requests to QuickBooks Online\\. Manifest: .*-Manifest-"),
+    EXPECT_EQ(countOf(all.out, ": Downloaded 37 of 37 backup files\\. Saved (\\d+) of \\1 report files\\. Saved "
+                               "(\\d+) of \\2 attachment files\\. Reads: \\d+ data requests to QuickBooks Online\\. "
+                               "Manifest: .*-Manifest-"),
               1)
         << all.out;
     EXPECT_EQ(countOf(all.err, ": failed\\. Downloaded \\d+ of 37 backup files\\. Reads: \\d+ data requests to "
@@ -1280,7 +1168,7 @@ TEST_F(CliSandbox, DiffOfTwoBackupsAndOfABackupWithTheCompanyNow)
     const std::vector<std::vector<std::string>> forms = {
         {"--format", "json"}, {"--format", "xml", "--raw"}, {"--format", "xml"}};
     for (size_t i = 0; i < forms.size(); ++i) {
-        std::vector<std::string> args = {"backup", "--no-attachments", "--output", Str(out.Path())};
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output", Str(out.Path())};
         args.insert(args.end(), forms[i].begin(), forms[i].end());
         const RunResult backup = RunCli(WithPassword(args), Env());
         ASSERT_EQ(backup.status, 0) << backup.out << backup.err;

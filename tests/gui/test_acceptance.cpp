@@ -646,8 +646,8 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     // One file per entity type and page: 37, and the second invoice page.
     const int files = 38;
-    // The result first (the backup files, then the attachment files when the
-    // run saves them: every one of them), then the run's manifest and the
+    // The result first (the backup files, then the report and the attachment
+    // files when the run saves them: every one of them), then the run's manifest and the
     // folder; OK (the box's Cancel id) closes it without opening the folder.
     const wxString folder = frame->GetOutputFolder();
     const wxString company = Company();
@@ -655,10 +655,12 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
         "",
         [files, folder, company](const wxString& text) {
             wxRegEx result("^Downloaded " + wxString::Format("%i of %i", files, files) +
-                           " backup files\\.(\nSaved ([0-9]+) of ([0-9]+) attachment files\\.)?"
+                           " backup files\\.(\nSaved ([0-9]+) of ([0-9]+) report files\\.)?"
+                           "(\nSaved ([0-9]+) of ([0-9]+) attachment files\\.)?"
                            "\n\nManifest:\n.*-Manifest-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.json"
                            "\n\nSaved in:\n");
-            if (!result.Matches(text) || result.GetMatch(text, 2) != result.GetMatch(text, 3))
+            if (!result.Matches(text) || result.GetMatch(text, 2) != result.GetMatch(text, 3) ||
+                result.GetMatch(text, 5) != result.GetMatch(text, 6))
                 return false;
             return text.EndsWith("Saved in:\n" + folder) && text.Contains("\n" + company + "-Manifest-");
         },
@@ -708,7 +710,8 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
 
     wxArrayString added;
     for (const wxString& name : FilesIn(frame->GetOutputFolder()))
-        if (before.Index(name) == wxNOT_FOUND && !name.Contains("-Manifest-") && !name.Contains("-Attachments-"))
+        if (before.Index(name) == wxNOT_FOUND && !name.Contains("-Manifest-") && !name.Contains("-Attachments-") &&
+            !name.Contains("-Report-"))
             added.push_back(name);
     CheckBackupFiles(added, extension);
 }

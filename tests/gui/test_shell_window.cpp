@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <wx/config.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -125,7 +126,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
         const char* label;
         wxItemKind kind;
         const char* help;
-    } entries[2][16] = {
+    } entries[2][17] = {
         {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
           "Select the folder where downloaded files will be saved."},
          {ids.backups, "&Backups in the Output Folder...", wxITEM_NORMAL,
@@ -143,6 +144,9 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.attachments, "Back Up &Attachment Files", wxITEM_CHECK,
           "Save the files attached to the company's records into a folder of each backup."},
+         {ids.reports, "Back Up Re&ports", wxITEM_CHECK,
+          "Save the company's reports as of the day of each backup: trial balance, balance sheet, profit and loss, "
+          "general ledger, aged receivables and payables."},
          {ids.readOnly, "Make Finished Backups Read-&Only", wxITEM_CHECK,
           "Take the write permission from each finished backup's files, so that nothing changes them."},
          {ids.coreEntities, "Only the &Original 32 Record Types", wxITEM_CHECK,
@@ -162,7 +166,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {16, 6};
+    const size_t counts[2] = {17, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
@@ -196,6 +200,17 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
     // The first entry of each radio group is checked at start.
     EXPECT_TRUE(bar->IsChecked(ids.structuredXML));
     EXPECT_TRUE(bar->IsChecked(ids.structuredJSON));
+    // Reports are backed up unless unchecked, and the choice is remembered.
+    EXPECT_TRUE(bar->IsChecked(ids.reports));
+    EXPECT_TRUE(frame->GetSaveReports());
+    wxCommandEvent uncheck(wxEVT_MENU, ids.reports);
+    uncheck.SetInt(0);
+    frame->GetEventHandler()->ProcessEvent(uncheck);
+    EXPECT_FALSE(frame->GetSaveReports());
+    bool remembered = true;
+    EXPECT_TRUE(wxConfigBase::Get()->Read("INIT/REPORTS", &remembered));
+    EXPECT_FALSE(remembered);
+    wxConfigBase::Get()->DeleteEntry("INIT/REPORTS");
 }
 
 TEST(ShellWindow, EachAltLetterOfTheWindowLeadsToOnePlace)
