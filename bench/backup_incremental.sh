@@ -9,7 +9,7 @@
 #   bench/backup_incremental.sh [BUILD_DIR] [SIZE] [CHANGES]
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli. JSON, --parallel 10,
-# no attachment files.
+# no attachment files and no reports (both runs would take them whole).
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -22,34 +22,13 @@ python=/usr/bin/python3
 
 . "$root/bench/tools/bench_session.sh"
 
-proxy_pid=
-stop_proxy() {
-    if [ -n "$proxy_pid" ]; then
-        kill "$proxy_pid" 2>/dev/null || true
-        wait "$proxy_pid" 2>/dev/null || true
-        proxy_pid=
-    fi
-    export QUILLVAULT_SERVICE_URL=$SANDBOX_URL
-}
-extra_cleanup=stop_proxy
-start_proxy() {
-    rm -f "$work/proxy-port"
-    "$python" "$root/bench/tools/latency_proxy.py" --target "$SANDBOX_URL" --port-file "$work/proxy-port" \
-        --log "$work/proxy.log" &
-    proxy_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/proxy-port" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/proxy-port" ] || { echo "the proxy did not start" >&2; exit 1; }
-    export QUILLVAULT_SERVICE_URL="http://127.0.0.1:$(cat "$work/proxy-port")"
-}
+. "$root/bench/tools/latency_session.sh"
 
 # backup OUT [OPTIONS...]: prints "reads seconds" of the run.
 backup() {
     local out=$1 log=$work/backup.log
     shift
-    "$cli" backup --format json --no-attachments --output "$out" --password-file "$password_file" "$@" \
+    "$cli" backup --format json --no-attachments --no-reports --output "$out" --password-file "$password_file" "$@" \
         > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
     "$python" - "$log" "$@" <<'PY'
 import re, sys
@@ -80,7 +59,7 @@ for latency in no yes; do
 done
 stop_sandbox
 
-printf "%'d invoices, %d of them changed between the runs; JSON, --parallel 10, no attachment files; %d cores, load average %s.\n\n" \
+printf "%'d invoices, %d of them changed between the runs; JSON, --parallel 10, no attachment files or reports; %d cores, load average %s.\n\n" \
     "$size" "$changes" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '| Latency proxy | Full: data requests | Full: wall time | Incremental: data requests | Incremental: wall time | Requests | Time |\n'
 printf '|---|---|---|---|---|---|---|\n'
