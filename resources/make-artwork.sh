@@ -21,6 +21,8 @@ for size in 48 32; do
   convert programicon-256.png -filter Lanczos -resize ${size}x${size} programicon-${size}.png
 done
 cp programicon-32.png programiconbmp.png
+# Twice the size, for screens at double scale.
+convert programicon-256.png -filter Lanczos -resize 64x64 programiconbmp-2x.png
 
 # About box background, stretched over the whole box: dark navy running into
 # a lighter navy, with faint ruled lines. It stays dark all the way down, so
@@ -31,6 +33,11 @@ rules=()
 for y in $(seq 6 8 205); do rules+=(-draw "line 0,$y 32,$y"); done
 convert aboutback-base.png -fill none -stroke '#ffffff0c' "${rules[@]}" aboutback.png
 rm -f aboutback-base.png
+convert -size 66x422 gradient:'#0b2440-#1f4e79' aboutback-base.png
+rules=()
+for y in $(seq 12 16 410); do rules+=(-draw "line 0,$y 65,$y" -draw "line 0,$((y + 1)) 65,$((y + 1))"); done
+convert aboutback-base.png -fill none -stroke '#ffffff0c' "${rules[@]}" aboutback-2x.png
+rm -f aboutback-base.png
 
 # The maker's logo: three rhombi tiling a hexagon, the sign of a tessellation.
 convert -size 60x62 xc:none \
@@ -39,7 +46,14 @@ convert -size 60x62 xc:none \
   -fill '#1f4e79' -draw 'polygon 6,18 30,32 30,58 6,44' \
   -fill '#2e8b9a' -draw 'polygon 30,32 54,18 54,44 30,58' \
   makerlogo.png
+convert -size 120x124 xc:none \
+  -stroke '#0b2440' -strokewidth 3 \
+  -fill '#e0b040' -draw 'polygon 60,8 108,36 60,64 12,36' \
+  -fill '#1f4e79' -draw 'polygon 12,36 60,64 60,116 12,88' \
+  -fill '#2e8b9a' -draw 'polygon 60,64 108,36 108,88 60,116' \
+  makerlogo-2x.png
 
-for f in programicon-256.png programicon-48.png programicon-32.png programiconbmp.png aboutback.png makerlogo.png; do
+for f in programicon-256.png programicon-48.png programicon-32.png programiconbmp.png programiconbmp-2x.png \
+  aboutback.png aboutback-2x.png makerlogo.png makerlogo-2x.png; do
   identify -format '%f %wx%h\n' "$f"
 done

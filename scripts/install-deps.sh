@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev wx3.2-i18n
   libcurl4-openssl-dev libcrypto++-dev libsimdjson-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdg-utils
+  xvfb xauth x11-utils imagemagick xdg-utils openbox xdotool
   python3 python3-oauthlib python3-pycryptodome python3-cryptography
   clang-format ccache clang libclang-rt-14-dev
 )

@@ -97,7 +97,8 @@ bool OAuth1Authorisation::Obtain()
                             "After you have Authorised access, you will receive an acess code to copy from\n"
                             "the browser into " +
                             name + ".\n\nPlease click OK to proceed.";
-    const bool proceed = c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", notice);
+    const bool proceed =
+        c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", c.consentReason + notice);
     wxLogStatus(wxString());
     if (!proceed)
         return false;

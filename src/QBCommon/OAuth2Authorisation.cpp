@@ -1,8 +1,12 @@
 #include "QBCommon/OAuth2Authorisation.h"
 
+#include <atomic>
+#include <thread>
+
 #include <cryptopp/hex.h>
 #include <cryptopp/osrng.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "BuildSettings.h"
 #include "Common/FileLock.h"
@@ -137,10 +141,36 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
                             " is about to open a web browser window to connect with QuickBooks Online.\n\n"
                             "When you log into QuickBooks in the browser, you will be asked to Authorise " +
                             name + "\nto access your account.\n" + after + "Please click OK to proceed.";
-    const bool proceed = c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", notice);
+    const bool proceed =
+        c.interaction && c.interaction->ConfirmOkCancel("Initiating Browser Connection", c.consentReason + notice);
     wxLogStatus(wxString());
     if (!proceed)
         return false;
+
+    // The listener answers the browser from now on, on a thread of its own:
+    // a box about the browser may be open while the redirect comes, and the
+    // browser must not hang until it closes.
+    std::atomic<bool> received{false};
+    std::atomic<bool> stopServing{false};
+    std::thread server;
+    if (viaLoopback)
+        server = std::thread([&] {
+            while (!stopServing)
+                if (loopback.Poll(50)) {
+                    received = true;
+                    return;
+                }
+        });
+    struct JoinServer {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~JoinServer()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinServer{stopServing, server};
 
     wxLogStatus("Starting default browser...");
     c.interaction->OpenBrowser(wxString::FromUTF8(consentURL));
@@ -159,7 +189,13 @@ bool OAuth2Authorisation::ReceiveCode(std::string& redirectURI, wxString& compan
     const bool answered = c.interaction->WaitForRedirect(
         "Waiting for QuickBooks Online",
         "Please authorise " + name + " in the web browser.\nThis window closes by itself when the browser is done.",
-        loopbackWaitSeconds, [&loopback](int milliseconds) { return loopback.Poll(milliseconds); });
+        loopbackWaitSeconds, [&received](int milliseconds) {
+            for (int waited = 0; waited < milliseconds && !received; waited += 10)
+                wxMilliSleep(10);
+            return received.load();
+        });
+    stopServing = true;
+    server.join();
     loopback.Stop();
     if (!answered) {
         wxLogStatus("Cancelled");

@@ -54,6 +54,14 @@ wxString StatusNote(long status)
     return status > 0 && (status < 200 || status > 299) ? wxString::Format(" (HTTP status %ld)", status) : wxString();
 }
 
+// Said before a new consent that follows a refused stored authorisation,
+// so that the browser's coming up again is no surprise.
+wxString StoredAuthorisationRefused(const wxString& company)
+{
+    return "QuickBooks Online no longer accepts the stored authorisation of \"" + company +
+           "\" (it was cancelled or has expired), so a new one is needed.\n\n";
+}
+
 } // namespace
 
 QBOnline::QBOnline()
@@ -154,7 +162,9 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
     } else if (!UseStoredAuthorisation()) {
         wxLogStatus("Authentication expired - need to re-Authorise!");
         connected = false;
+        consentReason = StoredAuthorisationRefused(companyName);
         connected = GetAuthorised();
+        consentReason.clear();
     } else {
         wxLogStatus("Connecting...");
         connected = true;
@@ -193,7 +203,9 @@ bool QBOnline::Connect(QBLockFile* file, wxString key, wxString secret)
             }
             if (fault == ConnectFault::Authentication) {
                 wxLogStatus("Authentication failed - need to re-Authorise!");
+                consentReason = StoredAuthorisationRefused(companyName);
                 connected = GetAuthorised();
+                consentReason.clear();
             } else {
                 serviceTrouble = fault != ConnectFault::NotAllowed && !RenewalUnstored();
                 if (fault == ConnectFault::NotAllowed) {

@@ -184,6 +184,9 @@ private:
     // Inside Connect: a refused renewal is followed by a new authorisation
     // rather than reported.
     bool connecting = false;
+    // Why a new consent is asked for when a stored authorisation was refused
+    // (empty for a first authorisation); said before the browser opens.
+    wxString consentReason;
     // Connect stopped because a renewal could not be stored.
     bool renewalUnstored = false;
     // Connect stopped on a service that could not be reached or answered badly.

@@ -5,6 +5,8 @@
 
 #include <wx/html/helpctrl.h>
 
+class wxFrame;
+
 class HelpBook : public wxHtmlHelpController {
 public:
     HelpBook();
@@ -24,5 +26,7 @@ protected:
 
 private:
     bool EnsureBook();
+    // The contents tree opened out and wide enough for its entries.
+    static void ShowWholeContents(wxFrame* frame);
     wxString bookBase;
 };

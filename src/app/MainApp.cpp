@@ -16,6 +16,11 @@
 #include "ui/MainFrame.h"
 #include "ui/TransferWait.h"
 
+namespace {
+// Time for the window manager to have placed the window once it is shown.
+const int kPlaceAfterMs = 300;
+} // namespace
+
 MainApp::MainApp()
     : appName("Quillvault"), vendorName("Tessaly Software"), aboutText("Quillvault version 1.1\nfor QuickBooks Online"),
       version("1.1"), webPage(wxString(QV_MAKER_HOST) + "/soft/Quillvault/"),
@@ -84,7 +89,20 @@ bool MainApp::OnInit()
         splash.ShowModal();
     }
 
+    // In the middle of the screen. A window manager that places new windows
+    // by itself may have put it in a corner, while the toolkit still
+    // believes its own request: asked again once shown, by a step aside and
+    // back, so that the request reaches the window manager anew.
+    mainFrame->Centre(wxBOTH);
     mainFrame->Show();
+    placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!mainFrame)
+            return;
+        const wxPoint asked = mainFrame->GetPosition();
+        mainFrame->Move(asked.x + 1, asked.y);
+        mainFrame->Centre(wxBOTH);
+    });
+    placeTimer.StartOnce(kPlaceAfterMs);
     return true;
 }
 

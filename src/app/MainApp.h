@@ -6,6 +6,7 @@
 #include <wx/config.h>
 #include <wx/cursor.h>
 #include <wx/helpbase.h>
+#include <wx/timer.h>
 
 class MainFrame;
 
@@ -38,6 +39,8 @@ public:
 
 private:
     void InitCommon();
+    // Centres the main window again once the window manager has placed it.
+    wxTimer placeTimer;
 };
 
 wxDECLARE_APP(MainApp);

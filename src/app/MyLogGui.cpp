@@ -7,6 +7,7 @@
 
 #include "Common/DisplayText.h"
 #include "Common/SecretMask.h"
+#include "ui/ErrorAdvice.h"
 #include "ui/MessageFit.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
@@ -16,7 +17,9 @@ void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLo
 {
     // Masked on the way in, so that no box, status bar or copy holds a token
     // or a server's control characters.
-    wxLogGui::DoLogRecord(level, DisplayText(MaskSecrets(message)), info);
+    // Errors and warnings carry the next step for the person who meets them.
+    const wxString shown = DisplayText(MaskSecrets(message));
+    wxLogGui::DoLogRecord(level, level <= wxLOG_Warning ? WithAdvice(shown) : shown, info);
 }
 
 void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)

@@ -20,6 +20,13 @@ public:
     // Worker thread, before the last event: the run's manifest (empty when
     // the run wrote no file).
     virtual void SetManifestPath(const wxString& path) { (void)path; }
+    // Worker thread, with each progress event: files saved so far of those
+    // the run expects (attachment files count once they are known).
+    virtual void SetFileCount(int saved, int expected)
+    {
+        (void)saved;
+        (void)expected;
+    }
     // Worker thread, before the last event: how the run ended.
     virtual void SetRunStatus(RunStatus status) { (void)status; }
     // Worker thread, before the last event: where the run's time went.

@@ -102,6 +102,7 @@ void WorkerThread::SendProgress(int saved)
     frame->SetMessage(message);
     // Report and attachment files count as files of the run once they are known.
     const double done = saved + reportsSaved + attachmentsSaved;
+    frame->SetFileCount(saved + reportsSaved + attachmentsSaved, totalFiles + reportsExpected + attachmentsExpected);
     int percent = static_cast<int>(std::floor(done * 100.0 / (totalFiles + reportsExpected + attachmentsExpected)));
     if (percent >= 100)
         percent = 99;

@@ -76,7 +76,7 @@ void AboutDialog::CreateControls()
     panelSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxRIGHT, 10);
 
     // Row 1: the program's icon, its name and version, the build line.
-    auto* icon = new wxStaticBitmap(panel, wxID_ANY, ProgramIconBitmap());
+    auto* icon = new wxStaticBitmap(panel, wxID_ANY, ProgramIconBitmaps());
     icon->SetMinSize(wxSize(32, 32));
     grid->Add(icon, 0, wxALIGN_CENTER | wxALL, 15);
 
@@ -88,7 +88,7 @@ void AboutDialog::CreateControls()
     aboutBox->Add(buildCtrl, 0, wxTOP, 4);
 
     // Row 2: the maker's logo, name, address and the notice.
-    auto* logo = new wxStaticBitmap(panel, wxID_ANY, MakerLogo());
+    auto* logo = new wxStaticBitmap(panel, wxID_ANY, MakerLogos());
     logo->SetMinSize(wxSize(60, 62));
     grid->Add(logo, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 20);
 
@@ -110,7 +110,8 @@ void AboutDialog::CreateControls()
     buttons->Realize();
     panelSizer->Add(buttons, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
 
-    panel->bitmap = AboutBackground();
+    // Stretched over the box: the larger drawing keeps its lines sharp at double scale.
+    panel->bitmap = AboutBackground(GetDPIScaleFactor());
     panel->stretch = true;
     panel->Refresh();
 

@@ -29,9 +29,9 @@ AuthCodeEntryDlg::AuthCodeEntryDlg(wxWindow* parent, const wxString& title)
                                    wxTextValidator(wxFILTER_NONE, &companyId));
     authorisationCodeCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                            wxTextValidator(wxFILTER_NONE, &authorisationCode));
-    grid->Add(new wxStaticText(this, wxID_ANY, "Company ID :"), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Company &ID :"), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
     grid->Add(companyIdCtrl, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Authorisation Code :  "), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM,
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Authorisation Code :  "), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM,
               10);
     grid->Add(authorisationCodeCtrl, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
     inner->Add(grid, 0, wxEXPAND | wxALL, 5);

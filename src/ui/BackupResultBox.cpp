@@ -14,8 +14,9 @@ wxString BackupResultText(const wxString& result, const wxString& folder, RunSta
     if (result == kRefusedRunText)
         return result;
     wxString text = result;
+    // What happened comes first, the figures after it.
     if (status == RunStatus::Cancelled)
-        text += "\nThe backup was cancelled; the files saved so far are kept.";
+        text = "The backup was cancelled; the files saved so far are kept.\n" + result;
     else if (status != RunStatus::Complete)
         text += "\nThe backup is incomplete (the errors shown before say why); the files saved so far are kept.";
     if (!manifest.empty())
@@ -42,5 +43,5 @@ void ShowBackupResult(wxWindow* parent, const wxString& title, const wxString& r
     box.SetIcon(ProgramIcon());
     box.SetOKCancelLabels("Open &Folder", wxID_OK);
     if (box.ShowModal() == wxID_OK)
-        OpenInFileManager(folder);
+        OpenInFileManager(folder, parent);
 }

@@ -55,7 +55,7 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     SetIcon(ProgramIcon());
     auto* panel = new wxPanel(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    folderLabel = new wxStaticText(panel, wxID_ANY, "Backups in " + folder);
+    folderLabel = new wxStaticText(panel, wxID_ANY, "Backups in " + wxControl::EscapeMnemonics(folder));
     column->Add(folderLabel, 0, wxALL, 10);
 
     list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN,
@@ -237,7 +237,7 @@ void BackupsFrame::OnVerify(wxCommandEvent&)
 
 void BackupsFrame::OnOpenFolder(wxCommandEvent&)
 {
-    OpenInFileManager(folder);
+    OpenInFileManager(folder, this);
     wxLog::FlushActive();
 }
 

@@ -18,8 +18,17 @@ namespace {
 const int kMaxAddressLines = 8;
 } // namespace
 
+wxString BrowserAddressDlg::AddressLines(const wxString& address, size_t lineChars)
+{
+    lineChars = std::max<size_t>(lineChars, 10);
+    wxString lines;
+    for (size_t pos = 0; pos < address.length(); pos += lineChars)
+        lines += (pos ? "\n" : "") + address.Mid(pos, lineChars);
+    return lines;
+}
+
 BrowserAddressDlg::BrowserAddressDlg(wxWindow* parent, const wxString& title, const wxString& message,
-                                     const wxString& address)
+                                     const wxString& address, const wxString& copyLabel)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE), address(address)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -31,19 +40,22 @@ BrowserAddressDlg::BrowserAddressDlg(wxWindow* parent, const wxString& title, co
     row->Add(column, 1, wxEXPAND, 0);
     column->Add(new wxStaticText(this, wxID_ANY, FitLongRuns(message, MessageLineChars(parent))), 0, wxALL, 5);
 
-    // Wrapped anywhere, since an address has no spaces to wrap at; as wide as
-    // a message box's lines may be, so that the box stays within the screen.
-    addressCtrl = new wxTextCtrl(this, wxID_ANY, address, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP, wxDefaultValidator, "address");
-    const int charWidth = std::max(1, addressCtrl->GetCharWidth());
-    const int width = charWidth * static_cast<int>(MessageLineChars(parent));
-    const int textWidth = addressCtrl->GetTextExtent(address).x;
-    const int lines = std::clamp(textWidth / std::max(1, width - 4 * charWidth) + 1, 1, kMaxAddressLines);
-    addressCtrl->SetMinSize(wxSize(width, addressCtrl->GetCharHeight() * (lines + 1) + 8));
+    // GTK hyphenates the lines it wraps, which would make the address differ
+    // from what is to be typed: it comes in lines of its own making instead,
+    // as wide as a message box's lines may be, so that the box stays within
+    // the screen. A copy holds the address unbroken.
+    const size_t lineChars = MessageLineChars(parent);
+    const wxString lines = AddressLines(address, lineChars);
+    addressCtrl = new wxTextCtrl(this, wxID_ANY, lines, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "address");
+    const int lineCount = std::min(static_cast<int>(lines.Freq('\n')) + 1, kMaxAddressLines);
+    addressCtrl->SetMinSize(wxSize(addressCtrl->GetTextExtent(lines.BeforeFirst('\n')).x + addressCtrl->FromDIP(30),
+                                   addressCtrl->GetCharHeight() * (lineCount + 1) + 8));
+    addressCtrl->Bind(wxEVT_TEXT_COPY, [this](wxClipboardTextEvent&) { CopyAddress(); });
     column->Add(addressCtrl, 1, wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    copyButton = new wxButton(this, wxID_COPY, "&Copy Address");
+    copyButton = new wxButton(this, wxID_COPY, copyLabel);
     copyButton->SetToolTip("Copy the address to the clipboard, to paste it into a web browser.");
     buttons->Add(copyButton, 0, wxALL, 5);
     buttons->AddStretchSpacer();
@@ -65,9 +77,17 @@ BrowserAddressDlg::BrowserAddressDlg(wxWindow* parent, const wxString& title, co
 
 void BrowserAddressDlg::OnCopy(wxCommandEvent&)
 {
+    CopyAddress();
+    copyButton->SetLabel("&Copied");
+    // Return then closes the box, rather than copying again.
+    if (wxWindow* ok = FindWindow(wxID_OK))
+        ok->SetFocus();
+}
+
+void BrowserAddressDlg::CopyAddress()
+{
     if (!wxTheClipboard->Open())
         return;
     wxTheClipboard->SetData(new wxTextDataObject(address));
     wxTheClipboard->Close();
-    copyButton->SetLabel("&Copied");
 }

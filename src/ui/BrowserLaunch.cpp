@@ -3,6 +3,8 @@
 #include <string>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -113,20 +115,44 @@ bool RunOpener(const wxString& opener, const wxString& url, int verdictMs)
 
 } // namespace
 
-bool LaunchBrowser(const wxString& url, int verdictMs)
+namespace {
+enum class Launch { Started, Failed, NoOpener };
+
+// The desktop's own handler first, then its opener, watched.
+Launch LaunchWithDesktop(const wxString& uri, const wxString& openerArgument, int verdictMs)
 {
 #ifdef __WXGTK__
-    if (LaunchThroughDesktop(url))
-        return true;
+    if (LaunchThroughDesktop(uri))
+        return Launch::Started;
 #endif
 #ifdef QV_WATCH_OPENER
     wxString path, opener;
     if (wxGetEnv("PATH", &path) && wxFindFileInPath(&opener, path, "xdg-open"))
-        return RunOpener(opener, url, verdictMs);
+        return RunOpener(opener, openerArgument, verdictMs) ? Launch::Started : Launch::Failed;
 #else
+    (void)openerArgument;
     (void)verdictMs;
 #endif
+    return Launch::NoOpener;
+}
+} // namespace
+
+bool LaunchBrowser(const wxString& url, int verdictMs)
+{
+    const Launch launched = LaunchWithDesktop(url, url, verdictMs);
+    if (launched != Launch::NoOpener)
+        return launched == Launch::Started;
     // The caller tells the user what failed, with the address to open.
     wxLogNull quiet;
     return wxLaunchDefaultBrowser(url);
+}
+
+bool LaunchFileManager(const wxString& folder, int verdictMs)
+{
+    const Launch launched =
+        LaunchWithDesktop(wxFileSystem::FileNameToURL(wxFileName::DirName(folder)), folder, verdictMs);
+    if (launched != Launch::NoOpener)
+        return launched == Launch::Started;
+    wxLogNull quiet;
+    return wxLaunchDefaultApplication(folder);
 }

@@ -10,3 +10,7 @@
 // of web links: it ends with a failure at once when it
 // finds no browser, and still runs or ends well when it has started one.
 bool LaunchBrowser(const wxString& url, int verdictMs);
+
+// Shows `folder` in the desktop's file manager, watched the same way.
+// Returns false when none could be started.
+bool LaunchFileManager(const wxString& folder, int verdictMs);

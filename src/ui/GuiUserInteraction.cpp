@@ -1,20 +1,48 @@
 #include "ui/GuiUserInteraction.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/sizer.h>
 #include <wx/choicdlg.h>
+#include <wx/display.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
+#include "app/MainApp.h"
 #include "ui/AuthCodeEntryDlg.h"
 #include "ui/BrowserAddressDlg.h"
 #include "ui/BrowserLaunch.h"
+#include "ui/FindInside.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 namespace {
 // How long the desktop's opener is given to say that it found no browser.
 const int kBrowserVerdictMs = 3000;
+// The help book's page on choosing a company.
+const int kChooserHelpSection = 6;
+
+// The toolkit's list is a few rows high whatever it holds: it is made high
+// enough for every entry, up to most of the screen, beyond which it scrolls.
+void ShowEveryEntry(wxDialog& dialog, size_t entries)
+{
+    auto* list = FindInside<wxListBox>(&dialog);
+    if (!list)
+        return;
+    // A row as GTK draws it is the text with padding above and below.
+    const int row = list->GetCharHeight() + list->FromDIP(10);
+    const int screenHeight = wxDisplay(list).GetClientArea().height;
+    const int wanted = static_cast<int>(entries) * row + row / 2 + list->FromDIP(6);
+    list->SetMinSize(wxSize(list->GetMinSize().x, std::min(wanted, screenHeight * 2 / 3)));
+    dialog.GetSizer()->SetSizeHints(&dialog);
+    dialog.Layout();
+    dialog.Centre();
+}
 } // namespace
 
 int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& message, const wxArrayString& choices)
@@ -22,6 +50,15 @@ int GuiUserInteraction::ChooseFromList(const wxString& caption, const wxString& 
     wxSingleChoiceDialog dialog(nullptr, message, caption, choices);
     dialog.SetSelection(0);
     dialog.SetIcon(ProgramIcon());
+    ShowEveryEntry(dialog, choices.size());
+    // F1 opens the help page of the chooser, as it does in the other prompts.
+    dialog.Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_F1 || !wxTheApp || !wxGetApp().helpController) {
+            event.Skip();
+            return;
+        }
+        wxGetApp().helpController->DisplaySection(kChooserHelpSection);
+    });
     if (dialog.ShowModal() != wxID_OK)
         return -1;
     return dialog.GetSelection();
@@ -41,6 +78,7 @@ bool GuiUserInteraction::AskYesNo(const wxString& caption, const wxString& text)
 
 void GuiUserInteraction::OpenBrowser(const wxString& url)
 {
+    lastAddress = url;
     launchedAt = wxGetLocalTimeMillis();
     browserStarted = LaunchBrowser(url, kBrowserVerdictMs);
     if (browserStarted)
@@ -90,6 +128,23 @@ bool GuiUserInteraction::WaitForRedirect(const wxString& caption, const wxString
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxProgressDialog wait(caption, text, 100, parent, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
     wait.SetIcon(ProgramIcon());
+    // The address can be had again here, once the box that showed it is closed.
+    wxWindow* cancel = wait.FindWindow(wxID_CANCEL);
+    if (cancel && cancel->GetContainingSizer() && !lastAddress.empty()) {
+        auto* copy = new wxButton(&wait, wxID_COPY, "&Copy Address");
+        copy->SetToolTip("Copy the address of the authorisation page, to paste it into a web browser.");
+        cancel->GetContainingSizer()->Insert(0, copy, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, wait.FromDIP(10));
+        const wxString address = lastAddress;
+        copy->Bind(wxEVT_BUTTON, [address, copy](wxCommandEvent&) {
+            if (!wxTheClipboard->Open())
+                return;
+            wxTheClipboard->SetData(new wxTextDataObject(address));
+            wxTheClipboard->Close();
+            copy->SetLabel("&Copied");
+        });
+        wait.GetSizer()->SetSizeHints(&wait);
+        wait.Layout();
+    }
     // Short polls between pulses: Pulse() lets the toolkit handle events, so
     // the window never freezes and Cancel answers at once.
     for (int waited = 0; waited < seconds * 1000; waited += 100) {

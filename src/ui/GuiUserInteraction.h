@@ -29,4 +29,6 @@ private:
     wxWindow* helpTarget;
     bool browserStarted = false;
     wxLongLong launchedAt = 0;
+    // The last address handed to the browser, offered again while waiting for it.
+    wxString lastAddress;
 };

@@ -35,9 +35,9 @@
 #include "ui/ChooseDirectory.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/OpenFolder.h"
-#include "ui/PathFit.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
+#include "ui/ShortenedField.h"
 
 namespace {
 
@@ -46,8 +46,6 @@ const int kExtendFromDays = 152;
 const int kExtendToDays = 179;
 const int kMinButtonWidth = 85;
 const int kMinFrameWidth = 500;
-// What a text field's frame and inner padding take of its width.
-const int kFieldPadding = 20;
 
 // Extend's help string for an OAuth 2.0 access, whose 100 days count from each use.
 const char* const kExtendHelpOAuth2 = "Renew Quillvault Authorisation to access this Company for another 100 days.";
@@ -207,9 +205,9 @@ void MainFrame::CreateMenus()
     options->AppendRadioItem(ids.rawXML, "&Raw QuickBooks XML",
                              "Save raw XML as it comes from QuickBooks, without added tabs or line-breaks.");
     options->AppendSeparator();
-    options->AppendRadioItem(ids.structuredJSON, "Structured JSON Files",
+    options->AppendRadioItem(ids.structuredJSON, "Structured &JSON Files",
                              "Save structured JSON files with added tabs and line-breaks.");
-    options->AppendRadioItem(ids.rawJSON, "Raw QuickBooks JSON",
+    options->AppendRadioItem(ids.rawJSON, "Ra&w QuickBooks JSON",
                              "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks.");
     options->AppendSeparator();
     options
@@ -269,10 +267,10 @@ void MainFrame::CreateControls()
     // CONNECT and DISCONNECT.
     auto* connectRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(connectRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
-    auto* connect = new wxButton(panel, ids.connect, "CONNECT TO\nQUICKBOOKS");
+    auto* connect = new wxButton(panel, ids.connect, "CONNECT TO\n&QUICKBOOKS");
     connect->SetDefault();
     connectRow->Add(connect, 1, wxRIGHT, 20);
-    auto* disconnect = new wxButton(panel, ids.disconnect, "DISCONNECT");
+    auto* disconnect = new wxButton(panel, ids.disconnect, "&DISCONNECT");
     connectRow->Add(disconnect, 1, wxEXPAND | wxLEFT, 20);
 
     // The connected company.
@@ -282,14 +280,14 @@ void MainFrame::CreateControls()
     auto* companyGrid = new wxFlexGridSizer(2, 0, 0);
     companyGrid->AddGrowableCol(1);
     companyBox->Add(companyGrid, 1, wxEXPAND | wxALL, 10);
-    const auto addField = [&](const wxString& label, wxString* field) {
+    const auto addField = [&](const wxString& label, const wxString& name) {
         companyGrid->Add(new wxStaticText(companyParent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        auto* text = new wxTextCtrl(companyParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_READONLY, wxTextValidator(wxFILTER_NONE, field));
+        auto* text = new ShortenedField(companyParent, name, ShortenedField::Cut::End, true);
         companyGrid->Add(text, 0, wxEXPAND | wxALL, 5);
+        return text;
     };
-    addField("Company Name :", &companyName);
-    addField("QuickBooks ID :", &realmID);
+    nameField = addField("Company Name :", "companyName");
+    idField = addField("QuickBooks ID :", "companyId");
 
     // The output form and BACKUP NOW.
     auto* optionsBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Backup Options:");
@@ -300,16 +298,16 @@ void MainFrame::CreateControls()
     optionsBox->Add(optionsGrid, 1, wxEXPAND | wxALL, 10);
     auto* radios = new wxBoxSizer(wxVERTICAL);
     optionsGrid->Add(radios, 0, 0, 0);
-    radios->Add(new wxRadioButton(optionsParent, ids.radioXML, "QuickBooks XML Files   ", wxDefaultPosition,
+    radios->Add(new wxRadioButton(optionsParent, ids.radioXML, "QuickBooks X&ML Files   ", wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP, wxGenericValidator(&saveXML)),
                 0, wxALL, 5);
-    radios->Add(new wxRadioButton(optionsParent, ids.radioJSON, "QuickBooks JSON Files", wxDefaultPosition,
+    radios->Add(new wxRadioButton(optionsParent, ids.radioJSON, "QuickBooks &JSON Files", wxDefaultPosition,
                                   wxDefaultSize, 0, wxGenericValidator(&saveJSON)),
                 0, wxALL, 5);
-    radios->Add(new wxRadioButton(optionsParent, ids.radioCSV, "Spreadsheet CSV Files", wxDefaultPosition,
+    radios->Add(new wxRadioButton(optionsParent, ids.radioCSV, "&Spreadsheet CSV Files", wxDefaultPosition,
                                   wxDefaultSize, 0, wxGenericValidator(&saveCSV)),
                 0, wxALL, 5);
-    auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP NOW");
+    auto* backup = new wxButton(optionsParent, wxID_OK, "BACKUP &NOW");
     optionsGrid->Add(backup, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     // Where the next backup goes, and the way there. The path has the box's
@@ -317,8 +315,7 @@ void MainFrame::CreateControls()
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     optionsBox->Add(folderRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     folderRow->Add(new wxStaticText(optionsParent, wxID_ANY, "Output Folder :"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    folderField = new wxTextCtrl(optionsParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY, wxDefaultValidator, "outputFolder");
+    folderField = new ShortenedField(optionsParent, "outputFolder", ShortenedField::Cut::Middle, false);
     folderRow->Add(folderField, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* folderButtons = new wxBoxSizer(wxHORIZONTAL);
     optionsBox->Add(folderButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
@@ -331,17 +328,11 @@ void MainFrame::CreateControls()
     auto* backups = new wxButton(optionsParent, ids.backups, "&Backups...");
     backups->SetToolTip("List, check and compare the backups in the output folder.");
     folderButtons->Add(backups, 0, wxALL, 5);
-    // A path that does not fit is shortened in the middle again whenever
-    // the field's width changes.
-    folderField->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        ShowOutputFolder();
-    });
     ShowOutputFolder();
 
     // EXIT.
     auto* buttons = new wxStdDialogButtonSizer;
-    auto* exit = new wxButton(panel, wxID_CANCEL, "EXIT");
+    auto* exit = new wxButton(panel, wxID_CANCEL, "E&XIT");
     buttons->AddButton(exit);
     buttons->Realize();
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
@@ -421,6 +412,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_IDLE, &MainFrame::OnIdle, this);
 
     Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(wxEVT_SHOW, &MainFrame::OnShow, this);
 }
 
@@ -431,14 +423,19 @@ void MainFrame::ClearStatus()
 
 void MainFrame::ShowOutputFolder()
 {
-    if (!folderField)
-        return;
-    // The field's own frame and padding take some of its width.
-    const int room = folderField->GetClientSize().x - folderField->FromDIP(kFieldPadding);
-    const wxString shown = FitPathToWidth(outputFolder, folderField, room);
-    if (folderField->GetValue() != shown)
-        folderField->ChangeValue(shown);
-    folderField->SetToolTip(outputFolder);
+    if (folderField)
+        folderField->SetFullText(outputFolder);
+}
+
+bool MainFrame::TransferDataToWindow()
+{
+    // The company's fields are filled here, not by validators: what they show
+    // may be shortened, and must never be read back as the name.
+    if (nameField)
+        nameField->SetFullText(companyName);
+    if (idField)
+        idField->SetFullText(realmID);
+    return wxFrame::TransferDataToWindow();
 }
 
 void MainFrame::OnShow(wxShowEvent& event)
@@ -453,19 +450,11 @@ void MainFrame::OnShow(wxShowEvent& event)
         if (wxFileName::DirExists(savedFolder)) {
             outputFolder = savedFolder;
         } else {
-            const wxString title = wxString::Format("Last %s folder not found.", applicationName);
-            const wxString text = "Using default output folder.";
-            wxNotificationMessage notice(title, text, this, wxICON_INFORMATION);
-            // Without a notification service the toolkit cannot show it. A
-            // box's caption gets cut short by the title bar, so its body
-            // carries the whole notice.
-            if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
-                ProgramMessageBox box(this, title + "\n" + text + "\n\n" + outputFolder, applicationName,
-                                      wxOK | wxICON_INFORMATION);
-                box.SetIcon(ProgramIcon());
-                box.ShowModal();
-            }
+            const wxString missing = savedFolder;
             SaveLastPath();
+            // Told once the window stands where it opens, so that the notice
+            // comes over it, not in a corner of the screen.
+            CallAfter([this, missing] { TellFolderMissing(missing); });
         }
     }
     if (savedFolder.empty())
@@ -475,6 +464,22 @@ void MainFrame::OnShow(wxShowEvent& event)
     Raise();
     Refresh();
     event.Skip();
+}
+
+void MainFrame::TellFolderMissing(const wxString& missing)
+{
+    const wxString title = wxString::Format("Last %s folder not found.", applicationName);
+    const wxString text = "Using default output folder.";
+    const wxString detail = "Not found:\n" + missing + "\n\nBackups now go to:\n" + outputFolder;
+    wxNotificationMessage notice(title, text + "\n" + detail, this, wxICON_INFORMATION);
+    // Without a notification service the toolkit cannot show it. A box's
+    // caption gets cut short by the title bar, so its body carries the whole
+    // notice.
+    if (!notice.Show(wxNotificationMessage::Timeout_Auto)) {
+        ProgramMessageBox box(this, title + "\n" + text + "\n\n" + detail, applicationName, wxOK | wxICON_INFORMATION);
+        box.SetIcon(ProgramIcon());
+        box.ShowModal();
+    }
 }
 
 void MainFrame::OnFolder(wxCommandEvent&)
@@ -491,7 +496,7 @@ void MainFrame::OnFolder(wxCommandEvent&)
 void MainFrame::OnOpenFolder(wxCommandEvent&)
 {
     ClearStatus();
-    OpenInFileManager(outputFolder);
+    OpenInFileManager(outputFolder, this);
 }
 
 void MainFrame::SaveLastPath()
@@ -644,8 +649,15 @@ void MainFrame::OnDisconnect(wxCommandEvent&)
     FocusButton(MainFrameIds::Get().connect);
 }
 
+void MainFrame::UpdateDefaultButton()
+{
+    if (auto* next = wxDynamicCast(FindWindow(connected ? wxID_OK : MainFrameIds::Get().connect), wxButton))
+        next->SetDefault();
+}
+
 void MainFrame::FocusButton(int id)
 {
+    UpdateDefaultButton();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
     if (wxWindow* button = FindWindow(id); button && button->IsEnabled())
         button->SetFocus();

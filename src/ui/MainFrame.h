@@ -16,7 +16,7 @@
 #include "backup/BackupListener.h"
 
 class GuiUserInteraction;
-class wxTextCtrl;
+class ShortenedField;
 
 // Window ids taken from the toolkit's id counter at program start, in this
 // order, so that each group is a run of consecutive ids for the range handlers.
@@ -43,6 +43,7 @@ class MainFrame : public wxFrame, public BackupListener {
 public:
     MainFrame();
     ~MainFrame() override;
+    bool TransferDataToWindow() override;
 
     // Part of start-up: the folder read from the settings.
     wxString savedFolder;
@@ -57,6 +58,7 @@ public:
     void SetManifestPath(const wxString& path) override;
     void SetRunStatus(RunStatus status) override;
     void SetRunTimes(const RunTimings::Figures& figures) override;
+    void SetFileCount(int saved, int expected) override;
 
     // Read by tests and dialogs.
     int GetHelpTopic() const { return helpTopic; }
@@ -74,7 +76,16 @@ public:
     {
         connected = isConnected;
         extendAllowed = isExtendAllowed;
+        UpdateDefaultButton();
     }
+    void SetCompanyForTests(const wxString& name, const wxString& id)
+    {
+        companyName = name;
+        realmID = id;
+        TransferDataToWindow();
+    }
+    // Return presses the next step: CONNECT, or once connected BACKUP NOW.
+    void UpdateDefaultButton();
 
 private:
     void CreateControls();
@@ -88,8 +99,17 @@ private:
     // The worker's latest message, and the progress box's text made of it.
     wxString WorkerMessage();
     wxString ProgressText();
+    // The company and the output folder, as the progress box names them.
+    wxString ProgressHeading() const;
 
     void OnShow(wxShowEvent& event);
+    void TellFolderMissing(const wxString& missing);
+    void OnClose(wxCloseEvent& event);
+    // "A backup is running. Stop it and quit?"; on Yes the run is cancelled
+    // and the program ends once it has stopped.
+    bool AskStopAndQuit();
+    // While a backup runs the window takes no input but its close box.
+    void BlockInput(bool block);
     void OnFolder(wxCommandEvent& event);
     void OnOpenFolder(wxCommandEvent& event);
     void OnBackups(wxCommandEvent& event);
@@ -160,7 +180,9 @@ private:
     wxString companyName;
     wxString realmID;
     wxConfig* config = nullptr;
-    wxTextCtrl* folderField = nullptr;
+    ShortenedField* folderField = nullptr;
+    ShortenedField* nameField = nullptr;
+    ShortenedField* idField = nullptr;
 
     // The backup run.
     wxString message;
@@ -168,6 +190,10 @@ private:
     wxString manifestPath;
     RunStatus runStatus = RunStatus::Complete;
     bool cancelRequested = false;
+    bool quitAfterRun = false;
     wxProgressDialog* progressDialog = nullptr;
     int lastPercent = 0;
+    // Guarded by messageLock like the message.
+    int filesSaved = 0;
+    int filesExpected = 0;
 };

@@ -20,6 +20,18 @@ void MainFrame::OnDeauthorise(wxCommandEvent&)
     ClearStatus();
     TransferDataFromWindow();
     if (connected && !realmID.empty() && !companyName.empty()) {
+        // Undone only by a new consent in the browser: asked first.
+        ProgramMessageBox ask(this,
+                              wxString::Format("Cancel %s's access to %s? Backups of it will need a new "
+                                               "authorisation.",
+                                               applicationName, companyName),
+                              "De-authorise QuickBooks Access", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        ask.SetYesNoLabels("&De-authorise", "&Keep Access");
+        if (ask.ShowModal() != wxID_YES) {
+            Refresh();
+            return;
+        }
+        const wxString company = companyName;
         wxLogStatus(this, "De-Authorising Access To %s", companyName);
         BeginAppBusyCursor();
         if (client.DeAuthorise()) {
@@ -27,9 +39,13 @@ void MainFrame::OnDeauthorise(wxCommandEvent&)
             WipeString(realmID);
             companyName.clear();
             TransferDataToWindow();
+            FocusButton(MainFrameIds::Get().connect);
             wxLogStatus(this, "Done.");
+            wxLogMessage("%s's access to %s is cancelled. To back it up again, connect and authorise %s anew.",
+                         applicationName, company, applicationName);
         } else {
-            wxLogError("De-Authorise Failed.");
+            wxLogError("De-Authorise Failed. %s's access to %s stays as it was; please try again later.",
+                       applicationName, companyName);
         }
         EndAppBusyCursor();
     }
@@ -47,8 +63,7 @@ void MainFrame::OnReauthorise(wxCommandEvent&)
             TransferDataToWindow();
             wxLogStatus(this, "Done.");
             if (client.GetProtocol() == AuthProtocol::OAuth2)
-                wxLogMessage("Access to %s is renewed until %s.", companyName,
-                             client.GetAccessEnds().FormatISODate());
+                wxLogMessage("Access to %s is renewed until %s.", companyName, client.GetAccessEnds().FormatISODate());
         } else {
             wxLogError("Re-Authorise Failed.");
         }
@@ -74,10 +89,10 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         break;
     case CheckUpdates::Verdict::NewerAvailable: {
         ProgramMessageBox offer(nullptr,
-                              wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
-                                               "to download it?\n",
-                                               app.appName, listed),
-                              "Update Available", wxYES_NO);
+                                wxString::Format("A newer version of %s (%s) is available.\n\nDo you want to go online "
+                                                 "to download it?\n",
+                                                 app.appName, listed),
+                                "Update Available", wxYES_NO);
         offer.SetIcon(ProgramIcon());
         if (offer.ShowModal() == wxID_YES) {
             // The product page follows the development override like every

@@ -2,14 +2,20 @@
 // progress dialog, the events between the two threads and the final message.
 #include "ui/MainFrame.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
 
 #include "backup/WorkerThread.h"
 #include "ui/BackupResultBox.h"
 #include "ui/BusyCursor.h"
+#include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -18,6 +24,16 @@ const int kProgressRefreshMs = 500;
 const int kProgressStyle =
     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
 const char* const kCancellingText = "Cancelling, please wait...";
+// A longer output folder is shortened in its middle in the progress box.
+const size_t kProgressPathChars = 60;
+
+wxString ShortenedMiddle(const wxString& text, size_t most)
+{
+    if (text.length() <= most)
+        return text;
+    const size_t tail = most / 2;
+    return text.Left(most - tail - 1) + wxString::FromUTF8("\xE2\x80\xA6") + text.Right(tail);
+}
 
 // Once cancelled, the toolkit's box keeps its last message, which still asks
 // for the Cancel that is now disabled, until the worker has stopped (a
@@ -66,11 +82,19 @@ void MainFrame::StartWorker()
         return;
     }
 
-    progressDialog = new wxProgressDialog("Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n\n",
-                                          100, this, kProgressStyle);
+    {
+        wxCriticalSectionLocker lock(messageLock);
+        filesSaved = filesExpected = 0;
+    }
+    // As many lines as the messages that follow, so that none is cut off.
+    progressDialog = new wxProgressDialog(
+        "Backup Progress", "Downloading files.\nPlease wait or press [Cancel]\n" + ProgressHeading() + "\n\n", 100,
+        this, kProgressStyle);
     progressDialog->SetIcon(ProgramIcon());
     progressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnProgressCancel, this, wxID_CANCEL);
-    progressDialog->Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnProgressCancel, this);
+    // Its close box would cancel at once: it asks first, as the window's does.
+    progressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { AskStopAndQuit(); });
+    BlockInput(true);
     // The run's entries wait until it ends: a box of them would run an event
     // loop of its own, in which the progress box could end and be deleted.
     wxLog::Suspend();
@@ -140,9 +164,34 @@ wxString MainFrame::WorkerMessage()
     return message;
 }
 
+void MainFrame::SetFileCount(int saved, int expected)
+{
+    wxCriticalSectionLocker lock(messageLock);
+    filesSaved = saved;
+    filesExpected = expected;
+}
+
 wxString MainFrame::ProgressText()
 {
-    return "Downloading, please wait or press [Cancel]\n" + WorkerMessage();
+    int saved, expected;
+    {
+        wxCriticalSectionLocker lock(messageLock);
+        saved = filesSaved;
+        expected = filesExpected;
+    }
+    wxString current = WorkerMessage();
+    // The file being fetched is the one after those saved.
+    if (expected > 0 && !current.empty())
+        current += wxString::Format("   file %d of %d", std::min(saved + 1, expected), expected);
+    // What is backed up and where to, so that a long run says what it is.
+    return "Downloading, please wait or press [Cancel]\n" + ProgressHeading() + "\n\n" + current;
+}
+
+wxString MainFrame::ProgressHeading() const
+{
+    // A static text would take an "&" of either for a mnemonic.
+    return "Company: " + wxControl::EscapeMnemonics(companyName) +
+           "\nInto: " + wxControl::EscapeMnemonics(ShortenedMiddle(outputFolder, kProgressPathChars));
 }
 
 void MainFrame::OnProgressCancel(wxEvent& event)
@@ -158,6 +207,98 @@ void MainFrame::OnProgressCancel(wxEvent& event)
     cancelRequested = true;
 }
 
+// The toolkit holds its estimate back for a few updates before it follows a
+// slower pace, and meanwhile counts the remaining time down to 0:00:00 while
+// files are still coming. While the run is not done, the remaining time shown
+// is then the one the pace so far gives.
+static void KeepRemainingTimeAhead(wxProgressDialog* dialog, int value)
+{
+    if (value <= 0 || value >= dialog->GetRange())
+        return;
+    const auto formatted = [](unsigned long t) {
+        return wxString::Format("%lu:%02lu:%02lu", t / 3600, (t % 3600) / 60, t % 60);
+    };
+    const wxString zero = formatted(0);
+    const wxString remainingLabel = _("Remaining time:");
+    wxStaticText* remaining = nullptr;
+    wxStaticText* elapsed = nullptr;
+    bool next = false, nextElapsed = false;
+    for (wxWindow* child : dialog->GetChildren()) {
+        auto* text = wxDynamicCast(child, wxStaticText);
+        if (!text)
+            continue;
+        if (next) {
+            remaining = text;
+            next = false;
+        } else if (nextElapsed) {
+            elapsed = text;
+            nextElapsed = false;
+        }
+        next = next || text->GetLabel() == remainingLabel;
+        nextElapsed = nextElapsed || text->GetLabel() == _("Elapsed time:");
+    }
+    if (!remaining || !elapsed || remaining->GetLabel() != zero)
+        return;
+    unsigned long hours = 0, minutes = 0, seconds = 0;
+    const wxArrayString parts = wxSplit(elapsed->GetLabel(), ':', '\0');
+    if (parts.size() != 3 || !parts[0].ToULong(&hours) || !parts[1].ToULong(&minutes) || !parts[2].ToULong(&seconds))
+        return;
+    const unsigned long spent = hours * 3600 + minutes * 60 + seconds;
+    const unsigned long ahead = std::max<unsigned long>(
+        1, spent * static_cast<unsigned long>(dialog->GetRange() - value) / static_cast<unsigned long>(value));
+    remaining->SetLabel(formatted(ahead));
+}
+
+bool MainFrame::AskStopAndQuit()
+{
+    if (quitAfterRun)
+        return true;
+    ProgramMessageBox ask(progressDialog ? static_cast<wxWindow*>(progressDialog) : this,
+                          "A backup is running. Stop it and quit?", applicationName,
+                          wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    ask.SetYesNoLabels("&Stop and Quit", "&Go On");
+    if (ask.ShowModal() != wxID_YES)
+        return false;
+    quitAfterRun = true;
+    // The run may have ended while the question was open.
+    if (!progressDialog) {
+        CallAfter([this] { Close(true); });
+        return true;
+    }
+    ShowCancelling(progressDialog, WorkerMessage());
+    if (wxWindow* cancel = progressDialog->FindWindow(wxID_CANCEL))
+        cancel->Disable();
+    wxCriticalSectionLocker lock(cancelLock);
+    cancelRequested = true;
+    return true;
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // A running backup is stopped first; the window closes once it has.
+    if (progressDialog && event.CanVeto()) {
+        event.Veto();
+        AskStopAndQuit();
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::BlockInput(bool block)
+{
+    // The progress box disables every other window, and GTK then drops the
+    // window's close box without a word. The window itself stays enabled, so
+    // that its close box can ask; its contents and menus take no input.
+    if (block)
+        Enable();
+    for (wxWindow* child : GetChildren())
+        if (wxDynamicCast(child, wxPanel))
+            child->Enable(!block);
+    if (wxMenuBar* bar = GetMenuBar())
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+            bar->EnableTop(m, !block);
+}
+
 // Updates the dialog under the progress lock; a reported Cancel reaches the
 // worker through the cancel flag (progressLock, then cancelLock: the only
 // nesting of the three locks).
@@ -168,6 +309,7 @@ static void UpdateProgress(wxProgressDialog* dialog, int value, const wxString& 
         wxCriticalSectionLocker lock(cancelLock);
         cancelRequested = true;
     }
+    KeepRemainingTimeAhead(dialog, value);
 }
 
 void MainFrame::OnWorkerEvent(wxThreadEvent& event)
@@ -183,8 +325,16 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event)
             // comes next, and the progress box must not end inside its loop.
             delete progressDialog;
             progressDialog = nullptr;
+            BlockInput(false);
             wxLog::Resume();
             wxWakeUpIdle();
+        }
+        if (quitAfterRun) {
+            // The user chose to quit: the run's result is not shown.
+            SetMessage(wxString());
+            wxLog::FlushActive();
+            Close(true);
+            return;
         }
         wxLog::FlushActive();
         return;

@@ -16,9 +16,10 @@ bool MainFrame::PasswordCheck()
         newPasswordWanted = false;
         helpTopic = 3;
         wxString message = "Please enter your password:";
+        bool retry = false;
         const wxString title = "Enter " + applicationName + " Password";
         for (;;) {
-            PasswordDlg dialog(this, message, title);
+            PasswordDlg dialog(this, message, title, retry);
             if (dialog.ShowModal() == wxID_OK) {
                 wxString candidate = dialog.password;
                 const bool matches = lockFile.CheckPassword(candidate);
@@ -28,6 +29,7 @@ bool MainFrame::PasswordCheck()
                     break;
                 }
                 message = wxGetTranslation("Invalid Password - Please try again");
+                retry = true;
             } else {
                 newPasswordWanted = dialog.newPasswordRequested;
                 break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/arrstr.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/settings.h>
@@ -92,10 +93,36 @@ wxString WrapLongLines(const wxString& text, size_t lineChars)
     return out;
 }
 
+static bool IsPathLine(const wxString& line)
+{
+    return line.StartsWith("/") || line.StartsWith("\\\\") || line.StartsWith("~/") ||
+           (line.length() > 2 && wxIsalpha(line[0]) && line[1] == ':' && (line[2] == '\\' || line[2] == '/'));
+}
+
 wxString FitForBox(const wxString& text, size_t lineChars)
 {
+    // A path stands on lines of its own, broken after its separators only
+    // where it must be, never at the blanks inside a folder's name.
     // Sentences may run wider than runs are broken: a short one stays whole.
-    return WrapLongLines(FitLongRuns(text, lineChars), lineChars * 3 / 2);
+    wxString out;
+    wxString rest;
+    const auto flushRest = [&] {
+        out += WrapLongLines(FitLongRuns(rest, lineChars), lineChars * 3 / 2);
+        rest.clear();
+    };
+    const wxArrayString lines = wxSplit(text, '\n', '\0');
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const wxString& line = lines[i];
+        const wxString end = i + 1 < lines.size() ? "\n" : "";
+        if (IsPathLine(line)) {
+            flushRest();
+            out += FitRun(line, std::max<size_t>(lineChars * 3 / 2, 2), 8) + end;
+        } else {
+            rest += line + end;
+        }
+    }
+    flushRest();
+    return out;
 }
 
 size_t MessageLineChars(wxWindow* window)

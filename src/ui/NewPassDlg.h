@@ -3,6 +3,7 @@
 
 #include <wx/dialog.h>
 
+class wxStaticText;
 class wxTextCtrl;
 
 class NewPassDlg : public wxDialog {
@@ -15,6 +16,7 @@ public:
 
     wxTextCtrl* GetPasswordCtrl() const { return passwordCtrl; }
     wxTextCtrl* GetConfirmationCtrl() const { return confirmationCtrl; }
+    wxStaticText* GetDifferLine() const { return differLine; }
 
 private:
     void OnOK(wxCommandEvent& event);
@@ -22,4 +24,5 @@ private:
 
     wxTextCtrl* passwordCtrl = nullptr;
     wxTextCtrl* confirmationCtrl = nullptr;
+    wxStaticText* differLine = nullptr;
 };

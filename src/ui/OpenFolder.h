@@ -3,6 +3,9 @@
 
 #include <wx/string.h>
 
+class wxWindow;
+
 // Through the desktop's default application for folders (xdg-open on Linux).
-// Reports an error entry and returns false when none could be started.
-bool OpenInFileManager(const wxString& folder);
+// A missing folder is an error entry; when no file manager starts, a box over
+// `parent` shows the path with a Copy button. False in both cases.
+bool OpenInFileManager(const wxString& folder, wxWindow* parent);

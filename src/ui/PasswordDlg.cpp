@@ -1,6 +1,8 @@
 #include "ui/PasswordDlg.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/statbmp.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -12,13 +14,22 @@
 #include "ui/PasswordValidator.h"
 #include "ui/Resources.h"
 
-PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxString& title)
+PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxString& title, bool warning)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, message), 0, wxALL, 5);
+    // A prompt that follows a wrong password carries a warning sign.
+    auto* messageRow = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(messageRow, 0, wxALL, 0);
+    if (warning)
+        messageRow->Add(new wxStaticBitmap(this, wxID_ANY,
+                                           wxArtProvider::GetBitmapBundle(wxART_WARNING, wxART_MESSAGE_BOX),
+                                           wxDefaultPosition, wxDefaultSize, 0, "warning"),
+                        0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    messageRow->Add(new wxStaticText(this, wxID_ANY, message), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    top->Add(new wxStaticText(this, wxID_ANY, "&Password:"), 0, wxLEFT | wxRIGHT | wxTOP, 5);
 
     maskedCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
                                 PasswordValidator(&maskedValue));
@@ -33,7 +44,7 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
     plainCtrl->Hide();
     plainCtrl->Disable();
 
-    unhideCtrl = new wxCheckBox(this, wxID_ANY, "Unhide password", wxDefaultPosition, wxDefaultSize, 0,
+    unhideCtrl = new wxCheckBox(this, wxID_ANY, "&Unhide password", wxDefaultPosition, wxDefaultSize, 0,
                                 wxGenericValidator(&unhide));
     top->Add(unhideCtrl, 0, wxALL, 5);
     top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
@@ -42,7 +53,7 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
     auto* ok = new wxButton(this, wxID_OK);
     ok->SetDefault();
     buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_APPLY, "NEW PASSWORD"));
+    buttons->AddButton(new wxButton(this, wxID_APPLY, "&NEW PASSWORD"));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 1, wxEXPAND | wxALL, 5);

@@ -9,7 +9,8 @@ class wxTextCtrl;
 
 class PasswordDlg : public wxDialog {
 public:
-    PasswordDlg(wxWindow* parent, const wxString& message, const wxString& title);
+    // `warning`: the prompt follows a wrong password, and looks like a warning.
+    PasswordDlg(wxWindow* parent, const wxString& message, const wxString& title, bool warning = false);
     ~PasswordDlg() override;
 
     wxString password;                 // set by OK

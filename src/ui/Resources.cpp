@@ -11,6 +11,12 @@ extern const unsigned char programicon256_png[];
 extern const std::size_t programicon256_png_size;
 extern const unsigned char programiconbmp_png[];
 extern const std::size_t programiconbmp_png_size;
+extern const unsigned char programiconbmp2x_png[];
+extern const std::size_t programiconbmp2x_png_size;
+extern const unsigned char aboutback2x_png[];
+extern const std::size_t aboutback2x_png_size;
+extern const unsigned char makerlogo2x_png[];
+extern const std::size_t makerlogo2x_png_size;
 extern const unsigned char aboutback_png[];
 extern const std::size_t aboutback_png_size;
 extern const unsigned char makerlogo_png[];
@@ -52,4 +58,22 @@ wxBitmap AboutBackground()
 wxBitmap MakerLogo()
 {
     return wxBitmap::NewFromPNGData(makerlogo_png, makerlogo_png_size);
+}
+
+wxBitmapBundle ProgramIconBitmaps()
+{
+    return wxBitmapBundle::FromBitmaps(ProgramIconBitmap(),
+                                       wxBitmap::NewFromPNGData(programiconbmp2x_png, programiconbmp2x_png_size));
+}
+
+wxBitmapBundle MakerLogos()
+{
+    return wxBitmapBundle::FromBitmaps(MakerLogo(), wxBitmap::NewFromPNGData(makerlogo2x_png, makerlogo2x_png_size));
+}
+
+wxBitmap AboutBackground(double scale)
+{
+    if (scale <= 1.0)
+        return AboutBackground();
+    return wxBitmap::NewFromPNGData(aboutback2x_png, aboutback2x_png_size);
 }

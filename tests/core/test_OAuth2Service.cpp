@@ -403,6 +403,24 @@ TEST_F(OAuth2Client, LoopbackRedirectNeedsNoCopyingAndRefusesAForeignState)
     EXPECT_EQ(lockFile.GetNames().size(), 1u);
 }
 
+TEST_F(OAuth2Client, TheListenerAnswersTheBrowserWhileABoxAboutItIsOpen)
+{
+    UseLoopback();
+    ScriptLoopbackConsent();
+    // A box about the browser (its address, say) stays open until the
+    // browser has been answered.
+    const auto openBrowser = user.onBrowser;
+    user.onBrowser = [this, openBrowser](const wxString& url) {
+        openBrowser(url);
+        browser.join();
+    };
+    LogCapture log;
+    ASSERT_TRUE(Connect()) << log.Dump();
+    EXPECT_EQ(browserStatus, 200);
+    EXPECT_TRUE(browserPage.Contains("You can close this window")) << browserPage;
+    EXPECT_EQ(Stored().companyId, defaultRealm);
+}
+
 TEST_F(OAuth2Client, BackupAcrossAnAccessTokenExpiryRefreshesStoresTheRotatedTokenAndCompletes)
 {
     Authorise();
@@ -650,6 +668,12 @@ TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
         EXPECT_FALSE(Connect());
         EXPECT_TRUE(Contains(Statuses(log), "Authentication failed - need to re-Authorise!")) << log.Dump();
         EXPECT_EQ(user.Count(Kind::Confirm), 1);
+        // The notice before the browser says why a new consent is needed.
+        EXPECT_TRUE(user.Last(Kind::Confirm)
+                        .text.StartsWith("QuickBooks Online no longer accepts the stored "
+                                         "authorisation of \"" +
+                                         defaultName + "\""))
+            << user.Last(Kind::Confirm).text;
         const auto requests = Requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].status, 401);

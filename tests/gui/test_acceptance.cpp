@@ -291,7 +291,8 @@ protected:
     void Shot(wxWindow* window, const wxString& name);
     // The codes dialog step: the browser's address is followed on the
     // consent page and the codes typed in as a user pastes them.
-    void ExpectAuthorisationFlow(const wxString& shot);
+    // `reason`: why a new consent is asked for, said before the notice.
+    void ExpectAuthorisationFlow(const wxString& shot, const wxString& reason = wxString());
     // With a loopback redirect the browser finishes on its own: it runs
     // beside the program and is joined once the connection is made.
     void FinishBrowser();
@@ -523,7 +524,7 @@ void Acceptance::ExpectPasswordPrompt(const wxString& shot)
         wxString::Format("acceptance-%02d-%s", ++screenshotNumber, shot));
 }
 
-void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
+void Acceptance::ExpectAuthorisationFlow(const wxString& shot, const wxString& reason)
 {
     const wxString after = Loopback() ? "After you have Authorised access, the browser hands the authorisation back "
                                         "to Quillvault\nby itself: there is nothing to copy.\n\n"
@@ -533,7 +534,7 @@ void Acceptance::ExpectAuthorisationFlow(const wxString& shot)
                             "When you log into QuickBooks in the browser, you will be asked to Authorise Quillvault\n"
                             "to access your account.\n" +
                             after + "Please click OK to proceed.";
-    dialogs->MessageBox("Initiating Browser Connection", notice, wxID_OK);
+    dialogs->MessageBox("Initiating Browser Connection", reason + notice, wxID_OK);
 
     const size_t openedBefore = browser.Opened().size();
     // The build's protocol of new authorisations decides the consent page.
@@ -676,7 +677,9 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
         if (wxProgressDialog* progress = frame->GetProgressDialog()) {
             dialogSeen = true;
             title = progress->GetTitle();
-            EXPECT_FALSE(frame->IsEnabled()) << "the progress dialog leaves the main window usable";
+            // Only the window's close box still answers, to ask before it stops the run.
+            EXPECT_FALSE(frame->FindWindow(wxID_OK)->IsEnabled()) << "the progress dialog leaves the window usable";
+            EXPECT_FALSE(frame->GetMenuBar()->IsEnabledTop(0)) << "the progress dialog leaves the menus usable";
         }
     });
     const bool ended = RunUntil(
@@ -702,7 +705,10 @@ void Acceptance::Backup(int radioId, const wxString& extension, const wxString& 
     EXPECT_TRUE(photographed) << "the run ended before its progress could be seen";
     if (photographed) {
         EXPECT_TRUE(text.StartsWith("Downloading, please wait or press [Cancel]\n")) << text.utf8_str().data();
-        EXPECT_TRUE(text.EndsWith("...")) << text.utf8_str().data();
+        // It names the company, the folder and the file being fetched.
+        EXPECT_TRUE(text.Contains("\nCompany: ")) << text.utf8_str().data();
+        EXPECT_TRUE(text.Contains("\nInto: ")) << text.utf8_str().data();
+        EXPECT_TRUE(text.Contains("...   file ")) << text.utf8_str().data();
     }
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_FALSE(wxIsBusy());
@@ -945,7 +951,24 @@ void Acceptance::Extend()
 void Acceptance::Deauthorise()
 {
     sandbox->Control("/_control/requests?clear=1");
+    // Asked first, since only a new consent undoes it.
+    dialogs->MessageBox("De-authorise QuickBooks Access",
+                        "Cancel Quillvault's access to " + Company() + "? Backups of it will need a new authorisation.",
+                        wxID_YES);
+    // And afterwards says what happened and what comes next.
+    const wxString told = "Quillvault's access to " + Company() +
+                          " is cancelled. To back it up again, connect and authorise Quillvault anew.";
+    dialogs->MessageBoxWhere(
+        "Quillvault Information",
+        [told](const wxString& text) {
+            wxString joined = text;
+            joined.Replace("\n", " ");
+            return joined == told;
+        },
+        "what De-authorise did", wxID_OK);
     Menu(ids.deauthorise);
+    RunUntil([this] { return dialogs->Done(); }, 10);
+    ASSERT_TRUE(dialogs->Done()) << "still expected: " << dialogs->Remaining().utf8_str().data();
     EXPECT_EQ(Status(), "Done.");
     EXPECT_TRUE(log->Has(wxLOG_Status, "De-Authorising Access To " + Company()));
     EXPECT_FALSE(frame->IsConnected());
@@ -968,7 +991,9 @@ void Acceptance::ConnectAfterDeauthorisation()
     wxArrayString listed;
     dialogs->Choice("Select QuickBooks Company", Company(), wxString(), &listed);
     // The service refuses the cancelled tokens: a new authorisation follows.
-    ExpectAuthorisationFlow("authorisation-codes-again");
+    ExpectAuthorisationFlow("authorisation-codes-again",
+                            "QuickBooks Online no longer accepts the stored authorisation of \"" + Company() +
+                                "\" (it was cancelled or has expired), so a new one is needed.\n\n");
 
     Click(ids.connect);
     FinishBrowser();

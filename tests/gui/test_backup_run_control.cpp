@@ -44,7 +44,7 @@ protected:
 
     void TearDown() override
     {
-        if ((*frame)->GetProgressDialog()) {
+        if (frame->get() && (*frame)->GetProgressDialog()) {
             ClickButton((*frame)->GetProgressDialog(), wxID_CANCEL);
             WaitUntil([this] { return (*frame)->GetProgressDialog() == nullptr; }, 60);
         }
@@ -111,7 +111,8 @@ protected:
         }
         wxProgressDialog* progress = window->GetProgressDialog();
         ASSERT_NE(progress, nullptr);
-        EXPECT_FALSE(window->IsEnabled()) << "the progress dialog leaves the main window usable";
+        // Only the window's close box still answers, to ask before it stops the run.
+        EXPECT_FALSE(window->FindWindow(wxID_OK)->IsEnabled()) << "the progress dialog leaves the window usable";
         if (whileRunning)
             whileRunning(progress);
         ASSERT_TRUE(WaitUntil([window] { return window->GetProgressDialog() == nullptr; }, 120));
@@ -139,8 +140,8 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
     dialogs.MessageBoxWhere(
         "Quillvault Information",
         [folder](const wxString& text) {
-            return text.StartsWith("Downloaded ") && text.Contains(" backup files.\nThe backup was cancelled") &&
-                   text.EndsWith("Saved in:\n" + folder);
+            return text.StartsWith("The backup was cancelled; the files saved so far are kept.\nDownloaded ") &&
+                   text.Contains(" backup files.") && text.EndsWith("Saved in:\n" + folder);
         },
         "the result of a cancelled run", wxID_CANCEL);
 
@@ -166,12 +167,44 @@ TEST_F(BackupRunControl, CancelStopsTheRequestsShowsTheResultOnceAndFreesTheWind
     EXPECT_TRUE((*frame)->FindWindow(wxID_OK)->IsEnabled());
 }
 
+TEST_F(BackupRunControl, ClosingDuringARunAsksFirstAndYesStopsItAndQuits)
+{
+    ASSERT_TRUE(Connect());
+    sandbox.Control("/_control/inject?kind=slow&ms=300&seconds=120");
+    const wxString question = "A backup is running. Stop it and quit?";
+    // The window's close box, then the progress box's: No to both, the run goes on.
+    dialogs.MessageBox("Quillvault", question, wxID_NO);
+    dialogs.MessageBox("Quillvault", question, wxID_NO);
+    // Then the progress box's close box again: Yes stops the run and ends the program.
+    dialogs.MessageBox("Quillvault", question, wxID_YES);
+
+    MainFrame* window = frame->get();
+    bool runningAfterNo = false;
+    RunBackup([&](wxProgressDialog* progress) {
+        WaitUntil([] { return false; }, 1);
+        window->Close();
+        progress->Close();
+        PumpEvents();
+        runningAfterNo = window->GetProgressDialog() == progress && !window->IsCancelled();
+        progress->Close();
+    });
+    EXPECT_TRUE(runningAfterNo);
+    EXPECT_LT(DataRequests(), 32);
+    // No result box: the program ends instead.
+    EXPECT_TRUE(WaitUntil([window] { return !wxTopLevelWindows.Find(window); }, 10));
+    if (!wxTopLevelWindows.Find(window))
+        frame->Release();
+}
+
 TEST_F(BackupRunControl, AfterARunTheKeyboardIsOnBackupNowAgain)
 {
     ASSERT_TRUE(Connect());
     const auto expectResult = [this] {
         dialogs.MessageBoxWhere(
-            "Quillvault Information", [](const wxString& text) { return text.StartsWith("Downloaded "); },
+            "Quillvault Information",
+            [](const wxString& text) {
+                return text.StartsWith("The backup was cancelled; the files saved so far are kept.\nDownloaded ");
+            },
             "a run's result", wxID_CANCEL);
     };
     const auto cancel = [](wxProgressDialog* progress) { ClickButton(progress, wxID_CANCEL); };

@@ -102,7 +102,7 @@ TEST(PasswordDlg, NewPasswordClosesLikeCancel)
     PumpEvents();
     auto* newPassword = wxDynamicCast(dialog.FindWindow(wxID_APPLY), wxButton);
     ASSERT_NE(newPassword, nullptr);
-    EXPECT_EQ(newPassword->GetLabel(), "NEW PASSWORD");
+    EXPECT_EQ(newPassword->GetLabel(), "&NEW PASSWORD");
     EXPECT_EQ(dialog.GetDefaultItem(), dialog.FindWindow(wxID_OK));
 
     dialog.GetMaskedCtrl()->ChangeValue("ignored");

@@ -64,13 +64,25 @@ TEST(ShellSettings, StoredFolderThatIsNoLongerAFolderIsReplacedByTheDefault)
         std::unique_ptr<TestMainFrame> frame;
         MessageBoxSeen seen;
         // A desktop without a notification service gets a plain message instead.
-        wxTEST_DIALOG(frame = std::make_unique<TestMainFrame>(), ExpectMessageBox(wxID_OK, &seen).Optional());
+        // The notice comes once the window stands where it opened.
+        wxTEST_DIALOG(
+            {
+                frame = std::make_unique<TestMainFrame>();
+                PumpEvents();
+            },
+            ExpectMessageBox(wxID_OK, &seen).Optional());
 
         if (seen.count) {
             // The caption may be cut short by the title bar: the body says it all.
             EXPECT_EQ(seen.title, "Quillvault");
-            EXPECT_EQ(seen.message,
-                      "Last Quillvault folder not found.\nUsing default output folder.\n\n" + DefaultFolder());
+            // It names the folder that is missing and the one used instead.
+            EXPECT_TRUE(seen.message.StartsWith(
+                "Last Quillvault folder not found.\nUsing default output folder.\n\nNot found:\n"))
+                << seen.message;
+            EXPECT_TRUE(seen.message.EndsWith("\n\nBackups now go to:\n" + DefaultFolder())) << seen.message;
+            if (stored == deleted || stored == file) {
+                EXPECT_TRUE(seen.message.Contains("\n" + stored + "\n")) << seen.message;
+            }
             EXPECT_TRUE(seen.style & wxICON_INFORMATION);
         }
         EXPECT_EQ((*frame)->GetOutputFolder(), DefaultFolder());

@@ -73,10 +73,10 @@ TEST(ShellWindow, ControlsCarryTheirLabelsAndLayout)
     const struct {
         int id;
         const char* label;
-    } buttons[] = {{ids.connect, "CONNECT TO\nQUICKBOOKS"},
-                   {ids.disconnect, "DISCONNECT"},
-                   {wxID_OK, "BACKUP NOW"},
-                   {wxID_CANCEL, "EXIT"}};
+    } buttons[] = {{ids.connect, "CONNECT TO\n&QUICKBOOKS"},
+                   {ids.disconnect, "&DISCONNECT"},
+                   {wxID_OK, "BACKUP &NOW"},
+                   {wxID_CANCEL, "E&XIT"}};
     for (const auto& b : buttons) {
         auto* button = Find<wxButton>(frame.get(), b.id);
         ASSERT_NE(button, nullptr) << b.label;
@@ -90,9 +90,9 @@ TEST(ShellWindow, ControlsCarryTheirLabelsAndLayout)
         int id;
         const char* label;
         bool selected;
-    } radios[] = {{ids.radioXML, "QuickBooks XML Files   ", true},
-                  {ids.radioJSON, "QuickBooks JSON Files", false},
-                  {ids.radioCSV, "Spreadsheet CSV Files", false}};
+    } radios[] = {{ids.radioXML, "QuickBooks X&ML Files   ", true},
+                  {ids.radioJSON, "QuickBooks &JSON Files", false},
+                  {ids.radioCSV, "&Spreadsheet CSV Files", false}};
     for (const auto& r : radios) {
         auto* radio = Find<wxRadioButton>(frame.get(), r.id);
         ASSERT_NE(radio, nullptr) << r.label;
@@ -137,9 +137,9 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {ids.rawXML, "&Raw QuickBooks XML", wxITEM_RADIO,
           "Save raw XML as it comes from QuickBooks, without added tabs or line-breaks."},
          {separator, "", wxITEM_SEPARATOR, ""},
-         {ids.structuredJSON, "Structured JSON Files", wxITEM_RADIO,
+         {ids.structuredJSON, "Structured &JSON Files", wxITEM_RADIO,
           "Save structured JSON files with added tabs and line-breaks."},
-         {ids.rawJSON, "Raw QuickBooks JSON", wxITEM_RADIO,
+         {ids.rawJSON, "Ra&w QuickBooks JSON", wxITEM_RADIO,
           "Save raw JSON as it comes from QuickBooks, without added tabs or line-breaks."},
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.attachments, "Back Up &Attachment Files", wxITEM_CHECK,

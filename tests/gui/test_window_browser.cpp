@@ -10,12 +10,15 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "gui/GuiTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/BrowserAddressDlg.h"
 #include "ui/GuiUserInteraction.h"
+#include "ui/MainFrame.h"
+#include "ui/MessageFit.h"
 
 namespace {
 
@@ -76,7 +79,10 @@ TEST(NoBrowser, TheAddressComesInABoxToCopyAndTheFlowGoesOn)
     interaction.WaitForBrowser(2000);
 
     EXPECT_EQ(real.Shown(), 1);
-    EXPECT_EQ(shown, kConsentURL);
+    // Laid out in lines of the box's own making; joined, they are the address.
+    wxString joined = shown;
+    joined.Replace("\n", "");
+    EXPECT_EQ(joined, kConsentURL);
     EXPECT_EQ(ClipboardText(), kConsentURL);
     EXPECT_GT(widthOnScreen, 0);
     EXPECT_LE(widthOnScreen, screenWidth);
@@ -96,4 +102,87 @@ TEST(NoBrowser, NoBoxWhenTheOpenerStartsABrowser)
         EXPECT_TRUE(WaitUntil([&] { return wxFileName::FileExists(opener.Handed()); }, 10));
         EXPECT_EQ(wxString::FromUTF8(ReadFileBytes(opener.Handed())), kConsentURL);
     }
+}
+
+TEST(NoBrowser, AfterCopyReturnClosesTheBoxAndTheAddressIsNeverHyphenated)
+{
+    BrowserAddressDlg box(nullptr, "No Web Browser Started", "Please open this address in a web browser:", kConsentURL);
+    const size_t lineChars = MessageLineChars();
+    bool okFocused = false;
+    wxString shown;
+    ScopedRealDialogs real([&](wxDialog* dialog) {
+        shown = box.GetAddressCtrl()->GetValue();
+        SetClipboardText("before");
+        // Ctrl+C in the address copies it whole and unbroken.
+        PressRealKey(box.GetAddressCtrl(), 'A', wxMOD_CONTROL);
+        wxUIActionSimulator().Char('C', wxMOD_CONTROL);
+        WaitUntil([] { return ClipboardText() != "before"; }, 2);
+        EXPECT_EQ(ClipboardText(), kConsentURL);
+        SetClipboardText("before");
+        PressRealKey(box.GetCopyButton(), WXK_SPACE);
+        okFocused = wxWindow::FindFocus() == dialog->FindWindow(wxID_OK);
+        // Return now closes the box instead of copying again.
+        wxUIActionSimulator().Char(WXK_RETURN);
+        WaitUntil([dialog] { return !dialog->IsModal(); }, 2);
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    });
+    ModalWatchdog watchdog;
+    EXPECT_EQ(box.ShowModal(), wxID_OK);
+    EXPECT_TRUE(okFocused);
+    EXPECT_EQ(ClipboardText(), kConsentURL);
+    for (const wxString& line : wxSplit(shown, '\n', '\0'))
+        EXPECT_LE(line.length(), lineChars) << line;
+    wxString joined = shown;
+    joined.Replace("\n", "");
+    EXPECT_EQ(joined, kConsentURL);
+}
+
+TEST(NoBrowser, TheWaitingBoxOffersTheAddressAgain)
+{
+    FakeOpener opener("exit 0");
+    GuiUserInteraction interaction(nullptr);
+    interaction.OpenBrowser(kConsentURL);
+    SetClipboardText("before");
+    bool clicked = false;
+    const bool answered =
+        interaction.WaitForRedirect("Waiting for QuickBooks Online", "Please authorise.", 10, [&](int) {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (wxWindow* copy = window->FindWindow(wxID_COPY)) {
+                    SaveScreenshot(window, "waiting-for-browser");
+                    clicked = ClickButton(window, wxID_COPY);
+                    (void)copy;
+                }
+            return true;
+        });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(ClipboardText(), kConsentURL);
+}
+
+TEST(NoFileManager, OpenShowsThePathWithACopyButton)
+{
+    FakeOpener opener("exit 3");
+    TestMainFrame frame;
+    wxString title, shown;
+    ScopedRealDialogs real([&](wxDialog* dialog) {
+        auto* box = dynamic_cast<BrowserAddressDlg*>(dialog);
+        ASSERT_NE(box, nullptr);
+        title = box->GetTitle();
+        shown = box->GetAddressCtrl()->GetValue();
+        SaveScreenshot(box, "no-file-manager");
+        SetClipboardText("before");
+        PressRealKey(box->GetCopyButton(), WXK_SPACE);
+        wxUIActionSimulator().Char(WXK_RETURN);
+        WaitUntil([dialog] { return !dialog->IsModal(); }, 2);
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    });
+    ModalWatchdog watchdog;
+    SendCommand(frame.get(), MainFrameIds::Get().openFolder, wxEVT_BUTTON);
+    EXPECT_EQ(real.Shown(), 1);
+    EXPECT_EQ(title, "No File Manager Started");
+    shown.Replace("\n", "");
+    EXPECT_EQ(shown, frame->GetOutputFolder());
+    EXPECT_EQ(ClipboardText(), frame->GetOutputFolder());
 }

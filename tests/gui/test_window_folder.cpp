@@ -107,7 +107,7 @@ TEST(OutputFolder, ResultBoxKeepsTheResultFirstAndNamesTheFolder)
         {"Downloaded 35 of 35 backup files.", RunStatus::Complete,
          "Downloaded 35 of 35 backup files.\n\nSaved in:\n/home/u/Q"},
         {"Downloaded 3 of 35 backup files.", RunStatus::Cancelled,
-         "Downloaded 3 of 35 backup files.\nThe backup was cancelled; the files saved so far are kept.\n\n"
+         "The backup was cancelled; the files saved so far are kept.\nDownloaded 3 of 35 backup files.\n\n"
          "Saved in:\n/home/u/Q"},
         // A run that failed must not read like a finished one at a glance.
         {"Downloaded 14 of 35 backup files.", RunStatus::Failed,
