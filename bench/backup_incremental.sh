@@ -22,7 +22,7 @@ python=/usr/bin/python3
 
 . "$root/bench/tools/bench_session.sh"
 
-. "$root/bench/tools/latency_session.sh"
+. "$root/bench/tools/with_latency_proxy.sh"
 
 # backup OUT [OPTIONS...]: prints "reads seconds" of the run.
 backup() {

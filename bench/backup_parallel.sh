@@ -29,7 +29,7 @@ python=/usr/bin/python3
 
 . "$root/bench/tools/bench_session.sh"
 
-. "$root/bench/tools/latency_session.sh"
+. "$root/bench/tools/with_latency_proxy.sh"
 
 rows=()
 backup() {
