@@ -57,3 +57,7 @@ for f in programicon-256.png programicon-48.png programicon-32.png programiconbm
   aboutback.png aboutback-2x.png makerlogo.png makerlogo-2x.png; do
   identify -format '%f %wx%h\n' "$f"
 done
+
+# The Windows program's icon, every size the shell asks for in one file.
+convert programicon-256.png \( programicon-256.png -filter Lanczos -resize 64x64 \) programicon-48.png \
+  programicon-32.png \( programicon-256.png -filter Lanczos -resize 16x16 \) quillvault.ico

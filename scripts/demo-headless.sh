@@ -24,24 +24,7 @@ if ! "$cli" companies --password-file "$password_file" 2>/dev/null | grep -q 'Ha
   # What a browser does: press Authorise for the demo company on the consent
   # page, follow the redirect to the code page, and read the company ID and
   # the code it shows (OAuth 2.0; an OAuth 1.0a build's page works the same).
-  /usr/bin/python3 - "$consent" >&3 <<'PY'
-import html, re, sys, urllib.parse, urllib.request
-consent_url = sys.argv[1]
-page = urllib.request.urlopen(consent_url).read().decode()
-form = next(f for f in re.findall(r'<form[^>]*>.*?</form>', page, re.S) if 'Harbourview' in html.unescape(f))
-fields = {html.unescape(n): html.unescape(v) for n, v in re.findall(r'name="([^"]+)" value="([^"]*)"', form)}
-action = re.search(r'action="([^"]+)"', form).group(1)
-method = re.search(r'method="([^"]+)"', form).group(1).lower()
-target = urllib.parse.urljoin(consent_url, html.unescape(action))
-data = urllib.parse.urlencode(fields)
-if method == "post":
-    code_page = urllib.request.urlopen(target, data.encode()).read().decode()
-else:
-    code_page = urllib.request.urlopen(target + "?" + data).read().decode()
-field = lambda name: re.search(r'id="%s"[^>]*value="([^"]*)"' % name, code_page).group(1)
-print(field("companyId"))
-print(field("authorisationCode"))
-PY
+  /usr/bin/python3 "$(dirname "$0")/sandbox-consent.py" "$consent" >&3
   exec 3>&-
   wait "$authorise_pid" || { cat "$work/authorise.log" >&2; exit 1; }
   tail -1 "$work/authorise.log"

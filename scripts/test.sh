@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the core tests, the
 # sandbox's own tests and the GUI tests (under Xvfb), then the core tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
-# for a short while.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for
+# a short while, the Debian package, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,5 +29,13 @@ ctest --test-dir build-asan --output-on-failure -L core -j "$jobs"
 
 # A short run of every fuzz target on its corpus (bash scripts/fuzz.sh 3600 for a long one).
 bash scripts/fuzz.sh 20
+
+# The Debian package: built, installed with apt-get, run and removed.
+bash scripts/deb-test.sh
+
+# Windows: the libraries (built once into a cache outside the repository),
+# the cross build and its installer, then under Wine the core tests, the
+# command line and the window against the sandbox, and the installer.
+QV_JOBS=$jobs xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash scripts/windows.sh test
 
 echo "All tests passed."

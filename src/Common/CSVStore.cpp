@@ -619,7 +619,8 @@ bool CSVStore::SaveCSV(const wxString& path)
 {
     if (!loaded)
         return false;
-    wxFFile file(path, "w");
+    // Line feeds as they are on every system (see WriteOutputFile).
+    wxFFile file(path, "wb");
     if (!file.IsOpened())
         return false;
     bool ok = WriteCSV(file) && file.Flush();

@@ -2,14 +2,9 @@
 
 #include <type_traits>
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 namespace {
-
-// libcurl has kept this ABI name since 2006 and promises not to change it.
-// Distributions that ship it built against GnuTLS under its own name give
-// the same functions.
-const char* const kLibraryNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 
 struct Loaded {
     CurlLibrary functions{};
@@ -24,17 +19,16 @@ Loaded Open()
     // state that must not be unmapped under other threads.
     void* library = nullptr;
     const char* libraryName = nullptr;
-    for (const char* name : kLibraryNames) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    for (const char* name : platform::CurlLibraryNames()) {
+        std::string reason;
+        library = platform::OpenSharedLibrary(name, reason);
         if (library != nullptr) {
             libraryName = name;
             break;
         }
         // The first name's reason is the one that says what is missing.
-        if (loaded.error.empty()) {
-            const char* reason = dlerror();
-            loaded.error = reason ? reason : std::string("cannot open ") + name;
-        }
+        if (loaded.error.empty())
+            loaded.error = reason;
     }
     if (library == nullptr)
         return loaded;
@@ -43,7 +37,7 @@ Loaded Open()
     bool ok = true;
     // Every name is looked up, so that the first missing one is reported.
     const auto resolve = [&](const char* name, auto& function) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(platform::FindSymbol(library, name));
         if (function == nullptr && loaded.error.empty())
             loaded.error = std::string(libraryName) + " lacks " + name;
         ok = ok && function != nullptr;

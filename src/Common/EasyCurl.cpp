@@ -11,6 +11,7 @@
 
 #include "Common/CurlLibrary.h"
 #include "Common/FileOverwrite.h"
+#include "platform/SystemPath.h"
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -185,7 +186,7 @@ EasyCurl::EasyCurl()
     curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     wxString caFile;
     if (wxGetEnv(kCAFileVariable, &caFile) && !caFile.empty())
-        curl->easySetopt(handle, CURLOPT_CAINFO, static_cast<const char*>(caFile.fn_str()));
+        curl->easySetopt(handle, CURLOPT_CAINFO, platform::PathForCurl(caFile).c_str());
     SetLimits(limits);
 }
 

@@ -1,11 +1,5 @@
 #include "QBCommon/LoopbackRedirect.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -34,16 +28,7 @@ std::string Page(int status, const char* reason, const std::string& text)
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-void SendAll(int connection, const std::string& text)
-{
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<size_t>(n);
-    }
-}
+using platform::SendAll;
 
 } // namespace
 
@@ -58,58 +43,16 @@ LoopbackRedirect::~LoopbackRedirect()
     WipeString(code);
 }
 
-namespace {
-
-int Bound(int family, int port)
-{
-    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int bound;
-    if (family == AF_INET6) {
-        const int only = 1;
-        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-        sockaddr_in6 addr{};
-        addr.sin6_family = AF_INET6;
-        addr.sin6_addr = in6addr_loopback;
-        addr.sin6_port = htons(static_cast<uint16_t>(port));
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } else {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    }
-    if (bound != 0 || listen(fd, 8) != 0) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
-}
-
-int PortOf(int fd)
-{
-    sockaddr_in addr{};
-    socklen_t length = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-        return 0;
-    return ntohs(addr.sin_port);
-}
-
-} // namespace
-
 bool LoopbackRedirect::Listen(int at)
 {
-    listeners[0] = Bound(AF_INET, at);
+    platform::ListenFailure failure;
+    listeners[0] = platform::ListenOnLoopback(false, at, failure);
     if (listeners[0] < 0)
         return false;
-    port = PortOf(listeners[0]);
-    listeners[1] = Bound(AF_INET6, port);
+    port = platform::LocalPort(listeners[0]);
+    listeners[1] = platform::ListenOnLoopback(true, port, failure);
     // A system without IPv6 on its loopback has no ::1 for anyone to take.
-    const bool noIPv6 = listeners[1] < 0 && (errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL);
+    const bool noIPv6 = listeners[1] < 0 && failure == platform::ListenFailure::NoSuchFamily;
     if (port != 0 && (listeners[1] >= 0 || noIPv6))
         return true;
     Stop();
@@ -136,10 +79,9 @@ std::string LoopbackRedirect::RedirectURI() const
 
 void LoopbackRedirect::Stop()
 {
-    for (int& listener : listeners) {
-        if (listener >= 0)
-            close(listener);
-        listener = -1;
+    for (platform::Socket& listener : listeners) {
+        platform::CloseSocket(listener);
+        listener = platform::kNoSocket;
     }
     for (Connection& connection : connections)
         Close(connection);
@@ -148,9 +90,8 @@ void LoopbackRedirect::Stop()
 
 void LoopbackRedirect::Close(Connection& connection)
 {
-    if (connection.fd >= 0)
-        close(connection.fd);
-    connection.fd = -1;
+    platform::CloseSocket(connection.fd);
+    connection.fd = platform::kNoSocket;
     WipeString(connection.head);
 }
 
@@ -158,10 +99,8 @@ bool LoopbackRedirect::Read(Connection& connection)
 {
     char buffer[2048];
     for (;;) {
-        const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        const long got = platform::Receive(connection.fd, buffer, sizeof buffer);
+        if (got == -1)
             return false;
         if (got <= 0)
             return true;
@@ -200,25 +139,26 @@ bool LoopbackRedirect::Poll(int milliseconds)
             break;
 
         Clock::time_point wake = end;
-        std::vector<pollfd> watched;
-        for (const int listener : listeners) {
+        std::vector<platform::Socket> watched;
+        for (const platform::Socket listener : listeners) {
             if (listener >= 0)
-                watched.push_back({listener, POLLIN, 0});
+                watched.push_back(listener);
         }
         for (const Connection& connection : connections) {
-            watched.push_back({connection.fd, POLLIN, 0});
+            watched.push_back(connection.fd);
             wake = std::min(wake, connection.deadline);
         }
         const long long wait =
             std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count());
-        const int ready = poll(watched.data(), watched.size(), static_cast<int>(wait));
-        if (ready < 0)
+        std::vector<bool> ready;
+        if (!platform::WaitReadable(watched, ready, static_cast<int>(wait)))
             return false; // a signal: the caller looks at why
-        for (const pollfd& watch : watched) {
-            if (!(watch.revents & (POLLIN | POLLHUP | POLLERR)))
+        for (size_t w = 0; w < watched.size(); ++w) {
+            if (!ready[w])
                 continue;
-            if (watch.fd == listeners[0] || watch.fd == listeners[1]) {
-                const int accepted = accept4(watch.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const platform::Socket watch = watched[w];
+            if (watch == listeners[0] || watch == listeners[1]) {
+                const platform::Socket accepted = platform::AcceptConnection(watch);
                 if (accepted < 0)
                     continue;
                 if (connections.size() >= maxConnections) {
@@ -230,7 +170,7 @@ bool LoopbackRedirect::Poll(int milliseconds)
                 continue;
             }
             for (Connection& connection : connections) {
-                if (connection.fd != watch.fd || result != Result::Waiting || !Read(connection))
+                if (connection.fd != watch || result != Result::Waiting || !Read(connection))
                     continue;
                 Serve(connection.fd, connection.head);
                 Close(connection);
@@ -247,7 +187,7 @@ bool LoopbackRedirect::Poll(int milliseconds)
     return result != Result::Waiting;
 }
 
-void LoopbackRedirect::Serve(int connection, std::string& head)
+void LoopbackRedirect::Serve(platform::Socket connection, std::string& head)
 {
     // "GET /callback?query HTTP/1.1": the target is all that matters.
     const size_t lineEnd = head.find("\r\n");

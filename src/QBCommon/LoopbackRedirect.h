@@ -10,6 +10,8 @@
 
 #include <wx/string.h>
 
+#include "platform/LoopbackSocket.h"
+
 class LoopbackRedirect {
 public:
     enum class Result { Waiting, Code, Denied, Failed };
@@ -51,13 +53,13 @@ public:
 private:
     // A connection whose request head is still coming.
     struct Connection {
-        int fd;
+        platform::Socket fd;
         std::chrono::steady_clock::time_point deadline;
         std::string head;
     };
 
     // Answers the request whose `head` came on `connection`.
-    void Serve(int connection, std::string& head);
+    void Serve(platform::Socket connection, std::string& head);
     // Takes what `connection` has sent; true once its head is whole, it
     // ended, or it sent more than any browser would.
     static bool Read(Connection& connection);
@@ -67,7 +69,7 @@ private:
     bool Listen(int port);
 
     std::string expectedState;
-    int listeners[2] = {-1, -1}; // IPv4, IPv6
+    platform::Socket listeners[2] = {platform::kNoSocket, platform::kNoSocket}; // IPv4, IPv6
     std::vector<Connection> connections;
     int port = 0;
     Result result = Result::Waiting;

@@ -19,8 +19,6 @@
 
 #ifdef __WINDOWS__
 #include <wx/msw/winundef.h> // drops the CreateFile macro, among others
-#else
-#include <sys/stat.h>
 #endif
 
 #include "Common/AppPaths.h"
@@ -30,6 +28,7 @@
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/OAuth2Record.h"
 #include "QBCommon/QBLockFileIO.h"
+#include "platform/FileKind.h"
 
 namespace {
 
@@ -48,15 +47,12 @@ namespace credentialfile {
 
 ReadResult ReadWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 {
-#ifndef __WINDOWS__
     // A FIFO or a device in the file's place would hold the program until
     // something writes to it.
-    struct stat info;
-    if (::stat(path.fn_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    if (platform::IsSpecialFile(path)) {
         reason = "Not a regular file";
         return ReadResult::Failed;
     }
-#endif
     errno = 0;
     FILE* file = wxFopen(path, "rb");
     if (!file) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <wx/crt.h>
 #include <wx/app.h>
 #include <wx/utils.h>
 #include <wx/filename.h>
@@ -276,7 +277,7 @@ QBOnline::ConnectFault QBOnline::ClassifyConnectFault(const wxString& received) 
     // The head of the answer tells a throttle or an authentication fault
     // apart when the status alone does not.
     std::string head;
-    if (FILE* file = std::fopen(responseFilePath.fn_str(), "rb")) {
+    if (FILE* file = wxFopen(responseFilePath, "rb")) {
         char buffer[2048];
         head.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
         std::fclose(file);

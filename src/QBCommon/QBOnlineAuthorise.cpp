@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <wx/crt.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
@@ -117,7 +118,7 @@ bool QBOnline::StoreAuthorisation()
 void QBOnline::WipeResponseFile()
 {
     // A renewal answer carries the new token secret; it is not left on disk.
-    FILE* file = std::fopen(responseFilePath.fn_str(), "r+b");
+    FILE* file = wxFopen(responseFilePath, "r+b");
     if (!file)
         return;
     if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -127,7 +128,7 @@ void QBOnline::WipeResponseFile()
             std::fputc(' ', file);
     }
     std::fclose(file);
-    if (FILE* emptied = std::fopen(responseFilePath.fn_str(), "wb"))
+    if (FILE* emptied = wxFopen(responseFilePath, "wb"))
         std::fclose(emptied);
 }
 

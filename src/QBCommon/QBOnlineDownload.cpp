@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <wx/crt.h>
 #include <wx/log.h>
 
 #include "QBCommon/OAuth.h"
@@ -27,7 +28,7 @@ bool QBOnline::GetDownloadURL(const wxString& id, std::string& url)
         return false;
 
     std::string body;
-    if (FILE* file = std::fopen(responseFilePath.fn_str(), "rb")) {
+    if (FILE* file = wxFopen(responseFilePath, "rb")) {
         char buffer[kMaxURLBytes + 1];
         body.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
         std::fclose(file);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include <wx/crt.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
@@ -158,7 +159,7 @@ namespace {
 // The response file, closed on every way out.
 class ResponseFile {
 public:
-    explicit ResponseFile(const wxString& path) : file(std::fopen(path.fn_str(), "rb")) {}
+    explicit ResponseFile(const wxString& path) : file(wxFopen(path, "rb")) {}
     ~ResponseFile() { Close(); }
     ResponseFile(const ResponseFile&) = delete;
     ResponseFile& operator=(const ResponseFile&) = delete;

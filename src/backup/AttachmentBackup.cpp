@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -33,7 +34,7 @@ template <typename Work> auto Timed(RunTimings* timings, RunTimings::Part part, 
 wxString StorageErrorCode(const wxString& path)
 {
     wxString head;
-    if (FILE* file = std::fopen(path.fn_str(), "rb")) {
+    if (FILE* file = wxFopen(path, "rb")) {
         char buffer[2048];
         head = wxString::FromUTF8(buffer, std::fread(buffer, 1, sizeof buffer, file));
         std::fclose(file);

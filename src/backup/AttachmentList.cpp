@@ -1,9 +1,8 @@
 #include "backup/AttachmentList.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
+#include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "backup/WorkerThread.h"
 
@@ -87,10 +86,9 @@ bool IsWebURL(const std::string& url)
 bool ReadAttachmentPage(const wxString& path, std::vector<AttachmentFile>& files, int& records)
 {
     records = 0;
-    std::ifstream in(static_cast<const char*>(path.fn_str()), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadFileBytes(path, text))
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     JsonDocument document;
     std::string error;
     if (!document.Parse(text, error))

@@ -8,14 +8,14 @@
 #include "Common/JsonDocument.h"
 #include "backup/OutputFile.h"
 
-bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode)
+bool WriteOutputFile(const wxString& path, std::string_view bytes)
 {
     OutputFile output(path);
     if (!output.Create())
         return false;
     bool ok;
     {
-        wxFFile file(output.GetTempPath(), textMode ? "w" : "wb");
+        wxFFile file(output.GetTempPath(), "wb");
         if (!file.IsOpened())
             return false;
         ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Flush();
@@ -25,13 +25,13 @@ bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode
     return ok && output.Commit();
 }
 
-StreamedOutput WriteOutputFileFrom(const wxString& path, bool textMode,
+StreamedOutput WriteOutputFileFrom(const wxString& path,
                                    const std::function<bool(const std::function<bool(std::string_view)>&)>& produce)
 {
     OutputFile output(path);
     if (!output.Create())
         return StreamedOutput::WriteFailed;
-    wxFFile file(output.GetTempPath(), textMode ? "w" : "wb");
+    wxFFile file(output.GetTempPath(), "wb");
     if (!file.IsOpened())
         return StreamedOutput::WriteFailed;
     bool written = true;

@@ -12,15 +12,16 @@ class JsonDocument;
 // Creates or replaces `path` with `bytes`. False when the file could not be
 // created or any part of it could not be written (a full disk included); no
 // file is then left under `path` (an older one of that name stays).
-// In text mode line feeds become the platform's line ends (CR LF on
-// Windows), as for the JSON and CSV files; XML is written as it is.
-bool WriteOutputFile(const wxString& path, std::string_view bytes, bool textMode);
+// The bytes are written as they are: lines end in a line feed on every
+// system, so that a backup made on Windows is the same files as one made on
+// Linux, and its manifest's checksums hold wherever it is read.
+bool WriteOutputFile(const wxString& path, std::string_view bytes);
 
 // Writes the file `path` as WriteOutputFile does, from the pieces that
 // `produce` hands to the writer it is given. The file is put in place only
 // when `produce` answers true and every piece was written.
 enum class StreamedOutput { Written, Declined, WriteFailed };
-StreamedOutput WriteOutputFileFrom(const wxString& path, bool textMode,
+StreamedOutput WriteOutputFileFrom(const wxString& path,
                                    const std::function<bool(const std::function<bool(std::string_view)>&)>& produce);
 
 // Copies the file `from` to `to` byte for byte, in the same way.

@@ -56,7 +56,7 @@ bool WorkerThread::CopyResponseToCSV(wxFileName response, wxFileName output, int
     output.SetExt("csv");
     const wxString outputPath = output.GetFullPath();
     const auto write = [&](const std::function<bool(std::string_view)>& writer) { return store.WriteRendered(writer); };
-    if (WriteOutputFileFrom(outputPath, true, write) != StreamedOutput::Written) {
+    if (WriteOutputFileFrom(outputPath, write) != StreamedOutput::Written) {
         wxLogError("Error saving to CSV file:\n%s", outputPath);
         return false;
     }

@@ -81,7 +81,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
             const StreamedOutput written =
                 ReadFileBytes(responsePath, page) && !page.empty()
                     ? WriteOutputFileFrom(
-                          outputPath, true,
+                          outputPath,
                           [&](const JsonTextWriter& write) { return ReindentJsonTo(page, write, facts, spaceLimit); })
                     : StreamedOutput::Declined;
             if (written == StreamedOutput::Written) {
@@ -124,7 +124,7 @@ bool WorkerThread::CopyResponseToJSON(wxFileName response, wxFileName output, in
     if (structuredJSON) {
         std::string& text = PageOutputBuffer();
         WriteStyledJson(document.Root(), text);
-        ok = WriteOutputFile(outputPath, text, true);
+        ok = WriteOutputFile(outputPath, text);
     } else {
         ok = CopyOutputFile(responsePath, outputPath);
     }

@@ -58,7 +58,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
     // A page as the service writes it goes to the file as it is made.
     if (structuredXML && read) {
         const StreamedOutput written = WriteOutputFileFrom(
-            outputPath, false, [&](const XmlTextWriter& write) { return ReindentPlainXmlTo(page, write, count); });
+            outputPath, [&](const XmlTextWriter& write) { return ReindentPlainXmlTo(page, write, count); });
         if (written == StreamedOutput::Written)
             return true;
         if (written == StreamedOutput::WriteFailed) {
@@ -82,8 +82,7 @@ bool WorkerThread::CopyResponseToXML(wxFileName response, wxFileName output, int
         read ? ReindentXml(page, structuredXML ? &text : nullptr, count, !structuredXML) : XmlReindent::LeftToToolkit;
     switch (outcome) {
     case XmlReindent::Written: {
-        const bool ok =
-            structuredXML ? WriteOutputFile(outputPath, text, false) : CopyOutputFile(responsePath, outputPath);
+        const bool ok = structuredXML ? WriteOutputFile(outputPath, text) : CopyOutputFile(responsePath, outputPath);
         if (!ok) {
             wxLogError("Error saving to XML file:\n%s", outputPath);
             return false;

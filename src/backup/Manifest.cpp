@@ -406,7 +406,7 @@ std::string ManifestJson(const RunManifest& m)
 
 bool WriteManifest(const RunManifest& manifest, const wxString& path)
 {
-    return WriteOutputFile(path, ManifestJson(manifest), true);
+    return WriteOutputFile(path, ManifestJson(manifest));
 }
 
 bool ReadManifest(const wxString& path, RunManifest& m, wxString& error)

@@ -15,6 +15,7 @@
 
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
+#include "platform/SystemPath.h"
 #include "reports/BooksChecks.h"
 #include "reports/ReportRequests.h"
 #include "reports/ReportTable.h"
@@ -122,7 +123,7 @@ wxString RunOfFile(const wxString& name)
 
 std::filesystem::path FileSystemPath(const wxString& path)
 {
-    return std::filesystem::path(path.fn_str().data());
+    return platform::FilesystemPath(path);
 }
 
 // Whether `path`, once its links are followed, lies somewhere else than

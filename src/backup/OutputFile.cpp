@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "Common/FileReplace.h"
+#include "platform/SystemPath.h"
 
 #ifndef __WINDOWS__
 #include <unistd.h>
@@ -29,9 +30,10 @@ const int kNameTries = 100;
 // with --jobs) is known. Fixed buffers and lock-free flags are all that a
 // signal handler may look at.
 const int kSlots = 32;
+const size_t kPathCapacity = 4096;
 enum SlotState : int { kFree, kFilling, kSet };
 struct PendingSlot {
-    char path[4096];
+    platform::PathChar path[kPathCapacity];
     std::atomic<int> state{kFree};
 };
 PendingSlot pending[kSlots];
@@ -39,13 +41,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the
 
 int SetPending(const wxString& path)
 {
-    const wxScopedCharBuffer bytes = path.fn_str();
-    if (!bytes.data() || bytes.length() >= sizeof pending[0].path)
-        return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
         if (pending[i].state.compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(pending[i].path, bytes.data(), bytes.length() + 1);
+            if (!platform::CopySystemPath(path, pending[i].path, kPathCapacity)) {
+                pending[i].state.store(kFree);
+                return -1;
+            }
             pending[i].state.store(kSet);
             return i;
         }
@@ -129,11 +131,7 @@ void RemovePendingOutputFiles()
     for (PendingSlot& slot : pending) {
         if (slot.state.load() != kSet)
             continue;
-#ifndef __WINDOWS__
-        ::unlink(slot.path);
-#else
-        ::remove(slot.path);
-#endif
+        platform::RemoveFileFromInterrupt(slot.path);
     }
 }
 

@@ -21,7 +21,7 @@ bool WriteReportCsv(const wxString& responsePath, const wxString& outputPath)
         wxLogError("The report received %s:\n%s", error, responsePath);
         return false;
     }
-    if (!WriteOutputFile(outputPath, ReportCsvText(table), true)) {
+    if (!WriteOutputFile(outputPath, ReportCsvText(table))) {
         wxLogError("Error saving to CSV file:\n%s", outputPath);
         return false;
     }

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "Common/DisplayText.h"
 #include "Common/SecretMask.h"
+#include "platform/Terminal.h"
 
 Console& Console::Get()
 {
@@ -14,14 +14,16 @@ Console& Console::Get()
     return console;
 }
 
-Console::Console() : terminal(isatty(STDOUT_FILENO) == 1) {}
+Console::Console() : terminal(platform::IsTerminal(STDOUT_FILENO))
+{
+    if (terminal)
+        platform::PrepareTerminalOutput();
+}
 
 int Console::Columns() const
 {
-    struct winsize size;
-    if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
+    const int columns = terminal ? platform::TerminalColumns() : 0;
+    return columns > 0 ? columns : 80;
 }
 
 void Console::Write(FILE* stream, const wxString& text, bool verbatim, const char* end)

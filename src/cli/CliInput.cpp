@@ -1,13 +1,10 @@
 #include "cli/CliInput.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "Common/gwxFileCommon.h"
 #include "cli/CliSignals.h"
+#include "platform/Terminal.h"
 
 ReadResult ReadLineFrom(int fd, std::string& line, size_t limit)
 {
@@ -17,8 +14,8 @@ ReadResult ReadLineFrom(int fd, std::string& line, size_t limit)
         if (CancelRequested())
             return ReadResult::Interrupted;
         char c;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
+        const int n = platform::ReadByte(fd, c);
+        if (n == -2)
             continue;
         if (n <= 0)
             return any ? ReadResult::Line : ReadResult::EndOfInput;
@@ -34,33 +31,21 @@ bool ReadHiddenLine(const wxString& prompt, std::string& line, ReadResult& resul
 {
     // The terminal itself, as password prompts elsewhere do: standard input
     // may be a pipe that carries other answers.
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = platform::OpenTerminal();
     if (fd < 0) {
         error = "No terminal to ask for the password on: use --password-file or --password-command.";
         return false;
     }
 
     const wxScopedCharBuffer promptBytes = prompt.utf8_str();
-    ssize_t ignored = write(fd, promptBytes.data(), promptBytes.length());
+    platform::WriteToTerminal(fd, promptBytes.data(), promptBytes.length());
 
-    struct termios saved;
-    const bool haveTermios = tcgetattr(fd, &saved) == 0;
-    if (haveTermios) {
-        struct termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        RememberTerminalState(fd, &saved);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-
+    const bool hidden = platform::HideInput(fd);
     result = ReadLineFrom(fd, line);
-
-    if (haveTermios) {
-        tcsetattr(fd, TCSAFLUSH, &saved);
-        RememberTerminalState(-1, nullptr);
-    }
-    ignored = write(fd, "\n", 1);
-    (void)ignored;
-    close(fd);
+    if (hidden)
+        platform::ShowInput(fd);
+    platform::WriteToTerminal(fd, "\n", 1);
+    platform::CloseTerminal(fd);
     if (result != ReadResult::Line)
         WipeString(line);
     return true;
@@ -68,5 +53,5 @@ bool ReadHiddenLine(const wxString& prompt, std::string& line, ReadResult& resul
 
 bool StdinIsTerminal()
 {
-    return isatty(STDIN_FILENO) == 1;
+    return platform::IsTerminal(STDIN_FILENO);
 }

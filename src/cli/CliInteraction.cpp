@@ -1,9 +1,5 @@
 #include "cli/CliInteraction.h"
 
-#include <cstdlib>
-
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/utils.h>
@@ -12,32 +8,11 @@
 #include "cli/CliConsole.h"
 #include "cli/CliInput.h"
 #include "cli/CliSignals.h"
+#include "platform/Browser.h"
 
 namespace {
 
 const char* const kNewEntry = "--NEW--";
-
-bool FindInPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    wxString folders = wxString::FromUTF8(path);
-    while (!folders.empty()) {
-        const wxString folder = folders.BeforeFirst(':');
-        folders = folders.AfterFirst(':');
-        if (!folder.empty() && access((folder + "/" + program).utf8_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool HasDisplay()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
 
 void TrimCodes(wxString& text)
 {
@@ -47,35 +22,6 @@ void TrimCodes(wxString& text)
 }
 
 } // namespace
-
-bool StartBrowser(const wxString& url)
-{
-    if (!HasDisplay() || !FindInPath("xdg-open"))
-        return false;
-    const wxScopedCharBuffer urlBytes = url.utf8_str();
-    // Two forks, so that the launcher is nobody's zombie and never holds up
-    // the program when the browser it starts keeps running.
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        setsid();
-        if (fork() == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, STDIN_FILENO);
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-            }
-            execlp("xdg-open", "xdg-open", urlBytes.data(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return true;
-}
 
 void CliInteraction::UseStoredCompany(const wxString& name)
 {
@@ -142,7 +88,7 @@ void CliInteraction::OpenBrowser(const wxString& url)
     console.EndTransient();
     console.Out("Open this address in a web browser, sign in and authorise Quillvault:");
     console.Address("  " + url);
-    browserStarted = StartBrowser(url);
+    browserStarted = platform::StartBrowser(url);
 }
 
 void CliInteraction::WaitForBrowser(int milliseconds)

@@ -34,7 +34,3 @@ private:
     bool codesCancelled = false;
     bool browserStarted = false;
 };
-
-// Starts the desktop's browser on `url` when a graphical session exists;
-// returns whether a browser launcher was started.
-bool StartBrowser(const wxString& url);

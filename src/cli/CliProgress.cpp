@@ -1,10 +1,5 @@
 #include "cli/CliProgress.h"
 
-#include <cerrno>
-
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include "cli/CliConsole.h"
 #include "cli/CliSignals.h"
 
@@ -38,11 +33,7 @@ void ProgressDisplay::Start()
     started = std::chrono::steady_clock::now();
     // Watching the folder tells which page of which entity has been written,
     // which the run's own messages do not say.
-    watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFd >= 0 && inotify_add_watch(watchFd, outputFolder.utf8_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-        close(watchFd);
-        watchFd = -1;
-    }
+    watch.Start(outputFolder);
     if (terminal && !Console::Get().IsQuiet())
         ticker = std::thread(&ProgressDisplay::Ticker, this);
 }
@@ -56,10 +47,7 @@ void ProgressDisplay::Finish()
     tickerWake.notify_all();
     if (ticker.joinable())
         ticker.join();
-    if (watchFd >= 0) {
-        close(watchFd);
-        watchFd = -1;
-    }
+    watch.Stop();
     if (terminal)
         Console::Get().EndTransient();
 }
@@ -88,22 +76,7 @@ void ProgressDisplay::NoteFileLocked(const wxString& name)
 
 void ProgressDisplay::PollFilesLocked()
 {
-    if (watchFd < 0)
-        return;
-    alignas(struct inotify_event) char buffer[8192];
-    for (;;) {
-        const ssize_t n = read(watchFd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        for (ssize_t offset = 0; offset < n;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
-            if (event->len > 0)
-                NoteFileLocked(wxString::FromUTF8(event->name));
-            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-        }
-    }
+    watch.Take([this](const wxString& name) { NoteFileLocked(name); });
 }
 
 wxString ProgressDisplay::RenderLocked(int columns) const

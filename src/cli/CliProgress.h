@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "backup/BackupListener.h"
+#include "platform/FolderWatch.h"
 
 class ProgressDisplay : public BackupListener {
 public:
@@ -55,7 +56,7 @@ private:
     std::map<wxString, int> pagesWritten;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastDraw;
-    int watchFd = -1;
+    platform::FolderWatch watch;
 
     std::thread ticker;
     std::condition_variable tickerWake;

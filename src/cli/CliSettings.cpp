@@ -2,14 +2,13 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filename.h>
 
 #include "Common/AppPaths.h"
 #include "cli/CliConsole.h"
+#include "platform/FolderAccess.h"
 
 wxString ConfiguredOutputFolder()
 {
@@ -44,7 +43,7 @@ bool OutputFolderUsable(const wxString& folder, wxString& why)
     name.MakeAbsolute();
     const wxString path = name.GetPath();
     if (wxFileName::DirExists(path)) {
-        if (access(path.utf8_str(), W_OK | X_OK) == 0)
+        if (platform::CanWriteInFolder(path))
             return true;
         why = "Cannot write to the output folder: " + path;
         return false;
@@ -56,7 +55,7 @@ bool OutputFolderUsable(const wxString& folder, wxString& why)
     // The run creates one level, as the desktop program does.
     name.RemoveLastDir();
     const wxString parent = name.GetPath();
-    if (wxFileName::DirExists(parent) && access(parent.utf8_str(), W_OK | X_OK) == 0)
+    if (wxFileName::DirExists(parent) && platform::CanWriteInFolder(parent))
         return true;
     why = "Cannot create the output folder: " + path;
     return false;

@@ -8,8 +8,3 @@
 void InstallCancelHandlers();
 
 bool CancelRequested();
-
-// The terminal settings to put back if the program has to end from inside a
-// handler while a prompt has switched echo off; -1 clears.
-struct termios;
-void RememberTerminalState(int fd, const struct termios* state);

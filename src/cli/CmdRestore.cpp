@@ -6,15 +6,12 @@
 #include <memory>
 
 #include <wx/datetime.h>
-#include <wx/filename.h>
 
 #include "Common/FileBytes.h"
 #include "QBCommon/QBOnline.h"
 #include "QBCommon/QBWriter.h"
 #include "archive/BackupSource.h"
 #include "archive/LiveSource.h"
-#include "backup/AttachmentList.h"
-#include "backup/Manifest.h"
 #include "backup/WorkerThread.h"
 #include "cli/CliArgs.h"
 #include "cli/CliBackupSource.h"
@@ -24,6 +21,7 @@
 #include "cli/CliSession.h"
 #include "cli/CliSignals.h"
 #include "cli/Commands.h"
+#include "restore/BackupAttachments.h"
 #include "restore/RestoreApply.h"
 #include "restore/RestoreJournal.h"
 #include "restore/RestorePlanner.h"
@@ -143,21 +141,6 @@ int Connect(Session& session, const ParsedArgs& parsed, const wxString& realm)
     }
     console.EndTransient();
     return kExitOk;
-}
-
-// Where the backup keeps the file of an Attachable, if it has it.
-std::function<std::string(const std::string&, const std::string&)> AttachmentFiles(const std::string& manifestPath)
-{
-    RunManifest manifest;
-    wxString error;
-    if (manifestPath.empty() || !ReadManifest(Wx(manifestPath), manifest, error))
-        return nullptr;
-    const wxString folder = wxFileName(Wx(manifestPath)).GetPath();
-    return [folder, manifest](const std::string& id, const std::string& fileName) {
-        const wxString path = folder + wxFILE_SEP_PATH + AttachmentFolderName(manifest.namePart, manifest.stamp) +
-                              wxFILE_SEP_PATH + AttachmentFileName(Wx(id), Wx(fileName));
-        return wxFileName::FileExists(path) ? std::string(path.utf8_str()) : std::string();
-    };
 }
 
 void Print(const std::string& text)
@@ -284,7 +267,7 @@ int RunRestore(const CommandArgs& arguments)
         return status;
     QBOnline& client = session.Client();
     options.target = std::string(client.GetRealmID().utf8_str());
-    options.attachmentFile = AttachmentFiles(from.manifestPath);
+    options.attachmentFile = restore::BackupAttachmentFiles(from.manifestPath);
 
     archive::LiveSource now;
     {

@@ -1,20 +1,13 @@
 #include "restore/RestoreReport.h"
 
+#include "Common/CsvRow.h"
 #include "archive/RecordValue.h"
 
 namespace restore {
 
 using archive::Value;
 
-namespace {
-
-struct Section {
-    const char* name;  // in JSON
-    const char* words; // in text
-    const std::vector<RestoreReport::Line>* lines;
-};
-
-std::vector<Section> Sections(const RestoreReport& report)
+std::vector<ReportSection> ReportSections(const RestoreReport& report)
 {
     return {{"created", "Created", &report.created},
             {"updated", "Updated", &report.updated},
@@ -25,14 +18,12 @@ std::vector<Section> Sections(const RestoreReport& report)
             {"failures", "Failed", &report.failures}};
 }
 
-} // namespace
-
 std::string ReportText(const RestoreReport& report)
 {
     std::string text = "Restore report\n";
-    for (const Section& section : Sections(report))
+    for (const ReportSection& section : ReportSections(report))
         text += "  " + std::to_string(section.lines->size()) + " " + section.name + "\n";
-    for (const Section& section : Sections(report)) {
+    for (const ReportSection& section : ReportSections(report)) {
         if (section.lines->empty())
             continue;
         text += "\n" + std::string(section.words) + ":\n";
@@ -56,7 +47,7 @@ std::string ReportJson(const RestoreReport& report)
     root.Add("complete", Value::Bool(report.Complete()));
     if (report.stopped)
         root.Add("stopped", Value::String(report.stopReason));
-    for (const Section& section : Sections(report)) {
+    for (const ReportSection& section : ReportSections(report)) {
         Value list = Value::Array();
         for (const RestoreReport::Line& line : *section.lines) {
             Value one = Value::Object();
@@ -71,6 +62,18 @@ std::string ReportJson(const RestoreReport& report)
         root.Add(section.name, std::move(list));
     }
     return archive::ToJson(root);
+}
+
+std::string ReportCsv(const RestoreReport& report)
+{
+    std::string csv;
+    CsvRow(csv, {"Result", "Entity", "Id", "New Id", "Detail"});
+    for (const ReportSection& section : ReportSections(report))
+        for (const RestoreReport::Line& line : *section.lines)
+            CsvRow(csv, {section.words, line.entity, line.id, line.newId, line.detail});
+    if (report.stopped)
+        CsvRow(csv, {"Stopped before the end", "", "", "", report.stopReason});
+    return csv;
 }
 
 } // namespace restore

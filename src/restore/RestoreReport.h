@@ -27,7 +27,19 @@ struct RestoreReport {
     bool Complete() const { return !stopped && conflicts.empty() && failures.empty(); }
 };
 
+// The report's lists in the order they are shown, each with its name in
+// JSON and its heading in words.
+struct ReportSection {
+    const char* name;
+    const char* words;
+    const std::vector<RestoreReport::Line>* lines;
+};
+std::vector<ReportSection> ReportSections(const RestoreReport& report);
+
 std::string ReportText(const RestoreReport& report);
 std::string ReportJson(const RestoreReport& report);
+// One row per record: Result, Entity, Id, New Id, Detail. UTF-8, fields
+// quoted where they need it, CR LF line ends, as a spreadsheet opens it.
+std::string ReportCsv(const RestoreReport& report);
 
 } // namespace restore

@@ -20,6 +20,8 @@
 #include "ui/MainFrame.h"
 #include "ui/OpenFolder.h"
 #include "ui/Resources.h"
+#include "ui/RestoreTask.h"
+#include "ui/StoredCompanyChoice.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ wxString ChainText(const RunManifest& m, const std::map<wxString, ChainReport>& 
 BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     : wxFrame(main, wxID_ANY, "Backups", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "backups"),
-      main(main), folder(folder), compareTimer(this)
+      main(main), folder(folder), compareTimer(this, wxID_HIGHEST + 6), restoreTimer(this, wxID_HIGHEST + 5)
 {
     SetIcon(ProgramIcon());
     auto* panel = new wxPanel(this);
@@ -85,12 +87,15 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
         new wxButton(panel, wxID_ANY, "Co&mpare", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "compare");
     compareLive = new wxButton(panel, wxID_ANY, "Compare with Company &Now", wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "compareLive");
+    restoreButton = new wxButton(panel, wxID_ANY, "Re&store...", wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, "restore");
     auto* refresh = new wxButton(panel, wxID_REFRESH, "&Refresh");
     auto* close = new wxButton(panel, wxID_CLOSE, "&Close");
     verify->SetToolTip("Check the selected backups against their manifests again.");
     compareTwo->SetToolTip("Show what changed between the two selected backups of a company.");
     compareLive->SetToolTip("Show what changed in the connected company since the selected backup.");
-    for (wxButton* button : {verify, openFolder, compareTwo, compareLive})
+    restoreButton->SetToolTip("Put records of the selected backup back into the company, after showing the plan.");
+    for (wxButton* button : {verify, openFolder, compareTwo, compareLive, restoreButton})
         buttons->Add(button, 0, wxALL, 5);
     buttons->AddStretchSpacer();
     buttons->Add(refresh, 0, wxALL, 5);
@@ -102,6 +107,7 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     openFolder->Bind(wxEVT_BUTTON, &BackupsFrame::OnOpenFolder, this);
     compareTwo->Bind(wxEVT_BUTTON, &BackupsFrame::OnCompare, this);
     compareLive->Bind(wxEVT_BUTTON, &BackupsFrame::OnCompareLive, this);
+    restoreButton->Bind(wxEVT_BUTTON, &BackupsFrame::OnRestore, this);
     refresh->Bind(wxEVT_BUTTON, &BackupsFrame::OnRefresh, this);
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
@@ -109,7 +115,10 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &BackupsFrame::OnActivated, this);
     Bind(wxEVT_THREAD, &BackupsFrame::OnCheck, this, wxID_HIGHEST + 1);
     Bind(wxEVT_THREAD, &BackupsFrame::OnCompared, this, wxID_HIGHEST + 2);
-    Bind(wxEVT_TIMER, &BackupsFrame::OnCompareTimer, this);
+    Bind(wxEVT_THREAD, &BackupsFrame::OnPlanned, this, wxID_HIGHEST + 3);
+    Bind(wxEVT_THREAD, &BackupsFrame::OnApplied, this, wxID_HIGHEST + 4);
+    Bind(wxEVT_TIMER, &BackupsFrame::OnCompareTimer, this, wxID_HIGHEST + 6);
+    Bind(wxEVT_TIMER, &BackupsFrame::OnRestoreTimer, this, wxID_HIGHEST + 5);
 
     CreateStatusBar();
     SetClientSize(FromDIP(wxSize(860, 460)));
@@ -120,9 +129,12 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
 BackupsFrame::~BackupsFrame()
 {
     compareTimer.Stop();
+    restoreTimer.Stop();
     checks.reset();
     compareTask.reset();
+    restoreTask.reset();
     delete compareProgress;
+    delete restoreProgress;
 }
 
 void BackupsFrame::Reload()
@@ -218,6 +230,7 @@ void BackupsFrame::UpdateButtons()
     verify->Enable(count >= 1);
     compareTwo->Enable(count == 2);
     compareLive->Enable(count == 1);
+    restoreButton->Enable(count == 1);
 }
 
 void BackupsFrame::OnVerify(wxCommandEvent&)

@@ -22,14 +22,12 @@ void CompareTask::Start()
 
 void CompareTask::SetMessage(wxString text)
 {
-    std::lock_guard<std::mutex> lock(messageLock);
-    message = text;
+    message.Set(text);
 }
 
 wxString CompareTask::Progress()
 {
-    std::lock_guard<std::mutex> lock(messageLock);
-    return message;
+    return message.Get();
 }
 
 void CompareTask::Run()

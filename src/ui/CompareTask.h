@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include <wx/string.h>
 
 #include "backup/BackupListener.h"
+#include "ui/ThreadMessage.h"
 #include "compare/Comparison.h"
 
 class QBOnline;
@@ -58,6 +58,5 @@ private:
     Request request;
     std::thread thread;
     std::atomic<bool> cancelled{false};
-    std::mutex messageLock;
-    wxString message;
+    ThreadMessage message;
 };

@@ -12,6 +12,7 @@
 #include "backup/CopyResponseOutput.h"
 #include "compare/ComparisonTable.h"
 #include "compare/ComparisonText.h"
+#include "ui/ReportList.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -36,16 +37,6 @@ wxString SourceText(const archive::SourceDescription& source)
     if (source.status != "complete")
         text += " (" + U(source.status) + ")";
     return text;
-}
-
-wxListCtrl* NewList(wxWindow* parent, const std::vector<std::pair<wxString, int>>& columns, const wxString& name)
-{
-    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN, wxDefaultValidator, name);
-    for (size_t i = 0; i < columns.size(); ++i)
-        list->InsertColumn(static_cast<long>(i), columns[i].first, wxLIST_FORMAT_LEFT,
-                           parent->FromDIP(columns[i].second));
-    return list;
 }
 
 bool Matches(const compare::RecordChange& change, const wxString& wanted)
@@ -91,8 +82,8 @@ ComparisonFrame::ComparisonFrame(wxWindow* parent, compare::Comparison compared)
         line("No differences.");
     }
 
-    summary = NewList(panel, {{"Entity", 160}, {"Added", 70}, {"Changed", 70}, {"Deactivated", 90}, {"Deleted", 70}},
-                      "summary");
+    summary = NewReportList(
+        panel, {{"Entity", 160}, {"Added", 70}, {"Changed", 70}, {"Deactivated", 90}, {"Deleted", 70}}, "summary");
     column->Add(summary, 1, wxEXPAND | wxALL, 10);
 
     search = new wxSearchCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
@@ -101,11 +92,11 @@ ComparisonFrame::ComparisonFrame(wxWindow* parent, compare::Comparison compared)
     search->ShowCancelButton(true);
     column->Add(search, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    changes = NewList(
+    changes = NewReportList(
         panel, {{"Period", 70}, {"Entity", 130}, {"Id", 70}, {"Name or number", 200}, {"Date", 90}, {"Change", 90}},
         "changes");
     column->Add(changes, 3, wxEXPAND | wxALL, 10);
-    members = NewList(panel, {{"Member", 240}, {"Old", 220}, {"New", 220}}, "members");
+    members = NewReportList(panel, {{"Member", 240}, {"Old", 220}, {"New", 220}}, "members");
     column->Add(members, 3, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -208,7 +199,7 @@ void ComparisonFrame::OnSelected(wxListEvent& event)
 bool ComparisonFrame::SaveAs(const wxString& path, bool csv)
 {
     const std::string text = csv ? compare::ComparisonCsv(comparison) : compare::ComparisonHtml(comparison);
-    if (!WriteOutputFile(path, text, false)) {
+    if (!WriteOutputFile(path, text)) {
         wxLogError("Error saving the comparison:\n%s", path);
         return false;
     }

@@ -17,6 +17,7 @@
 
 class GuiUserInteraction;
 class ShortenedField;
+class StoredCompanyChoice;
 
 // Window ids taken from the toolkit's id counter at program start, in this
 // order, so that each group is a run of consecutive ids for the range handlers.
@@ -69,6 +70,11 @@ public:
     const wxString& GetOutputFolder() const { return outputFolder; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
+    // Connects `other` to the stored company that `choice` names in the
+    // credential file (its password checked already), at the endpoints of
+    // this window's client and without any browser flow; false after saying
+    // why. `other` keeps asking `choice`, which must outlive it.
+    bool ConnectStoredCompany(QBOnline& other, StoredCompanyChoice& choice);
     wxProgressDialog* GetProgressDialog() const { return progressDialog; }
     bool IsExtendAllowed() const { return extendAllowed; }
     // Tests put the window into a connection state without a service.

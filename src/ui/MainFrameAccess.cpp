@@ -14,6 +14,8 @@
 #include "ui/BusyCursor.h"
 #include "ui/ProgramMessageBox.h"
 #include "ui/Resources.h"
+#include "ui/GuiUserInteraction.h"
+#include "ui/StoredCompanyChoice.h"
 
 void MainFrame::OnDeauthorise(wxCommandEvent&)
 {
@@ -112,4 +114,23 @@ void MainFrame::OnCheckUpdate(wxCommandEvent&)
         break;
     }
     }
+}
+
+bool MainFrame::ConnectStoredCompany(QBOnline& other, StoredCompanyChoice& choice)
+{
+    const wxString& name = choice.Name();
+    other.SetUserInteraction(&choice);
+    other.SetEndpoints(client.GetEndpoints());
+    lockFile.SetUserInteraction(&choice);
+    BeginAppBusyCursor();
+    const bool done = lockFile.IsLoaded() && other.Connect(&lockFile, consumerKey, consumerSecret);
+    EndAppBusyCursor();
+    lockFile.SetUserInteraction(interaction.get());
+    if (!done && choice.AuthorisationWanted())
+        wxLogError("The authorisation of \"%s\" is no longer accepted: connect to it in the main window to "
+                   "authorise it again, then restore.",
+                   name);
+    else if (!done)
+        wxLogError("Could not connect to \"%s\".", name);
+    return done;
 }

@@ -44,20 +44,14 @@ TEST(OutputFile, ACutOffWriteLeavesNothingUnderTheFinalName)
         bool (*write)(const wxString& path, const wxString& source, const std::string& page);
     };
     const Case cases[] = {
-        {"text", dir.File("Acme-Invoice-2.json"),
-         [](const wxString& path, const wxString&, const std::string& page) {
-             return WriteOutputFile(path, page, true);
-         }},
-        {"bytes", dir.File("Acme-Invoice-2.xml"),
-         [](const wxString& path, const wxString&, const std::string& page) {
-             return WriteOutputFile(path, page, false);
-         }},
+        {"json", dir.File("Acme-Invoice-2.json"),
+         [](const wxString& path, const wxString&, const std::string& page) { return WriteOutputFile(path, page); }},
+        {"xml", dir.File("Acme-Invoice-2.xml"),
+         [](const wxString& path, const wxString&, const std::string& page) { return WriteOutputFile(path, page); }},
         {"copy", dir.File("Acme-Invoice-3.xml"),
          [](const wxString& path, const wxString& source, const std::string&) { return CopyOutputFile(source, path); }},
         {"over an older file", older,
-         [](const wxString& path, const wxString&, const std::string& page) {
-             return WriteOutputFile(path, page, true);
-         }},
+         [](const wxString& path, const wxString&, const std::string& page) { return WriteOutputFile(path, page); }},
     };
     for (const Case& c : cases) {
         bool written;
@@ -81,7 +75,7 @@ TEST(OutputFile, ModeFollowsTheUmaskAndAPendingFileCanBeRemovedFromASignalHandle
 {
     TempDir dir;
     const mode_t saved = umask(022);
-    ASSERT_TRUE(WriteOutputFile(dir.File("a.csv"), "1,2\n", true));
+    ASSERT_TRUE(WriteOutputFile(dir.File("a.csv"), "1,2\n"));
     umask(saved);
     struct stat info;
     ASSERT_EQ(stat(dir.File("a.csv").fn_str(), &info), 0);

@@ -52,6 +52,9 @@ TEST(SealedExport, HoldsTheBackupAndVerifiesItself)
 
 TEST(SealedExport, Sha256sumChecksItUnpacked)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "unzip and sha256sum are Linux's tools; the Windows build reads the same export";
+#endif
     Exported e;
     ASSERT_TRUE(e.ok);
     TempDir unpacked;

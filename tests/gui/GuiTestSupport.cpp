@@ -76,6 +76,16 @@ void ScopedRealDialogs::Exit(wxDialog* dialog)
     OpenDialogs().erase(dialog);
 }
 
+void PressNamed(wxWindow* parent, const wxString& name)
+{
+    auto* button = wxDynamicCast(wxWindow::FindWindowByName(name, parent), wxButton);
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->IsEnabled()) << name;
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
 bool ClickButton(wxWindow* window, int id)
 {
     auto* button = wxDynamicCast(window->FindWindow(id), wxButton);

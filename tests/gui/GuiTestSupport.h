@@ -79,6 +79,9 @@ private:
 
 // Clicks the button with `id` inside `window` (sends its button event).
 bool ClickButton(wxWindow* window, int id);
+// Presses the enabled button named `name` inside `parent`; fails the test
+// when there is none or it is disabled.
+void PressNamed(wxWindow* parent, const wxString& name);
 
 // Ends every modal dialog still open after `seconds` and fails the test, so
 // that a dialog that does not close turns into a failure, not a hung run.

@@ -14,21 +14,13 @@
 #include "app/MyLogGui.h"
 #include "gui/DialogDriver.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/SandboxConnect.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 #include "ui/MainFrame.h"
 
 namespace {
-
-std::string Between(const std::string& text, const std::string& before, const std::string& after)
-{
-    const size_t start = text.find(before);
-    if (start == std::string::npos)
-        return std::string();
-    const size_t from = start + before.size();
-    return text.substr(from, text.find(after, from) - from);
-}
 
 class BackupRunControl : public ::testing::Test {
 protected:
@@ -54,37 +46,7 @@ protected:
     }
 
     // Authorises the window's client with the sandbox as a user would.
-    bool Connect()
-    {
-        MainFrame* window = frame->get();
-        QBLockFile& lockFile = window->GetLockFile();
-        QBOnline& client = window->GetClient();
-        const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
-        const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
-        wxString password = "test-password";
-        lockFile.CreateFile(password);
-        lockFile.Load(key);
-        password = "test-password";
-        lockFile.CheckPassword(password);
-        lockFile.SetUserInteraction(&user);
-        client.SetUserInteraction(&user);
-        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
-        endpoints.newAuthorisations = AuthProtocol::OAuth1; // the consent below is OAuth 1.0a's
-        client.SetEndpoints(endpoints);
-        user.confirmations.push_back(true);
-        std::string requestToken;
-        user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
-        user.enterCodes = [&](wxString& companyId, wxString& code) {
-            const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
-            companyId = Between(answer, "\"realmId\": \"", "\"");
-            code = Between(answer, "\"oauth_verifier\": \"", "\"");
-            return !code.empty();
-        };
-        const bool connected = client.Connect(&lockFile, key, secret);
-        window->SetConnectionStateForTests(connected, false);
-        sandbox.Control("/_control/requests?clear=1");
-        return connected;
-    }
+    bool Connect() { return ConnectToSandbox(frame->get(), sandbox, user); }
 
     int DataRequests() const
     {

@@ -55,16 +55,6 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     return true;
 }
 
-void Press(wxWindow* parent, const wxString& name)
-{
-    auto* button = wxDynamicCast(wxWindow::FindWindowByName(name, parent), wxButton);
-    ASSERT_NE(button, nullptr) << name;
-    ASSERT_TRUE(button->IsEnabled()) << name;
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->ProcessWindowEvent(event);
-}
-
 } // namespace
 
 TEST(BackupsWindow, ListsChecksAndComparesTwoRuns)
@@ -91,7 +81,7 @@ TEST(BackupsWindow, ListsChecksAndComparesTwoRuns)
     SaveScreenshot(backups, "backups-window");
 
     backups->Select({0, 1});
-    Press(backups, "compare");
+    PressNamed(backups, "compare");
     ComparisonFrame* view = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         view = wxDynamicCast(wxWindow::FindWindowByName("comparison", backups), ComparisonFrame);

@@ -9,6 +9,7 @@
 #include <wx/apptrait.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "Common/AppPaths.h"
 #include "support/TempDir.h"
@@ -43,10 +44,10 @@ int main(int argc, char** argv)
 
     // Every test runs in a throwaway profile, never the user's real one.
     TempDir profile;
-    setenv("HOME", profile.Path().utf8_str(), 1);
-    setenv("XDG_DATA_HOME", (profile.Path() + "/data").utf8_str(), 1);
-    setenv("XDG_CONFIG_HOME", (profile.Path() + "/config").utf8_str(), 1);
-    unsetenv("QUILLVAULT_SERVICE_URL");
+    wxSetEnv("HOME", profile.Path());
+    wxSetEnv("XDG_DATA_HOME", profile.Path() + "/data");
+    wxSetEnv("XDG_CONFIG_HOME", profile.Path() + "/config");
+    wxUnsetEnv("QUILLVAULT_SERVICE_URL");
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv))

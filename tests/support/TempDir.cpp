@@ -2,18 +2,28 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "BuildSettings.h"
 
 TempDir::TempDir()
 {
-    std::string pattern = (wxFileName::GetTempDir() + "/quillvault-test-XXXXXX").ToStdString();
-    char* made = mkdtemp(&pattern[0]);
-    path = made ? wxString(made) : wxString();
+    // A new folder of a name nobody has taken, private to this user, on
+    // every system; named as mkdtemp() names them (six letters or digits).
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+        wxString candidate = wxFileName::GetTempDir() + wxFILE_SEP_PATH + "quillvault-test-";
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[random() % (sizeof letters - 1)];
+        if (wxMkDir(candidate, 0700) == 0)
+            path = candidate;
+    }
 }
 
 TempDir::~TempDir()
@@ -24,7 +34,7 @@ TempDir::~TempDir()
 
 wxString TempDir::File(const wxString& name) const
 {
-    return path + "/" + name;
+    return path + wxFILE_SEP_PATH + name;
 }
 
 std::string ReadFileBytes(const wxString& path)
