@@ -95,7 +95,7 @@ bool WorkerThread::ChangesStep(const std::vector<wxString>& names, long long sin
     const std::vector<DeletedRecord> deleted = collector.Deleted();
     wxFileName output(outputFolder, DeletedFileName(namePart, stamp.Mid(1)));
     ++totalFiles;
-    if (!WriteOutputFile(output.GetFullPath(), DeletedRecordsJson(deleted), true)) {
+    if (!WriteOutputFile(output.GetFullPath(), DeletedRecordsJson(deleted))) {
         wxLogError("Error writing file:\n%s", output.GetFullPath());
         return false;
     }
@@ -154,7 +154,7 @@ bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vecto
         const std::vector<const archive::Value*> part(
             records.begin() + static_cast<std::ptrdiff_t>(first),
             records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + kPageSize)));
-        if (!WriteOutputFile(response.GetFullPath(), QueryResponseJson(entity, part, time), false)) {
+        if (!WriteOutputFile(response.GetFullPath(), QueryResponseJson(entity, part, time))) {
             wxLogError("Error writing file:\n%s", response.GetFullPath());
             return false;
         }
