@@ -46,6 +46,9 @@ public:
     bool DecodeXMLResponse(bool renewal, std::string* token, std::string* tokenSecret);
 
     bool GetQueryToFile(const wxString& query, bool json);
+    // The change feed: the records of `entities` (comma-separated) changed
+    // after `changedSince` (ISO 8601), deleted ones as tombstones.
+    bool GetChangesToFile(const wxString& entities, const wxString& changedSince, bool json);
     // The report `name` (TrialBalance, GeneralLedger, ...) with `parameters`
     // ("start_date=2026-01-01&end_date=...", each value percent-encoded),
     // asked and checked as a query is.

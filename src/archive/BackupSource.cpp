@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "archive/ChainSource.h"
 #include "archive/PageRecords.h"
 
 namespace archive {
@@ -51,27 +52,7 @@ public:
 
     bool ForEach(const std::string& entity, const RecordVisitor& each, std::string& error) override
     {
-        std::vector<const ManifestFile*> pages;
-        for (const ManifestFile* file : files)
-            if (Utf8(file->entity) == entity)
-                pages.push_back(file);
-        std::sort(pages.begin(), pages.end(),
-                  [](const ManifestFile* a, const ManifestFile* b) { return a->page < b->page; });
-        for (const ManifestFile* file : pages) {
-            const wxString path = wxFileName(folder, file->name).GetFullPath();
-            // A forced read of a damaged run reads what is there.
-            if (forced && !wxFileName::FileExists(path))
-                continue;
-            switch (ReadPageRecords(path, json, entity, each, error)) {
-            case PageRead::Read:
-                break;
-            case PageRead::Stopped:
-                return true;
-            case PageRead::Failed:
-                return false;
-            }
-        }
-        return true;
+        return ReadRunRecords(folder, manifest, json, entity, each, error, forced) != PageRead::Failed;
     }
 
 private:
@@ -131,6 +112,12 @@ OpenResult OpenBackup(const wxString& target, const wxString& stamp, bool force)
         return result;
     }
 
+    {
+        RunManifest manifest;
+        wxString why;
+        if (ReadManifest(manifestPath, manifest, why) && IsIncremental(manifest))
+            return OpenChain(manifestPath, force);
+    }
     const RunCheck check = VerifyRun(manifestPath);
     if (check.manifest.companyID.empty() && !check.problems.empty() && check.manifest.files.empty()) {
         result.failure = OpenFailure::Unreadable;

@@ -221,4 +221,25 @@ PageRead ReadPageRecords(const wxString& path, bool json, const std::string& ent
     return json ? ReadJsonPage(path, bytes, entity, each, error) : ReadXmlPage(path, bytes, entity, each, error);
 }
 
+PageRead ReadRunRecords(const wxString& folder, const RunManifest& manifest, bool json, const std::string& entity,
+                        const RecordSource::RecordVisitor& each, std::string& error, bool skipMissing)
+{
+    const wxString format = json ? "json" : "xml";
+    std::vector<const ManifestFile*> pages;
+    for (const ManifestFile& file : manifest.files)
+        if (file.format == format && file.entity.utf8_string() == entity)
+            pages.push_back(&file);
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const ManifestFile* a, const ManifestFile* b) { return a->page < b->page; });
+    for (const ManifestFile* file : pages) {
+        const wxString path = wxFileName(folder, file->name).GetFullPath();
+        if (skipMissing && !wxFileName::FileExists(path))
+            continue;
+        const PageRead read = ReadPageRecords(path, json, entity, each, error);
+        if (read != PageRead::Read)
+            return read;
+    }
+    return PageRead::Read;
+}
+
 } // namespace archive

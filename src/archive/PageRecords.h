@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include "archive/RecordSource.h"
+#include "backup/Manifest.h"
 
 namespace archive {
 
@@ -17,6 +18,12 @@ enum class PageRead { Read, Stopped, Failed };
 // tells the file's form (else XML). Failed with a one-line `error`.
 PageRead ReadPageRecords(const wxString& path, bool json, const std::string& entity,
                          const RecordSource::RecordVisitor& each, std::string& error);
+
+// Every record of `entity` in the run of `manifest` in `folder`, page by
+// page, from its JSON files (`json`) or its XML files. With `skipMissing` a
+// file that is not there is passed over (a forced read of a damaged run).
+PageRead ReadRunRecords(const wxString& folder, const RunManifest& manifest, bool json, const std::string& entity,
+                        const RecordSource::RecordVisitor& each, std::string& error, bool skipMissing = false);
 
 // The record's Id as text; empty when it has none.
 std::string RecordId(const Value& record);

@@ -32,3 +32,14 @@ wxString FormatsText(const RunManifest& manifest)
         text += (text.empty() ? "" : ", ") + format;
     return text;
 }
+
+wxString FormatsAndKindText(const RunManifest& manifest)
+{
+    if (!IsIncremental(manifest))
+        return FormatsText(manifest);
+    wxString base = manifest.base.name;
+    base.EndsWith(".json", &base);
+    const size_t at = base.rfind("-Manifest-");
+    return FormatsText(manifest) + ", incremental of " +
+           (at == wxString::npos ? manifest.base.name : base.Mid(at + std::char_traits<char>::length("-Manifest-")));
+}

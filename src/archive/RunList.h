@@ -19,3 +19,5 @@ std::vector<RunListing> ListRuns(const wxString& folder);
 
 // "xml, json raw": the formats as a person reads them.
 wxString FormatsText(const RunManifest& manifest);
+// The formats, and of an incremental run "incremental of <its base's time stamp>".
+wxString FormatsAndKindText(const RunManifest& manifest);

@@ -82,7 +82,7 @@ bool AttachmentBackup::Run()
             return true;
         Progress();
         Timed(hooks.timings, RunTimings::Part::Pause, [] { wxMilliSleep(kPausePerFileMs); });
-        const wxString query = BackupQueryText(kEntity, start, kPageSize);
+        const wxString query = BackupQueryText(kEntity, start, kPageSize, changedSince);
         if (!WithRetry([&] { return client.GetQueryToFile(query, true); }))
             return hooks.stopRequested();
         std::vector<AttachmentFile> files;

@@ -40,6 +40,9 @@ public:
     // False when the list of attachments could not be had in full; a file
     // that fails is reported and does not end the step.
     bool Run();
+    // Only the files of Attachables changed or created after `time`
+    // ("2016-11-06T13:25:30+00:00"), for an incremental run.
+    void OnlyChangedSince(const wxString& time) { changedSince = time; }
 
     int Saved() const { return saved; }
     int Expected() const { return expected; }
@@ -56,6 +59,7 @@ private:
     QBOnline& client;
     wxString folder;
     Hooks hooks;
+    wxString changedSince;
     int saved = 0;
     int expected = 0;
 };

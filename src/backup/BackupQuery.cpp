@@ -19,20 +19,26 @@ bool HasActiveFlag(const wxString& entity)
 
 namespace {
 
-wxString ActiveFilter(const wxString& entity)
+wxString Filter(const wxString& entity, const wxString& changedSince)
 {
-    return HasActiveFlag(entity) ? " where Active in (true,false)" : "";
+    wxString conditions = HasActiveFlag(entity) ? "Active in (true,false)" : "";
+    if (!changedSince.empty())
+        conditions +=
+            (conditions.empty() ? "" : " and ") + wxString("MetaData.LastUpdatedTime > '") + changedSince + "'";
+    return conditions.empty() ? conditions : " where " + conditions;
 }
 
 } // namespace
 
-wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize)
+wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize, const wxString& changedSince)
 {
-    return wxString::Format("select * from %s%s STARTPOSITION %i MAXRESULTS %i", entity, ActiveFilter(entity),
-                            startPosition, pageSize);
+    // Pages by time stay in place while records change.
+    const wxString order = changedSince.empty() ? "" : " ORDERBY MetaData.LastUpdatedTime";
+    return wxString::Format("select * from %s%s%s STARTPOSITION %i MAXRESULTS %i", entity, Filter(entity, changedSince),
+                            order, startPosition, pageSize);
 }
 
-wxString BackupCountText(const wxString& entity)
+wxString BackupCountText(const wxString& entity, const wxString& changedSince)
 {
-    return wxString::Format("select count(*) from %s%s", entity, ActiveFilter(entity));
+    return wxString::Format("select count(*) from %s%s", entity, Filter(entity, changedSince));
 }

@@ -8,7 +8,10 @@
 // record the company has.
 bool HasActiveFlag(const wxString& entity);
 
-wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize);
+// With `changedSince` ("2016-11-06T13:25:30+00:00"), only the records changed
+// after that time, oldest change first.
+wxString BackupQueryText(const wxString& entity, int startPosition, int pageSize,
+                         const wxString& changedSince = wxString());
 
 // The query that counts the records the pages of `entity` hold.
-wxString BackupCountText(const wxString& entity);
+wxString BackupCountText(const wxString& entity, const wxString& changedSince = wxString());

@@ -46,3 +46,8 @@ bool IsSingleRecordEntity(const wxString& entity)
 {
     return entity == "CompanyInfo" || entity == "Preferences";
 }
+
+wxString ChangesKind(const wxString& entity)
+{
+    return entity + "-Changes";
+}

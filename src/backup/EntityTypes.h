@@ -18,6 +18,10 @@ std::vector<wxString> BackupEntities(EntitySet set);
 // Every type a run may have fetched, for reading a backup's file names.
 const std::vector<wxString>& AllEntityNames();
 
+// "<entity>-Changes": what an incremental run's files of the entity's changed
+// and created records carry in place of the entity's name.
+wxString ChangesKind(const wxString& entity);
+
 // "core" or "all"; false for any other text.
 bool ParseEntitySet(const wxString& text, EntitySet& set);
 

@@ -84,6 +84,20 @@ void Close(std::string& out, char bracket)
         out += bracket;
 }
 
+// '"name":["a","b"],'
+void AppendList(std::string& out, const char* name, const std::vector<wxString>& items)
+{
+    out += '"';
+    out += name;
+    out += "\":[";
+    for (const wxString& item : items) {
+        AppendQuoted(out, item);
+        out += ',';
+    }
+    Close(out, ']');
+    out += ',';
+}
+
 // ',"name":{"name":...,"sha256":...}' for a link that is set.
 void AppendLink(std::string& out, const char* name, const ManifestLink& link)
 {
@@ -201,6 +215,11 @@ wxString ManifestFileName(const wxString& namePart, const wxString& stamp)
     return namePart + "-Manifest-" + stamp + ".json";
 }
 
+wxString DeletedFileName(const wxString& namePart, const wxString& stamp)
+{
+    return namePart + "-Deleted-" + stamp + ".json";
+}
+
 wxString AttachmentFolderName(const wxString& namePart, const wxString& stamp)
 {
     return namePart + "-Attachments-" + stamp;
@@ -279,13 +298,7 @@ std::string ManifestJson(const RunManifest& m)
     AppendMember(out, "ended", m.ended);
     AppendMember(out, "namePart", m.namePart);
     AppendMember(out, "timeStamp", m.stamp);
-    out += "\"formats\":[";
-    for (const wxString& format : m.formats) {
-        AppendQuoted(out, format);
-        out += ',';
-    }
-    Close(out, ']');
-    out += ',';
+    AppendList(out, "formats", m.formats);
     AppendMember(out, "status", RunStatusText(m.status));
     AppendMember(out, "filesExpected", static_cast<std::uint64_t>(m.filesExpected));
     AppendMember(out, "filesWritten", static_cast<std::uint64_t>(m.files.size()));
@@ -362,6 +375,23 @@ std::string ManifestJson(const RunManifest& m)
         out += ",\"sequence\":" + std::to_string(m.sequence);
     AppendLink(out, "previous", m.previous);
     AppendLink(out, "base", m.base);
+    if (IsIncremental(m)) {
+        out += ",\"incremental\":{";
+        AppendMember(out, "changedSince", m.changedSince);
+        AppendMember(out, "deleted", m.deletedFile);
+        AppendList(out, "whole", m.wholeEntities);
+        Close(out, '}');
+    }
+    if (!m.serviceStarted.empty()) {
+        out += ',';
+        AppendMember(out, "serviceStarted", m.serviceStarted);
+        out.pop_back();
+    }
+    if (!m.fullReason.empty()) {
+        out += ',';
+        AppendMember(out, "fullBecause", m.fullReason);
+        out.pop_back();
+    }
     out += '}';
 
     // The same layout as the structured JSON files beside it.
@@ -508,6 +538,22 @@ bool ParseManifest(const std::string& text, RunManifest& m, wxString& error)
     if (ok && JsonMember(root, "sequence", sequence))
         ok = Number(root, "sequence", m.sequence) && m.sequence > 0;
     ok = ok && ReadLink(root, "previous", m.previous) && ReadLink(root, "base", m.base);
+    simdjson::dom::element incremental, whole;
+    simdjson::dom::array wholeList;
+    // Manifests that only name a base (written before incremental runs said more) say nothing of it.
+    if (ok && IsIncremental(m) && JsonMember(root, "incremental", incremental)) {
+        ok = Text(incremental, "changedSince", m.changedSince) && Text(incremental, "deleted", m.deletedFile) &&
+             (m.deletedFile.empty() || IsPlainFileName(m.deletedFile)) && JsonMember(incremental, "whole", whole) &&
+             !whole.get_array().get(wholeList);
+        if (ok)
+            for (simdjson::dom::element item : wholeList)
+                if (ok && (ok = item.is_string()))
+                    m.wholeEntities.push_back(wxString::FromUTF8(std::string(item.get_string().value_unsafe())));
+    }
+    if (ok) {
+        Text(root, "fullBecause", m.fullReason);
+        Text(root, "serviceStarted", m.serviceStarted);
+    }
     if (!ok) {
         error = "is damaged: a member is missing or has the wrong kind of value";
         return false;

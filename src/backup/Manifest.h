@@ -70,6 +70,9 @@ struct RunManifest {
     // Local time with its offset from UTC, as ManifestTime writes it.
     wxString started;
     wxString ended;
+    // The service's time as the run began (its first answer's), in its
+    // own form; empty where the manifest does not say.
+    wxString serviceStarted;
     // The parts every file name of the run is built from: the company's part
     // and the time stamp without its leading hyphen ("2016-11-06-142530").
     wxString namePart;
@@ -96,7 +99,24 @@ struct RunManifest {
     ManifestLink previous;
     // An incremental run's base: the manifest whose records it builds on.
     ManifestLink base;
+    // An incremental run (its base set): the records changed since this
+    // time ("2016-11-06T14:15:30+01:00") and, of the types in `wholeEntities`,
+    // every record; the deleted ones are in `deletedFile`.
+    wxString changedSince;
+    std::vector<wxString> wholeEntities;
+    wxString deletedFile;
+    // A run asked to be incremental that backed up in full: why.
+    wxString fullReason;
 };
+
+// Whether the manifest is that of an incremental run.
+inline bool IsIncremental(const RunManifest& manifest)
+{
+    return !manifest.base.empty();
+}
+
+// "<name part>-Deleted-<stamp>.json": the records an incremental run found deleted.
+wxString DeletedFileName(const wxString& namePart, const wxString& stamp);
 
 // The program's version as a manifest states it.
 wxString ProgramVersion();

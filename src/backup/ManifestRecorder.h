@@ -40,6 +40,19 @@ public:
 
     // The data requests the run sent.
     void SetDataReads(int reads) { manifest.dataReads = reads; }
+    // The service's time as the run began, where it said.
+    void SetServiceStarted(const wxString& time) { manifest.serviceStarted = time; }
+    // The run is incremental: it builds on `base`.
+    void SetIncremental(const ManifestLink& base, const wxString& changedSince,
+                        const std::vector<wxString>& wholeEntities, const wxString& deletedFile)
+    {
+        manifest.base = base;
+        manifest.changedSince = changedSince;
+        manifest.wholeEntities = wholeEntities;
+        manifest.deletedFile = deletedFile;
+    }
+    // The run was asked to be incremental and is a full one: why.
+    void SetFullReason(const wxString& reason) { manifest.fullReason = reason; }
 
     // The run's attachment step ended: the service listed `expected` files,
     // or not all of them when `listedInFull` is false.

@@ -1,5 +1,7 @@
 #include "backup/ManifestVerify.h"
 
+#include "backup/BaseChain.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,22 @@ bool AllDigits(const wxString& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
 }
 
+// What may stand between a run's name part and its stamp in the name of one
+// of its files: an entity type, an entity type's changes ("Invoice-Changes")
+// the deletions of an incremental run, or a report.
+const std::vector<wxString>& FileKinds()
+{
+    static const std::vector<wxString> kinds = [] {
+        std::vector<wxString> all = AllEntityNames();
+        for (const wxString& entity : AllEntityNames())
+            all.push_back(ChangesKind(entity));
+        all.push_back("Deleted");
+        all.insert(all.end(), ReportFileKinds().begin(), ReportFileKinds().end());
+        return all;
+    }();
+    return kinds;
+}
+
 // Whether `name` is an output page file of the run: "<namePart>-<entity>-<stamp>[-<page>].<ext>".
 bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
 {
@@ -38,9 +56,7 @@ bool IsPageFileOfRun(const wxString& name, const RunManifest& run)
     if (extension != "xml" && extension != "json" && extension != "csv")
         return false;
     rest.Truncate(rest.length() - extension.length() - 1);
-    std::vector<wxString> kinds = AllEntityNames();
-    kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
-    for (const wxString& kind : kinds) {
+    for (const wxString& kind : FileKinds()) {
         wxString tail;
         if (!rest.StartsWith(kind + "-" + run.stamp, &tail))
             continue;
@@ -91,11 +107,7 @@ wxString RunNamed(const wxString& base, const std::vector<wxString>& kinds)
 // itself. Empty for any other name.
 wxString RunOfFile(const wxString& name)
 {
-    static const std::vector<wxString> entities = [] {
-        std::vector<wxString> kinds = AllEntityNames();
-        kinds.insert(kinds.end(), ReportFileKinds().begin(), ReportFileKinds().end());
-        return kinds;
-    }();
+    const std::vector<wxString>& entities = FileKinds();
     const wxString extension = name.AfterLast('.');
     const wxString base = name.BeforeLast('.');
     if (extension == "json" && !RunNamed(base, {"Manifest"}).empty())
@@ -379,4 +391,29 @@ wxString DescribeRunCheck(const RunCheck& check)
     if (run.status != RunStatus::Complete)
         text += wxString(", the run ") + RunStatusText(run.status);
     return text + ")";
+}
+
+void VerifyBaseChain(RunCheck& check, KnownOutcomes& known)
+{
+    known[check.manifestPath] = check.outcome;
+    if (!IsIncremental(check.manifest))
+        return;
+    std::vector<BaseChainLink> chain;
+    wxString error;
+    if (!ReadBaseChain(check.manifestPath, chain, error)) {
+        check.problems.push_back("chain: " + error);
+        check.outcome = RunOutcome::Damaged;
+        return;
+    }
+    chain.pop_back(); // the run itself
+    for (const BaseChainLink& link : chain) {
+        auto found = known.find(link.path);
+        if (found == known.end())
+            found = known.emplace(link.path, VerifyRun(link.path).outcome).first;
+        if (found->second != RunOutcome::Complete) {
+            check.problems.push_back("chain: builds on " + wxFileName(link.path).GetFullName() + ", which is " +
+                                     RunOutcomeText(found->second));
+            check.outcome = std::max(check.outcome, RunOutcome::Damaged);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // the manifest does not list.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include <wx/string.h>
@@ -28,6 +29,13 @@ struct RunCheck {
 };
 
 RunCheck VerifyRun(const wxString& manifestPath);
+
+// Outcomes of runs checked before, by manifest path.
+using KnownOutcomes = std::map<wxString, RunOutcome>;
+// Of an incremental run: every backup it builds on, down to its full one,
+// is there as named and whole; else `check` is damaged and says which base
+// is not. Runs already in `known` are not checked again.
+void VerifyBaseChain(RunCheck& check, KnownOutcomes& known);
 
 // The manifests in `folder`, sorted by name.
 std::vector<wxString> FindManifests(const wxString& folder);

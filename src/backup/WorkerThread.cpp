@@ -9,11 +9,14 @@
 #include <wx/utils.h>
 
 #include "Common/AppPaths.h"
+#include "Common/FileBytes.h"
 #include "Common/ReturnFreedMemory.h"
 #include "QBCommon/CompanyName.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/BackupQuery.h"
+#include "backup/BaseChain.h"
+#include "backup/ChangeFeed.h"
 #include "backup/OutputFile.h"
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
@@ -39,6 +42,25 @@ void RemoveLeftoversOfKilledRuns(const wxString& folder)
          more = dir.GetNext(&name))
         RemoveStaleTemporaryFiles(wxFileName(folder, name).GetFullPath());
 }
+// The service's time in its answer at `path` (a JSON "time" member or the
+// XML root's time attribute); empty when it gives none.
+wxString AnswerTime(const wxString& path)
+{
+    std::string text;
+    if (!ReadFileBytes(path, text))
+        return wxString();
+    for (const char* marker : {"\"time\":\"", "time=\""}) {
+        const size_t at = text.find(marker);
+        if (at == std::string::npos)
+            continue;
+        const size_t from = at + std::char_traits<char>::length(marker);
+        const size_t end = text.find('"', from);
+        if (end != std::string::npos && end - from < 40)
+            return wxString::FromUTF8(text.substr(from, end - from));
+    }
+    return wxString();
+}
+
 } // namespace
 
 WorkerThread::WorkerThread(BackupListener* frame) : wxThread(wxTHREAD_DETACHED), frame(frame) {}
@@ -170,9 +192,42 @@ void WorkerThread::DoBackups()
 
     int saved = 0;
     bool ok = CompanyInfoStep(response, output, saved);
-    ok = ok && EntitiesStep(namePart, stamp, saved);
-    // A report that could not be saved leaves the run incomplete; the
-    // attachments still follow.
+    const wxString serviceNow = AnswerTime(response.GetFullPath());
+    manifest.SetServiceStarted(serviceNow);
+    IncrementalPlan plan;
+    if (ok && incremental && !StopRequested()) {
+        long long now = 0;
+        if (!ParseIsoTime(serviceNow, now))
+            now = wxDateTime::Now().GetTicks();
+        plan = PlanIncremental(outputFolder, client->GetRealmID(), now, maxChain, names);
+        if (!plan.incremental) {
+            fullReason = plan.fullReason;
+            wxLogMessage("Backing up in full: %s", fullReason);
+            manifest.SetFullReason(fullReason);
+        }
+    }
+    if (plan.incremental) {
+        // The types the feed does not cover are fetched by time or whole.
+        std::vector<wxString> others{names[0]}, whole{names[0]};
+        for (size_t i = 1; i < names.size(); ++i) {
+            const ChangeFetch how = HowChangesAreFetched(names[i]);
+            if (how != ChangeFetch::Feed)
+                others.push_back(names[i]);
+            if (how == ChangeFetch::Whole)
+                whole.push_back(names[i]);
+        }
+        totalFiles = formatsPerPage * static_cast<int>(others.size());
+        const wxString since = IsoTimeUtc(plan.changedSince);
+        manifest.SetIncremental(plan.base, since, whole, DeletedFileName(namePart, stamp.Mid(1)));
+        wxLogMessage("Backing up the changes since %s, on top of %s.", since, plan.base.name);
+        ok = ok && ChangesStep(names, plan.changedSince, namePart, stamp, saved);
+        ok = ok && EntitiesStep(others, since, namePart, stamp, saved);
+        attachmentsChangedSince = since;
+    } else {
+        ok = ok && EntitiesStep(names, wxString(), namePart, stamp, saved);
+    }
+    // Reports are taken in full on every run. One that could not be saved
+    // leaves the run incomplete; the attachments still follow.
     if (ok && saveReports && !StopRequested())
         ReportsStep(namePart, stamp.Mid(1));
     const bool attachmentsRun = ok && saveAttachments && !StopRequested();

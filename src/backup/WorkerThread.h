@@ -11,6 +11,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "archive/RecordValue.h"
 #include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
@@ -55,6 +56,11 @@ public:
     // Data requests in flight at once; 1 sends one at a time, with a pause
     // before each page.
     int parallel = 1;
+    // Only what changed since the newest complete backup in the output
+    // folder, unless that backup is too old for the change feed or ends a
+    // chain of `maxChain` incremental runs (then the run is full, and says why).
+    bool incremental = false;
+    int maxChain = 30;
 
     bool CopyResponseToXML(wxFileName response, wxFileName output, int& count);
     bool CopyResponseToJSON(wxFileName response, wxFileName output, int& count);
@@ -74,6 +80,8 @@ public:
     // The data requests the finished run sent (each attempt), which the
     // service meters.
     int GetDataReads() const { return dataReads; }
+    // An incremental run asked for that backed up in full: why; else empty.
+    wxString GetFullReason() const { return fullReason; }
 
 protected:
     ExitCode Entry() override;
@@ -84,7 +92,20 @@ private:
     std::vector<wxString> RunEntities() const;
     // The steps of a run; false when the run cannot go on.
     bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
-    bool EntitiesStep(const wxString& namePart, const wxString& stamp, int& saved);
+    // The pages of `names` (from the second on; the first is the company
+    // information). Types whose changes are found by time are asked for
+    // those since `changedSince` only, when it is set.
+    bool EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince, const wxString& namePart,
+                      const wxString& stamp, int& saved);
+    // An incremental run's changes from the change feed, since `since`
+    // (seconds since the epoch): the changed records of `names`' feed types
+    // and the record of the deleted ones.
+    bool ChangesStep(const std::vector<wxString>& names, long long since, const wxString& namePart,
+                     const wxString& stamp, int& saved);
+    // Writes `records` of `entity` as the pages of the changes file.
+    bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
+                           const std::string& time, const wxString& since, const wxString& namePart,
+                           const wxString& stamp, int& saved);
     void SendProgress(int saved);
     // Waits before a throttled request is repeated; false, with the reason
     // logged, once it has been throttled for longer than the run allows.
@@ -95,6 +116,9 @@ private:
     // The attachment step: every attachment file into `folderName` beside
     // the other files.
     void SaveAttachments(const wxString& folderName, int saved);
+    // Of an incremental run, only the files of Attachables changed since
+    // this time.
+    wxString attachmentsChangedSince;
     // The report step: every report snapshot in every form of the run.
     // False when a report could not be saved.
     bool ReportsStep(const wxString& namePart, const wxString& stamp);
@@ -120,6 +144,7 @@ private:
     // From the company information, for the report requests.
     ReportDates reportDates;
     wxString message;
+    wxString fullReason;
     wxString companyName;
     bool detachedRun = true;
     ManifestRecorder manifest;

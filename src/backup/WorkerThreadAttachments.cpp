@@ -25,6 +25,8 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
     hooks.timings = &timings;
 
     AttachmentBackup step(*client, wxFileName(outputFolder, folderName).GetFullPath(), hooks);
+    if (!attachmentsChangedSince.empty())
+        step.OnlyChangedSince(attachmentsChangedSince);
     const bool listedInFull = step.Run();
     attachmentsSaved = step.Saved();
     attachmentsExpected = step.Expected();

@@ -1,6 +1,7 @@
 #include "cli/CliRunChoices.h"
 
 #include "backup/WorkerThread.h"
+#include "cli/CliSettings.h"
 
 namespace {
 
@@ -8,7 +9,8 @@ const int kMostInFlight = 10;
 
 } // namespace
 
-const OptionSpec kRunChoiceOptions[2] = {{"entities", true}, {"parallel", true}};
+const OptionSpec kRunChoiceOptions[4] = {
+    {"entities", true}, {"parallel", true}, {"incremental", false}, {"max-chain", true}};
 
 bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& error)
 {
@@ -23,6 +25,17 @@ bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& er
         return false;
     }
     choices.parallel = static_cast<int>(parallel);
+    choices.incremental = parsed.Has("incremental");
+    long maxChain = ConfiguredMaxChain();
+    if (parsed.Has("max-chain") && (!parsed.Value("max-chain").ToLong(&maxChain) || maxChain < 0 || maxChain > 1000)) {
+        error = "--max-chain takes a number from 0 to 1000";
+        return false;
+    }
+    if (parsed.Has("max-chain") && !choices.incremental) {
+        error = "--max-chain goes with --incremental";
+        return false;
+    }
+    choices.maxChain = static_cast<int>(maxChain);
     return true;
 }
 
@@ -30,6 +43,8 @@ void ApplyRunChoices(const RunChoices& choices, WorkerThread& worker)
 {
     worker.entities = choices.entities;
     worker.parallel = choices.parallel;
+    worker.incremental = choices.incremental;
+    worker.maxChain = choices.maxChain;
 }
 
 wxString DescribeDataReads(int reads)

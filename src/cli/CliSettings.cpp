@@ -27,6 +27,16 @@ wxString ConfiguredOutputFolder()
     return DefaultOutputFolder();
 }
 
+int ConfiguredMaxChain()
+{
+    std::unique_ptr<wxConfigBase> config(new wxConfig(wxTheApp->GetAppName(), wxTheApp->GetVendorName(), wxEmptyString,
+                                                      wxEmptyString,
+                                                      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE));
+    long maxChain = 30;
+    config->Read("INIT/MAX_CHAIN", &maxChain, 30L);
+    return maxChain < 0 ? 30 : static_cast<int>(maxChain);
+}
+
 bool OutputFolderUsable(const wxString& folder, wxString& why)
 {
     wxFileName name = wxFileName::DirName(folder);

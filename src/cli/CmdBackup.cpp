@@ -35,7 +35,7 @@ int RunBackup(const CommandArgs& args)
     const std::vector<OptionSpec> specs = {{"company", true},     {"format", true},     {"raw", false},
                                            {"output", true},      {"quiet", false},     {"no-attachments", false},
                                            {"no-reports", false}, {"read-only", false}, kPasswordOptions[0],
-                                           kPasswordOptions[1],   kRunChoiceOptions[0], kRunChoiceOptions[1]};
+                                           kPasswordOptions[1],   kRunChoiceOptions[0], kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -135,6 +135,8 @@ int RunBackup(const CommandArgs& args)
 
     const wxString manifest = worker->GetManifestPath();
     const wxString times = DescribeRunTimes(worker->GetRunTimes()) + "\n" + DescribeDataReads(worker->GetDataReads());
+    if (!worker->GetFullReason().empty())
+        console.Out("Backed up in full, not incrementally: " + worker->GetFullReason());
     if (RunResultComplete(result) && worker->GetRunStatus() == RunStatus::Complete) {
         console.Out(result);
         console.Out("Output folder: " + folder);

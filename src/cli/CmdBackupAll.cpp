@@ -189,7 +189,7 @@ int RunBackupAll(const CommandArgs& args)
         {"all", false},       {"jobs", true},      {"format", true},          {"raw", false},
         {"output", true},     {"quiet", false},    {"no-attachments", false}, {"no-reports", false},
         {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],       kRunChoiceOptions[0],
-        kRunChoiceOptions[1]};
+        kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))

@@ -60,8 +60,12 @@ int RunVerify(const CommandArgs& args)
 
     RunOutcome worst = RunOutcome::Complete;
     int complete = 0;
+    KnownOutcomes known;
     for (const wxString& path : manifests) {
-        const RunCheck check = IsZipFile(path) ? VerifyExport(path) : VerifyRun(path);
+        RunCheck check = IsZipFile(path) ? VerifyExport(path) : VerifyRun(path);
+        // An incremental backup is only as whole as the backups it builds on.
+        if (!IsZipFile(path))
+            VerifyBaseChain(check, known);
         worst = std::max(worst, check.outcome);
         if (check.outcome == RunOutcome::Complete)
             ++complete;

@@ -62,7 +62,7 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
 
     list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN,
                           wxDefaultValidator, "runs");
-    const std::pair<const char*, int> columns[] = {{"Company", 170}, {"Taken", 130},  {"Formats", 80},
+    const std::pair<const char*, int> columns[] = {{"Company", 170}, {"Taken", 130},  {"Formats", 200},
                                                    {"Files", 50},    {"Records", 70}, {"Attachments", 90},
                                                    {"Status", 90},   {"Chain", 110}};
     for (size_t i = 0; i < sizeof columns / sizeof columns[0]; ++i)
@@ -150,7 +150,7 @@ void BackupsFrame::Reload()
             static_cast<long>(i), run.error.empty() ? m.companyName : wxFileName(run.manifestPath).GetFullName());
         if (run.error.empty()) {
             list->SetItem(row, 1, Taken(m));
-            list->SetItem(row, 2, FormatsText(m));
+            list->SetItem(row, 2, FormatsAndKindText(m));
             list->SetItem(row, 3, wxString::Format("%d", static_cast<int>(m.files.size())));
             list->SetItem(row, 4, wxString::Format("%d", run.records));
             list->SetItem(row, 5,

@@ -55,6 +55,9 @@ const char* const kAttachmentsKey = "INIT/ATTACHMENTS";
 const char* const kReportsKey = "INIT/REPORTS";
 const char* const kReadOnlyKey = "INIT/READ_ONLY";
 const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
+const char* const kIncrementalKey = "INIT/INCREMENTAL";
+// Read only: the command line reads it too.
+const char* const kMaxChainKey = "INIT/MAX_CHAIN";
 
 void MakeBold(wxButton* button)
 {
@@ -116,6 +119,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.readOnly = wxWindow::NewControlId();
         i.backups = wxWindow::NewControlId();
         i.coreEntities = wxWindow::NewControlId();
+        i.incremental = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
@@ -145,6 +149,8 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     config->Read(kReportsKey, &saveReports, true);
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
     config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
+    config->Read(kIncrementalKey, &incrementalBackups, false);
+    config->Read(kMaxChainKey, &maxChain, 30);
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -221,6 +227,11 @@ void MainFrame::CreateMenus()
         ->AppendCheckItem(ids.coreEntities, "Only the &Original 32 Record Types",
                           "Back up only the 32 record types of earlier versions, without the newer ones.")
         ->Check(coreEntitiesOnly);
+    options
+        ->AppendCheckItem(ids.incremental, "Back Up Only Changes Since the &Last Backup",
+                          "Fetch only the records changed, created or deleted since the newest complete backup in the "
+                          "output folder; a full backup is made when none can be built on.")
+        ->Check(incrementalBackups);
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -368,6 +379,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
+    Bind(wxEVT_MENU, &MainFrame::OnIncremental, this, ids.incremental);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -557,6 +569,14 @@ void MainFrame::OnCoreEntities(wxCommandEvent& event)
     ClearStatus();
     coreEntitiesOnly = event.IsChecked();
     config->Write(kCoreEntitiesKey, coreEntitiesOnly);
+    config->Flush();
+}
+
+void MainFrame::OnIncremental(wxCommandEvent& event)
+{
+    ClearStatus();
+    incrementalBackups = event.IsChecked();
+    config->Write(kIncrementalKey, incrementalBackups);
     config->Flush();
 }
 

@@ -36,6 +36,7 @@ struct MainFrameIds {
     int readOnly;
     int backups;
     int coreEntities;
+    int incremental;
     static const MainFrameIds& Get();
 };
 
@@ -125,6 +126,7 @@ private:
     void OnAttachments(wxCommandEvent& event);
     void OnReports(wxCommandEvent& event);
     void OnCoreEntities(wxCommandEvent& event);
+    void OnIncremental(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
@@ -175,6 +177,10 @@ private:
     // Only the original 32 entity types, for tools that expect exactly those files.
     bool coreEntitiesOnly = false;
     bool readOnlyBackups = false;
+    // Only the changes since the newest complete backup, on a chain of at
+    // most `maxChain` such runs.
+    bool incrementalBackups = false;
+    int maxChain = 30;
     bool extendAllowed = false;
     int helpTopic = 0;
     wxString companyName;

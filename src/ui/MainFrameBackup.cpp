@@ -116,6 +116,8 @@ void MainFrame::StartWorker()
     // As many requests at once as the service allows.
     worker->parallel = 10;
     worker->readOnlyFiles = readOnlyBackups;
+    worker->incremental = incrementalBackups;
+    worker->maxChain = maxChain;
     worker->Run();
 }
 

@@ -62,8 +62,10 @@ std::map<wxString, std::string> FilesOfRun(const wxString& folder, const wxStrin
 std::string ComparableManifest(const wxString& path, const RunManifest& manifest)
 {
     std::string text = ReadFileBytes(path);
-    for (const wxString& part : {manifest.started, manifest.ended, manifest.stamp}) {
+    for (const wxString& part : {manifest.started, manifest.ended, manifest.stamp, manifest.serviceStarted}) {
         const std::string value(part.utf8_str());
+        if (value.empty())
+            continue;
         for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at))
             text.replace(at, value.size(), "X");
     }

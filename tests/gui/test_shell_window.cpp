@@ -126,7 +126,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
         const char* label;
         wxItemKind kind;
         const char* help;
-    } entries[2][16] = {
+    } entries[2][17] = {
         {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
           "Select the folder where downloaded files will be saved."},
          {ids.backups, "&Backups in the Output Folder...", wxITEM_NORMAL,
@@ -151,6 +151,9 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
           "Take the write permission from each finished backup's files, so that nothing changes them."},
          {ids.coreEntities, "Only the &Original 32 Record Types", wxITEM_CHECK,
           "Back up only the 32 record types of earlier versions, without the newer ones."},
+         {ids.incremental, "Back Up Only Changes Since the &Last Backup", wxITEM_CHECK,
+          "Fetch only the records changed, created or deleted since the newest complete backup in the output folder; "
+          "a full backup is made when none can be built on."},
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.deauthorise, "&De-authorise QuickBooks Access", wxITEM_NORMAL,
           "Cancel Quillvault Authorisation to access this Company."},
@@ -163,7 +166,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {16, 6};
+    const size_t counts[2] = {17, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();

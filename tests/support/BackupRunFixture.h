@@ -116,6 +116,8 @@ protected:
     int throttleLimitSeconds = 600;
     int parallel = 1;
     EntitySet entities = EntitySet::Core;
+    bool incremental = false;
+    int maxChain = 30;
     // The manifest and the reads of the last run.
     wxString manifestPath;
     int dataReads = 0;
@@ -134,6 +136,8 @@ protected:
         worker->throttleLimitSeconds = throttleLimitSeconds;
         worker->parallel = parallel;
         worker->entities = entities;
+        worker->incremental = incremental;
+        worker->maxChain = maxChain;
         const wxString result = worker->RunHere();
         manifestPath = worker->GetManifestPath();
         dataReads = worker->GetDataReads();
