@@ -4,33 +4,24 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "platform/DataFolder.h"
+
 AppStandardPaths::AppStandardPaths() : wxStandardPaths()
 {
     SetFileLayout(FileLayout_XDG);
 }
 
-#ifdef __WXMSW__
-wxString AppStandardPaths::GetUserDataDir() const { return wxStandardPaths::GetUserDataDir(); }
-wxString AppStandardPaths::GetUserLocalDataDir() const { return wxStandardPaths::GetUserLocalDataDir(); }
-#else
-static wxString XdgDataHome()
-{
-    wxString home;
-    if (wxGetEnv("XDG_DATA_HOME", &home) && wxIsAbsolutePath(home))
-        return home;
-    return wxFileName::GetHomeDir() + "/.local/share";
-}
-
 wxString AppStandardPaths::GetUserDataDir() const
 {
-    return XdgDataHome() + wxFILE_SEP_PATH + wxTheApp->GetAppName();
+    const wxString folder = platform::ConventionalDataFolder(wxTheApp->GetAppName());
+    return folder.empty() ? wxStandardPaths::GetUserDataDir() : folder;
 }
 
 wxString AppStandardPaths::GetUserLocalDataDir() const
 {
-    return GetUserDataDir();
+    const wxString folder = platform::ConventionalDataFolder(wxTheApp->GetAppName());
+    return folder.empty() ? wxStandardPaths::GetUserLocalDataDir() : folder;
 }
-#endif
 
 bool EnsureFolder(const wxString& folder)
 {

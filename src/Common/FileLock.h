@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include <wx/string.h>
@@ -35,9 +36,7 @@ public:
     static std::string ReadText(const wxString& path);
 
 private:
-#ifdef __WINDOWS__
-    void* handle = nullptr;
-#else
-    int fd = -1;
-#endif
+    // The open lock file: a descriptor on POSIX systems, a handle on Windows
+    // (whose invalid handle is -1 too).
+    std::intptr_t held = -1;
 };

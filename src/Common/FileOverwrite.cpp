@@ -4,11 +4,7 @@
 
 #include <wx/crt.h>
 
-#ifdef __WINDOWS__
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/FileTruncate.h"
 
 FILE* OpenForOverwrite(const wxString& path)
 {
@@ -26,15 +22,8 @@ int CloseOverwritten(FILE* file)
         if (error == 0)
             error = errno != 0 ? errno : EIO;
     };
-#ifdef __WINDOWS__
-    const long long length = std::fflush(file) == 0 ? _ftelli64(file) : -1;
-    if (length < 0 || _chsize_s(_fileno(file), length) != 0)
+    if (std::fflush(file) != 0 || !platform::TruncateAtPosition(file))
         failed();
-#else
-    const off_t length = std::fflush(file) == 0 ? ftello(file) : -1;
-    if (length < 0 || ::ftruncate(fileno(file), length) != 0)
-        failed();
-#endif
     errno = 0;
     if (std::fclose(file) != 0)
         failed();

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "platform/HeldFile.h"
+
 class PrivateResponseFile {
 public:
     // Creates the file in `folder` (which must exist) and removes the files
@@ -28,9 +30,5 @@ public:
 private:
     wxString path;
     wxString publishedPath;
-#ifdef __WINDOWS__
-    void* handle = nullptr;
-#else
-    int fd = -1;
-#endif
+    platform::HeldFile held = platform::kNotHeld;
 };

@@ -17,10 +17,6 @@
 #include <wx/strconv.h>
 #include <wx/textbuf.h>
 
-#ifdef __WINDOWS__
-#include <wx/msw/winundef.h> // drops the CreateFile macro, among others
-#endif
-
 #include "Common/AppPaths.h"
 #include "Common/FileLock.h"
 #include "Common/FileReplace.h"

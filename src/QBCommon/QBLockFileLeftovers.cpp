@@ -11,16 +11,13 @@
 #include <wx/log.h>
 #include <wx/textbuf.h>
 
-#ifndef __WINDOWS__
-#include <sys/stat.h>
-#endif
-
 #include "Common/FileLock.h"
 #include "Common/FileReplace.h"
 #include "Common/gwxFileCommon.h"
 #include "QBCommon/OAuth2Record.h"
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBLockFileIO.h"
+#include "platform/FileKind.h"
 
 namespace {
 
@@ -53,16 +50,6 @@ RecordAge AgeOf(const std::string& plaintext)
     return age;
 }
 
-bool IsPlainFile(const wxString& path)
-{
-#ifdef __WINDOWS__
-    return wxFileName::FileExists(path);
-#else
-    struct stat info;
-    return ::lstat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
-#endif
-}
-
 } // namespace
 
 wxArrayString QBLockFile::LeftoverPaths() const
@@ -85,7 +72,7 @@ wxArrayString QBLockFile::LeftoverPaths() const
         for (const wxUniChar c : suffix)
             temporary = temporary && c.IsAscii() && std::isalnum(static_cast<unsigned char>(c.GetValue()));
         const wxString path = name.GetPath() + wxFILE_SEP_PATH + found;
-        if (temporary && IsPlainFile(path))
+        if (temporary && platform::IsPlainFile(path))
             paths.Add(path);
     }
     return paths;

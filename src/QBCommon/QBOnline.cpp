@@ -68,16 +68,6 @@ wxString StoredAuthorisationRefused(const wxString& company)
 QBOnline::QBOnline()
 {
     userDataFolder = wxStandardPaths::Get().GetUserDataDir();
-#ifndef __WXMSW__
-    // The XDG data home itself may be missing on a fresh account; it is made
-    // private, as the XDG rules ask, before our folder goes into it.
-    wxFileName dataHome = wxFileName::DirName(userDataFolder);
-    dataHome.RemoveLastDir();
-    if (!dataHome.DirExists()) {
-        wxLogNull quiet;
-        wxFileName::Mkdir(dataHome.GetPath(), 0700, wxPATH_MKDIR_FULL);
-    }
-#endif
     EnsureFolder(userDataFolder);
     responseFile = std::make_unique<PrivateResponseFile>(userDataFolder);
     // Without a file of its own every request fails rather than write where

@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/stdpaths.h>
 
 wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName)
@@ -27,6 +28,20 @@ wxCursor LoadBusyCursor()
         return cursor;
 #endif
     return wxCursor(wxCURSOR_WAIT);
+}
+
+void AppendToSystemMenu(wxFrame* frame, int id, const wxString& text)
+{
+#ifdef __WXMSW__
+    if (wxMenu* systemMenu = frame->MSWGetSystemMenu()) {
+        systemMenu->AppendSeparator();
+        systemMenu->Append(id, text);
+    }
+#else
+    (void)frame;
+    (void)id;
+    (void)text;
+#endif
 }
 
 wxString HelpBookBase(const wxString& programFolder, const wxString& appName)

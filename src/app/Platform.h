@@ -1,9 +1,11 @@
 // What differs between the desktops the program runs on: the settings store,
-// the busy cursor, where the help book lives and the platform's build name.
+// the busy cursor, the window's system menu, where the help book lives and
+// the platform's build name.
 #pragma once
 
 #include <wx/config.h>
 #include <wx/cursor.h>
+#include <wx/frame.h>
 #include <wx/string.h>
 
 // The per-user settings store named by vendor and application; reads that
@@ -12,6 +14,11 @@ wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName);
 
 // The animated system busy cursor where there is one, else the standard one.
 wxCursor LoadBusyCursor();
+
+// An entry below a separator in the menu of the frame's title bar icon,
+// where the desktop has one (Windows); its command comes to the frame as a
+// menu event. Elsewhere nothing.
+void AppendToSystemMenu(wxFrame* frame, int id, const wxString& text);
 
 // Path of the help book without its extension: beside the program, in the
 // build tree, or in the installed data folder, whichever holds it (the first

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <wx/datetime.h>
+
 #include "archive/PageRecords.h"
 #include "backup/EntityTypes.h"
 
@@ -70,16 +72,7 @@ bool ParseIsoTime(const wxString& text, long long& seconds)
 
 wxString IsoTimeUtc(long long seconds)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
-    return text;
+    return wxDateTime(static_cast<time_t>(seconds)).Format("%Y-%m-%dT%H:%M:%S+00:00", wxDateTime::UTC);
 }
 
 bool ChangeCollector::Take(const std::string& json, Answer& answer, std::string& error)

@@ -17,10 +17,6 @@
 #include "Common/FileReplace.h"
 #include "platform/SystemPath.h"
 
-#ifndef __WINDOWS__
-#include <unistd.h>
-#endif
-
 namespace {
 
 const int kNameTries = 100;

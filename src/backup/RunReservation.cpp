@@ -5,18 +5,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "Common/FileBytes.h"
 #include "backup/Manifest.h"
 #include "backup/OutputFile.h"
-
-#ifdef __WINDOWS__
-#include <wx/msw/wrapwin.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/ExclusiveFile.h"
 
 namespace {
 
@@ -30,32 +24,11 @@ wxString MarkerName(const wxString& namePart, const wxString& stamp)
     return "." + namePart + "-Run-" + stamp + ".reserved";
 }
 
-enum class Made { Yes, Exists, Impossible };
-
 // The marker holds its process's ID, for the removal of markers of killed
 // runs; one without it is never taken for stale.
-Made CreateExclusively(const wxString& path)
+platform::ExclusiveResult CreateMarker(const wxString& path)
 {
-#ifdef __WINDOWS__
-    HANDLE h = ::CreateFileW(path.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_EXISTS ? Made::Exists : Made::Impossible;
-    const std::string pid = std::to_string(::GetCurrentProcessId());
-    DWORD written = 0;
-    ::WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
-    ::CloseHandle(h);
-    return Made::Yes;
-#else
-    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST ? Made::Exists : Made::Impossible;
-    const std::string pid = std::to_string(::getpid());
-    const bool written = ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
-    (void)written;
-    ::close(fd);
-    return Made::Yes;
-#endif
+    return platform::CreateExclusiveFile(path, std::to_string(wxGetProcessId()));
 }
 
 // Whether a run of that stamp has written in `folder`: its manifest, its
@@ -98,10 +71,10 @@ void RunReservation::Reserve(const wxString& folder, const wxString& namePart, c
         const wxString bare = when.Format("%Y-%m-%d-%H%M%S");
         stamp = "-" + bare;
         const wxString marker = wxFileName(folder, MarkerName(namePart, bare)).GetFullPath();
-        const Made made = CreateExclusively(marker);
-        if (made == Made::Impossible)
+        const platform::ExclusiveResult made = CreateMarker(marker);
+        if (made == platform::ExclusiveResult::Impossible)
             return;
-        if (made == Made::Exists)
+        if (made == platform::ExclusiveResult::Exists)
             continue;
         // A marker of ours now; the run it names may still have written
         // before markers were made, or have ended and taken its marker away

@@ -160,12 +160,7 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     CreateMenus();
     CreateControls();
 
-#ifdef __WXMSW__
-    if (wxMenu* systemMenu = MSWGetSystemMenu()) {
-        systemMenu->AppendSeparator();
-        systemMenu->Append(MainFrameIds::Get().systemAbout, "&About " + applicationName + "...");
-    }
-#endif
+    AppendToSystemMenu(this, MainFrameIds::Get().systemAbout, "&About " + applicationName + "...");
 
     SetIcons(ProgramIcons());
     SetTitle(applicationName);

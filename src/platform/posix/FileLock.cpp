@@ -32,26 +32,27 @@ FileLock::Result FileLock::Acquire(const wxString& path, wxString* reason)
             *reason = wxSysErrorMsgStr(error);
         return Failed;
     }
-    fd = opened;
+    held = opened;
     return Locked;
 }
 
 void FileLock::Release()
 {
-    if (fd < 0)
+    if (held < 0)
         return;
     // Closing the last descriptor of the open file lets go of the lock.
-    ::close(fd);
-    fd = -1;
+    ::close(static_cast<int>(held));
+    held = -1;
 }
 
 bool FileLock::IsLocked() const
 {
-    return fd >= 0;
+    return held >= 0;
 }
 
 bool FileLock::WriteText(const std::string& text)
 {
+    const int fd = static_cast<int>(held);
     if (fd < 0 || ::ftruncate(fd, 0) != 0)
         return false;
     size_t done = 0;

@@ -1,5 +1,7 @@
 #include "platform/FileKind.h"
 
+#include <wx/filename.h>
+
 #include <windows.h>
 
 namespace platform {
@@ -18,6 +20,11 @@ bool IsSpecialFile(const wxString& path)
     const bool special = ::GetFileType(h) != FILE_TYPE_DISK;
     ::CloseHandle(h);
     return special;
+}
+
+bool IsPlainFile(const wxString& path)
+{
+    return wxFileName::FileExists(path);
 }
 
 } // namespace platform

@@ -34,29 +34,29 @@ FileLock::Result FileLock::Acquire(const wxString& path, wxString* reason)
             *reason = wxSysErrorMsgStr(error);
         return Failed;
     }
-    handle = h;
+    held = reinterpret_cast<std::intptr_t>(h);
     return Locked;
 }
 
 void FileLock::Release()
 {
-    if (!handle)
+    if (held == -1)
         return;
     // Closing the handle unlocks it.
-    ::CloseHandle(static_cast<HANDLE>(handle));
-    handle = nullptr;
+    ::CloseHandle(reinterpret_cast<HANDLE>(held));
+    held = -1;
 }
 
 bool FileLock::IsLocked() const
 {
-    return handle != nullptr;
+    return held != -1;
 }
 
 bool FileLock::WriteText(const std::string& text)
 {
-    if (!handle)
+    if (held == -1)
         return false;
-    HANDLE h = static_cast<HANDLE>(handle);
+    HANDLE h = reinterpret_cast<HANDLE>(held);
     LARGE_INTEGER start = {};
     DWORD written = 0;
     return ::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(h) &&
