@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 linux_cli=$(realpath "$1")
 windows_cli=$(realpath "$2")
 wine_run=$PWD/scripts/wine-run.sh
+. scripts/sandbox-start.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-wine-cli.XXXXXX")
 export QV_WINEPREFIX=${QV_WINEPREFIX:-$work/wine}
 sandbox_pid=""
@@ -20,10 +21,7 @@ cleanup() {
   # Every Windows process of this prefix, then the sandbox.
   WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
   WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
-  if [ -n "$sandbox_pid" ]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
+  stop_port_server "$sandbox_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,15 +34,7 @@ fail() {
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 mkdir -p "$work/sandbox" "$work/linux/data" "$work/linux/config" "$work/out"
-/usr/bin/python3 sandbox/run --port 0 --port-file "$work/sandbox/port" --data "$work/sandbox/state" --seed 1 \
-  >"$work/sandbox/log" 2>&1 &
-sandbox_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/sandbox/port" ] && break
-  sleep 0.1
-done
-[ -s "$work/sandbox/port" ] || fail "the sandbox did not start"
-export QUILLVAULT_SERVICE_URL="http://127.0.0.1:$(cat "$work/sandbox/port")"
+start_sandbox_in "$work/sandbox/state" "$work/sandbox/port" "$work/sandbox/log" || fail "the sandbox did not start"
 
 password=$work/password
 printf 'wine-test-password\n' >"$password"

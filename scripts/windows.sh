@@ -37,6 +37,7 @@ sources=(
 )
 
 log() { echo "windows: $*"; }
+. scripts/sandbox-start.sh
 
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
@@ -285,14 +286,26 @@ run_tests() {
   wine_work=$(mktemp -d "${TMPDIR:-/tmp}/quillvault-wine.XXXXXX")
   export QV_WINEPREFIX=$wine_work/prefix
   mkdir -p "$wine_work/home"
-  trap 'WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$wine_work"' EXIT
+  launcher_pid=
+  trap 'stop_port_server "$launcher_pid"; WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$wine_work"' EXIT
   local started=$SECONDS
   HOME=$wine_work/home scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   WINEPREFIX=$QV_WINEPREFIX /usr/lib/wine/wineserver -p || true
+  # The sandbox and the tests' other Python servers run on Linux: a
+  # launcher starts them for each test (127.0.0.1 is the same under Wine).
+  start_port_server "$wine_work/launcher-port" "$wine_work/launcher.log" /usr/bin/python3 \
+    tests/support/server_launcher.py --port-file "$wine_work/launcher-port" --root "$repo" ||
+    { log "the tests' server launcher did not start"; exit 1; }
+  launcher_pid=$server_pid
+  local token
+  read -r _ token <"$wine_work/launcher-port"
   log "core tests under Wine"
   # One at a time: on Windows the toolkit's standard paths ignore the
   # variables that give each Linux test process a profile of its own.
-  HOME=$wine_work/home ctest --test-dir build-windows --output-on-failure -j 1 -L core
+  HOME=$wine_work/home QV_TEST_LAUNCHER="http://127.0.0.1:$server_port/$token" \
+    ctest --test-dir build-windows --output-on-failure -j 1 -L core
+  stop_port_server "$launcher_pid"
+  launcher_pid=
   log "the command line and the window under Wine against the sandbox"
   # A prefix of its own: its Documents and profile are the test's.
   QV_WINEPREFIX=$wine_work/prefix-programs bash scripts/windows-wine-test.sh "$linux_cli" build-windows/src/quillvault-cli.exe

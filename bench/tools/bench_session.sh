@@ -6,14 +6,12 @@
 # SANDBOX_URL; a script may point QUILLVAULT_SERVICE_URL elsewhere (a proxy)
 # after it called authorise.
 
+. "$root/scripts/sandbox-start.sh"
 work=$(mktemp -d)
 sandbox_pid=
 stop_sandbox() {
-    if [ -n "$sandbox_pid" ]; then
-        kill "$sandbox_pid" 2>/dev/null || true
-        wait "$sandbox_pid" 2>/dev/null || true
-        sandbox_pid=
-    fi
+    stop_port_server "$sandbox_pid"
+    sandbox_pid=
 }
 extra_cleanup=:
 trap 'stop_sandbox; $extra_cleanup; rm -rf "$work"' EXIT
@@ -27,16 +25,7 @@ password_file=$work/password
 # The sandbox keeps its tokens in its data folder, so a restart with other
 # sizes keeps the authorisation.
 start_sandbox() {
-    rm -f "$work/port"
-    "$python" "$root/sandbox/run" --port 0 --port-file "$work/port" --data "$work/sandbox" --seed 1 --quiet "$@" &
-    sandbox_pid=$!
-    for _ in $(seq 1 200); do
-        [ -s "$work/port" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/port" ] || { echo "the sandbox did not start" >&2; exit 1; }
-    SANDBOX_URL="http://127.0.0.1:$(cat "$work/port")"
-    export QUILLVAULT_SERVICE_URL=$SANDBOX_URL
+    start_sandbox_in "$work/sandbox" "$work/port" - --quiet "$@" || { echo "the sandbox did not start" >&2; exit 1; }
 }
 
 # What a person does in the browser, done through the sandbox's control

@@ -8,7 +8,6 @@
 #include <map>
 #include <thread>
 
-#include <cryptopp/files.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
@@ -76,13 +75,11 @@ std::string FileSha256(const wxString& path)
 {
     std::string digest;
     CryptoPP::SHA256 hash;
-    try {
-        CryptoPP::FileSource(
-            static_cast<const char*>(path.fn_str()), true,
-            new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
-    } catch (const CryptoPP::Exception&) {
-        return std::string();
-    }
+    if (!wxFileName::FileExists(path))
+        return digest;
+    CryptoPP::StringSource(
+        ReadFileBytes(path), true,
+        new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
     return digest;
 }
 

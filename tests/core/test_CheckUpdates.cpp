@@ -1,19 +1,17 @@
 // The update check against the sandbox's version list.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include "BuildSettings.h"
 #include "Common/CheckUpdatesCurl.h"
 #include "QBCommon/OAuth.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServers.h"
 #include "support/Sandbox.h"
 
 static void PrintTo(const wxString& text, std::ostream* os)
@@ -26,22 +24,9 @@ namespace {
 // Points the program's addresses at `base` for the life of the object.
 class ServiceOverride {
 public:
-    explicit ServiceOverride(const std::string& base) { setenv(QV_SERVICE_URL_VARIABLE, base.c_str(), 1); }
-    ~ServiceOverride() { unsetenv(QV_SERVICE_URL_VARIABLE); }
+    explicit ServiceOverride(const std::string& base) { wxSetEnv(QV_SERVICE_URL_VARIABLE, base); }
+    ~ServiceOverride() { wxUnsetEnv(QV_SERVICE_URL_VARIABLE); }
 };
-
-int ClosedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(s);
-    return ntohs(addr.sin_port);
-}
 
 using Verdict = CheckUpdates::Verdict;
 
@@ -96,7 +81,7 @@ TEST(CheckUpdates, ListsAreReadAndComparedAsTheUserIsTold)
 
 TEST(CheckUpdates, NetworkFailureIsReportedWithTheURL)
 {
-    const std::string base = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string base = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort());
     ServiceOverride override(base);
     wxString version;
     LogCapture log;

@@ -164,6 +164,8 @@ TEST(ClientMessages, UnwritableResponseFileAndErrorPageSayWhy)
 // closed and its last buffered bytes are written.
 TEST(ClientMessages, ResponseFileCutShortIsAnError)
 {
+    if (!FileSizeLimit::Possible())
+        GTEST_SKIP() << "no file size limit for a process on this system";
     Sandbox sandbox({"--profile", "tiny", "--rate-limit", "0"});
     ASSERT_TRUE(sandbox.Started());
     QBOnline client;

@@ -1,17 +1,14 @@
 #include <memory>
 #include <string>
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <wx/filefn.h>
 
 #include "Common/EasyCurl.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServers.h"
 #include "support/ScriptServer.h"
 #include "support/TempDir.h"
 
@@ -44,31 +41,6 @@ std::string ChunkText(int count)
 const std::string faultBody = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                               "<IntuitResponse><Fault type=\"AUTHENTICATION\"><Error code=\"3200\">"
                               "<Message>message=AuthenticationFailed</Message></Error></Fault></IntuitResponse>";
-
-// A port on 127.0.0.1 that refuses connections: bound, never listening.
-class ClosedPort {
-public:
-    ClosedPort()
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~ClosedPort()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    int port = 0;
-
-private:
-    int fd = -1;
-};
 
 class EasyCurlTest : public testing::Test {
 protected:
@@ -190,8 +162,8 @@ TEST_F(EasyCurlTest, UnopenableFileSendsNothing)
 
 TEST_F(EasyCurlTest, TransportFailuresGiveLibcurlCodes)
 {
-    ClosedPort closed;
-    ASSERT_GT(closed.port, 0);
+    const int closedPort = ClosedLoopbackPort();
+    ASSERT_GT(closedPort, 0);
     // A label longer than 63 characters fails in the local resolver, without
     // any query leaving the machine.
     const std::string badHost = "http://" + std::string(64, 'a') + ".invalid/";
@@ -200,7 +172,7 @@ TEST_F(EasyCurlTest, TransportFailuresGiveLibcurlCodes)
         int code;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closed.port) + "/", CURLE_COULDNT_CONNECT},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", CURLE_COULDNT_CONNECT},
         {badHost, CURLE_COULDNT_RESOLVE_HOST},
         {"notaprotocol://127.0.0.1/", CURLE_UNSUPPORTED_PROTOCOL},
     };

@@ -688,6 +688,8 @@ TEST_F(OAuth2Client, RevokedOrExpiredAuthorisationAsksForANewOne)
 // authorisation, so no new consent is asked for.
 TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisation)
 {
+    if (!FileSizeLimit::Possible())
+        GTEST_SKIP() << "no file size limit for a process on this system";
     Authorise();
     client.Disconnect();
     // A full disk, and another program holding the file's lock for longer
@@ -735,6 +737,8 @@ TEST_F(OAuth2Client, ARenewalTheFileCannotTakeStopsWithoutAskingForANewAuthorisa
 // start takes in.
 TEST_F(OAuth2Client, ARenewalTheFileCannotTakeAfterItsAnswerIsKeptAsideAndTakenIn)
 {
+    if (!FileSizeLimit::Possible())
+        GTEST_SKIP() << "no file size limit for a process on this system";
     Authorise();
     // Other companies make the file larger than the file kept aside.
     for (int i = 0; i < 30; ++i) {
@@ -790,6 +794,8 @@ TEST_F(OAuth2Client, ARenewalTheFileCannotTakeAfterItsAnswerIsKeptAsideAndTakenI
 // record of each company from it and removes it.
 TEST_F(OAuth2Client, TheTemporaryFileOfAKilledRenewalIsTakenIn)
 {
+    if (!FileSizeLimit::Possible())
+        GTEST_SKIP() << "no file size limit for a process on this system";
     Authorise();
     // Issued a while ago, as records that are replaced are.
     StoreChanged([](OAuth2Record& r) { r.accessExpires -= wxTimeSpan::Minutes(10); });

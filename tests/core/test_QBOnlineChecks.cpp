@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
+#include <wx/utils.h>
 
 #include "BuildSettings.h"
 #include "Common/JsonDocument.h"
@@ -467,7 +468,7 @@ TEST(Endpoints, DefaultsOverrideAndConsumerSettings)
     EXPECT_EQ(Endpoints::VersionListURL(), std::string(QV_UPDATE_HOST) + "/soft/versions.txt");
     EXPECT_EQ(Endpoints::ProductPageURL(), std::string(QV_MAKER_HOST) + "/soft/Quillvault/");
 
-    setenv(QV_SERVICE_URL_VARIABLE, "http://127.0.0.1:8765/", 1);
+    wxSetEnv(QV_SERVICE_URL_VARIABLE, "http://127.0.0.1:8765/");
     const Endpoints o = Endpoints::FromSettings();
     EXPECT_EQ(o.requestTokenURL, "http://127.0.0.1:8765/oauth/v1/get_request_token");
     EXPECT_EQ(o.accessTokenURL, "http://127.0.0.1:8765/oauth/v1/get_access_token");
@@ -481,10 +482,10 @@ TEST(Endpoints, DefaultsOverrideAndConsumerSettings)
 
     // Something that is not an http(s) base URL is ignored.
     for (const char* bad : {"file:///etc", "127.0.0.1:8765", "http://", "http://a b", "http://x/?q=1"}) {
-        setenv(QV_SERVICE_URL_VARIABLE, bad, 1);
+        wxSetEnv(QV_SERVICE_URL_VARIABLE, bad);
         EXPECT_EQ(Endpoints::FromSettings().dataBaseURL, std::string(QV_DATA_HOST) + "/v3/company/") << bad;
     }
-    unsetenv(QV_SERVICE_URL_VARIABLE);
+    wxUnsetEnv(QV_SERVICE_URL_VARIABLE);
 
     EXPECT_EQ(DecodeConsumerSetting("cXlwcmRRdWlsbHZhdWx0U2FuZGJveERlbW9LZXkx"), "qyprdQuillvaultSandboxDemoKey1");
     EXPECT_EQ(DecodeConsumerSetting("-_8"), "\xfb\xff"); // the URL-safe alphabet, no padding

@@ -1,11 +1,6 @@
 // The service client against the local sandbox: connecting, the
 // authorisation flow, queries, renewal and cancellation. The sandbox checks
 // every signature with oauthlib and logs every request it got.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -22,6 +17,7 @@
 #include "QBCommon/QBLockFile.h"
 #include "QBCommon/QBOnline.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServers.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
@@ -86,80 +82,6 @@ wxArrayString Names(std::initializer_list<wxString> names)
         list.Add(n);
     return list;
 }
-
-// A port on 127.0.0.1 on which nobody listens.
-int ClosedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(s);
-    return ntohs(addr.sin_port);
-}
-
-// Answers every request on 127.0.0.1 with one fixed HTTP 200 body: for
-// service answers the sandbox does not give.
-class FixedAnswerServer {
-public:
-    explicit FixedAnswerServer(std::string body) : body(std::move(body))
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof addr;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0)
-            return;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
-        port = ntohs(addr.sin_port);
-        worker = std::thread([this] { Serve(); });
-    }
-    ~FixedAnswerServer()
-    {
-        stopping = true;
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        if (worker.joinable())
-            worker.join();
-    }
-    std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port); }
-    int Requests() const { return requests; }
-
-private:
-    void Serve()
-    {
-        while (!stopping) {
-            const int connection = accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(got));
-            }
-            ++requests;
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
-                                       "Content-Length: " +
-                                       std::to_string(body.size()) + "\r\n\r\n" + body;
-            send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-            close(connection);
-        }
-    }
-
-    std::string body;
-    int listener = -1;
-    int port = 0;
-    std::atomic<bool> stopping{false};
-    std::atomic<int> requests{0};
-    std::thread worker;
-};
 
 class ServiceClient : public testing::Test {
 protected:
@@ -363,7 +285,7 @@ TEST_F(ServiceClient, RefusedTokenStartsTheFlowAndNetworkFailureDoesNot)
     EXPECT_TRUE(log.Errors().empty()) << log.Dump(); // the check did not report
 
     // Nobody listens: the transport error is shown and no flow starts.
-    client.SetEndpoints(Endpoints::ForBaseURL("http://127.0.0.1:" + std::to_string(ClosedPort())));
+    client.SetEndpoints(Endpoints::ForBaseURL("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort())));
     user.Clear();
     user.choices.push_back(0);
     log.Clear();

@@ -304,7 +304,7 @@ TEST(BackupOverTls, EveryFileArrivesOverHttps)
     Sandbox sandbox({"--profile", "tiny", "--tls", "--tls-ca-file", caFile});
     ASSERT_TRUE(sandbox.Started());
     ASSERT_EQ(sandbox.BaseURL().rfind("https://", 0), 0u);
-    setenv("QUILLVAULT_CA_FILE", caFile.c_str(), 1);
+    wxSetEnv("QUILLVAULT_CA_FILE", caFile);
     {
         LogCapture log;
         Connected connection(sandbox);
@@ -318,5 +318,5 @@ TEST(BackupOverTls, EveryFileArrivesOverHttps)
         EXPECT_EQ(worker.RunHere(), "Downloaded 32 of 32 backup files.") << log.Dump();
         EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     }
-    unsetenv("QUILLVAULT_CA_FILE");
+    wxUnsetEnv("QUILLVAULT_CA_FILE");
 }

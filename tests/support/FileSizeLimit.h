@@ -1,31 +1,22 @@
 // A file-size limit for this process while the object lives, as a full disk
 // or a quota would cut a write short. It makes writes fail for root too; the
 // signal it raises is ignored so that the write reports the error instead.
+// Windows has no such limit: there the object does nothing, and the tests
+// that need it are skipped (Possible()).
 #pragma once
 
-#include <csignal>
-
-#include <sys/resource.h>
+#include <memory>
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
+    static bool Possible();
+
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
+    struct Saved;
+    std::unique_ptr<Saved> saved;
 };

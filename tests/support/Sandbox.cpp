@@ -25,7 +25,7 @@ Sandbox::~Sandbox()
 
 std::string Sandbox::BaseURL() const
 {
-    return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port);
+    return (tls ? "https://" + std::string(LoopbackTlsHost()) + ":" : "http://127.0.0.1:") + std::to_string(port);
 }
 
 std::string Sandbox::Control(const std::string& pathAndQuery) const

@@ -18,7 +18,7 @@ public:
 
     bool Started() const { return port > 0; }
     // "http://127.0.0.1:PORT", or https with "--tls" (trusted through the
-    // QUILLVAULT_CA_FILE development setting).
+    // QUILLVAULT_CA_FILE development setting) on LoopbackTlsHost().
     std::string BaseURL() const;
     // GET on the unsigned control interface, e.g. Control("/_control/inject?kind=throttle&count=2").
     // Returns the response body; empty on failure.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 class ScriptServer {
@@ -31,15 +32,8 @@ private:
 
 // Starts `args` (a server that writes its port into `portFile` once it
 // listens) and waits for the port; 0 when it did not come up. `pid` receives
-// the child's process id, for StopServer.
+// the server's process id, for StopServer.
 int StartPortServer(const std::vector<std::string>& args, const std::string& portFile, int& pid);
-// SIGTERM, then SIGKILL if it does not end within five seconds.
-void StopServer(int pid);
 
 // Path of a file in tests/support.
 std::string SupportScriptPath(const std::string& name);
-
-// Runs `args` (args[0] is the program's path) and waits for it; its exit
-// status, or -1 when it could not be started or did not exit normally.
-// `silent` sends its output to /dev/null.
-int RunProgram(const std::vector<std::string>& args, bool silent = false);

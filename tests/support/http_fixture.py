@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A small HTTP server for the transfer tests, on 127.0.0.1 only.
 
-Usage: http_fixture.py --port-file FILE
+Usage: http_fixture.py --port-file FILE [--fixed-answer BODY_FILE]
 It binds a free port, writes its number into FILE once it listens, and serves
 until it is terminated or its parent goes away.
 
@@ -15,7 +15,9 @@ until it is terminated or its parent goes away.
   /endless        a body without end, as fast as it is taken
   /drip           a body without end, 300 bytes every quarter second: above
                   any stall limit
-Each path answers POST as it answers GET.
+Each path answers POST as it answers GET. With --fixed-answer every path
+but /count answers status 200 with the bytes of BODY_FILE (text/plain): for
+service answers the sandbox does not give.
 """
 import argparse
 import gzip
@@ -42,6 +44,7 @@ def chunk_text(count):
 class State:
     lock = threading.Lock()
     served = 0
+    fixed_answer = None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -106,7 +109,9 @@ class Handler(BaseHTTPRequestHandler):
         with State.lock:
             State.served += 1
 
-        if url.path == "/headers":
+        if State.fixed_answer is not None:
+            self.send_body(200, State.fixed_answer, "text/plain")
+        elif url.path == "/headers":
             lines = "".join("%s: %s\n" % (name, value) for name, value in self.headers.items())
             self.send_body(200, lines.encode("utf-8"))
         elif url.path == "/gzip":
@@ -143,7 +148,11 @@ def watch_parent(server, parent):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--fixed-answer")
     args = parser.parse_args()
+    if args.fixed_answer:
+        with open(args.fixed_answer, "rb") as body:
+            State.fixed_answer = body.read()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
