@@ -11,6 +11,7 @@
 
 #include "Common/CurlLibrary.h"
 #include "Common/FileOverwrite.h"
+#include "Common/Utf8.h"
 #include "platform/SystemPath.h"
 
 #include <wx/log.h>
@@ -88,20 +89,17 @@ std::string NarrowText(const wxString& text)
 
 wxString BodyText(const std::string& bytes)
 {
-    if (bytes.empty())
-        return wxString();
-    wxString text(bytes.data(), wxConvLibc, bytes.size());
-    // The C library decodes UTF-8 sequences up to U+7FFFFFFF; such a character
-    // is no Unicode and the toolkit asserts when it is converted again.
-    bool valid = !text.empty();
-    for (wxString::const_iterator c = text.begin(); valid && c != text.end(); ++c) {
-        const wxUint32 code = static_cast<wxUint32>((*c).GetValue());
-        valid = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    }
-    // Bytes that are not valid in the narrow encoding: keep them readable
-    // rather than dropping the whole body.
-    if (!valid)
-        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    // The service's bodies are UTF-8, whatever the C library's encoding (an
+    // ANSI code page on Windows); its decoder let through sequences up to
+    // U+7FFFFFFF, which are no Unicode and on which the toolkit asserts.
+    if (IsValidUtf8(bytes))
+        return wxString::FromUTF8(bytes.data(), bytes.size());
+    // Bytes that are not UTF-8: kept readable, one character a byte
+    // (Latin-1), rather than dropping the whole body.
+    wxString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(byte));
     return text;
 }
 

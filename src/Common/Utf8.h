@@ -1,4 +1,4 @@
-// Writing a Unicode code point as UTF-8.
+// Writing a Unicode code point as UTF-8, and reading UTF-8 strictly.
 #pragma once
 
 #include <cstddef>
@@ -35,4 +35,57 @@ inline void AppendUtf8(std::string& out, uint32_t c)
 {
     char bytes[4];
     out.append(bytes, EncodeUtf8(c, bytes));
+}
+
+// Decodes one UTF-8 sequence at `p` (before `end`); returns its length, or 0
+// when the bytes there are not a valid, shortest-form sequence.
+inline size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, uint32_t& c)
+{
+    const unsigned char lead = *p;
+    size_t length;
+    uint32_t minimum;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        minimum = 0x80;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        minimum = 0x800;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        minimum = 0x10000;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(end - p) < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    return length;
+}
+
+// Whether all of `bytes` is valid, shortest-form UTF-8 of Unicode code
+// points (no surrogates, nothing beyond U+10FFFF).
+inline bool IsValidUtf8(const std::string& bytes)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = p + bytes.size();
+    uint32_t c = 0;
+    while (p < end) {
+        const size_t length = DecodeUtf8(p, end, c);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
 }

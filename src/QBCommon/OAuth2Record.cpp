@@ -161,13 +161,16 @@ bool ParseOAuth2Record(const std::string& plaintext, OAuth2Record& record)
     }
     const bool complete = found == 6 && pos == plaintext.size();
     record.companyId = wxString::FromUTF8(fields[0].data(), fields[0].size());
-    // The toolkit's decoder lets through sequences beyond U+10FFFF, which
-    // no encoder takes back: such an ID is damage.
+    // The toolkit's decoder lets through sequences beyond U+10FFFF into
+    // 32-bit strings, which no encoder takes back (asking one asserts), and
+    // replaces them in UTF-16 ones (Windows): either ID is damage.
     for (const wxUniChar c : record.companyId)
         if (c.GetValue() > 0x10FFFF || (c.GetValue() >= 0xD800 && c.GetValue() <= 0xDFFF)) {
             record.companyId.clear();
             break;
         }
+    if (!record.companyId.empty() && record.companyId.utf8_string() != fields[0])
+        record.companyId.clear();
     record.accessToken.swap(fields[1]);
     record.accessExpires = ParseUTC(fields[2]);
     record.refreshToken.swap(fields[3]);

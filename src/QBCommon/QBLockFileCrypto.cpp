@@ -60,43 +60,6 @@ size_t EncodedLength(wxUint32 c)
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-// Decodes one UTF-8 sequence at `p` (before `end`); returns its length, or 0
-// when the bytes there are not a valid, shortest-form sequence.
-size_t DecodeOne(const unsigned char* p, const unsigned char* end, wxUint32& c)
-{
-    const unsigned char lead = *p;
-    size_t length;
-    wxUint32 minimum;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        length = 2;
-        minimum = 0x80;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        length = 3;
-        minimum = 0x800;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        length = 4;
-        minimum = 0x10000;
-        c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<size_t>(end - p) < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-        return 0;
-    return length;
-}
-
 void TrimTrailingSpace(std::string& text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
@@ -128,7 +91,7 @@ void QBLockFile::AppendFromUTF8(wxString& out, const char* data, size_t length)
     const unsigned char* const end = p + length;
     while (p < end) {
         wxUint32 c;
-        const size_t size = DecodeOne(p, end, c);
+        const size_t size = DecodeUtf8(p, end, c);
         if (size == 0)
             c = replacementChar;
         p += size == 0 ? 1 : size;

@@ -1,48 +1,7 @@
+// What is the same on every desktop; the rest is in app/platform/<system>/.
 #include "app/Platform.h"
 
 #include <wx/filename.h>
-#include <wx/menu.h>
-#include <wx/stdpaths.h>
-
-wxConfig* NewSettingsStore(const wxString& appName, const wxString& vendorName)
-{
-#ifdef __WXMSW__
-    // The registry store reads the machine-wide key when the user's has nothing.
-    const long style = wxCONFIG_USE_GLOBAL_FILE;
-#else
-    // A file store without the local-file flag would have nowhere to write.
-    const long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE;
-    // The store writes its file but does not create the folder for it.
-    const wxString folder = wxStandardPaths::Get().GetUserConfigDir();
-    if (!wxFileName::DirExists(folder))
-        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
-#endif
-    return new wxConfig(appName, vendorName, wxEmptyString, wxEmptyString, style);
-}
-
-wxCursor LoadBusyCursor()
-{
-#ifdef __WXMSW__
-    wxCursor cursor("c:\\windows\\cursors\\aero_busy.ani", wxBITMAP_TYPE_ANI);
-    if (cursor.IsOk())
-        return cursor;
-#endif
-    return wxCursor(wxCURSOR_WAIT);
-}
-
-void AppendToSystemMenu(wxFrame* frame, int id, const wxString& text)
-{
-#ifdef __WXMSW__
-    if (wxMenu* systemMenu = frame->MSWGetSystemMenu()) {
-        systemMenu->AppendSeparator();
-        systemMenu->Append(id, text);
-    }
-#else
-    (void)frame;
-    (void)id;
-    (void)text;
-#endif
-}
 
 wxString HelpBookBase(const wxString& programFolder, const wxString& appName)
 {
@@ -67,16 +26,7 @@ wxString HelpBookBase(const wxString& programFolder, const wxString& appName)
 wxString BuildPlatformText()
 {
     // The build's own platform, not the machine it happens to run on.
-#if defined(__WXMSW__)
-    wxString text = "Windows";
-#elif defined(__linux__)
-    wxString text = "Linux";
-#elif defined(__APPLE__)
-    wxString text = "macOS";
-#else
-    wxString text = "Unix";
-#endif
-    text += "-unicode";
+    wxString text = wxString(BuildSystemName()) + "-unicode";
 #if defined(__aarch64__) || defined(_M_ARM64)
     text += "-arm64";
 #elif defined(__x86_64__) || defined(_M_X64)

@@ -1,6 +1,6 @@
 // What differs between the desktops the program runs on: the settings store,
 // the busy cursor, the window's system menu, where the help book lives and
-// the platform's build name.
+// the platform's build name. One file per system in app/platform/.
 #pragma once
 
 #include <wx/config.h>
@@ -24,6 +24,9 @@ void AppendToSystemMenu(wxFrame* frame, int id, const wxString& text);
 // build tree, or in the installed data folder, whichever holds it (the first
 // candidate when none does).
 wxString HelpBookBase(const wxString& programFolder, const wxString& appName);
+
+// The system the program was built for: "Linux", "Windows".
+const char* BuildSystemName();
 
 // The build line's platform pieces: system, character set and architecture.
 wxString BuildPlatformText();

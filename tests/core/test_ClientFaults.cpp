@@ -15,6 +15,7 @@
 #include "QBCommon/QBOnline.h"
 #include "backup/WorkerThread.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeldFiles.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/TempDir.h"
@@ -139,8 +140,9 @@ TEST(ClientMessages, UnwritableResponseFileAndErrorPageSayWhy)
 
     const wxString path = client.GetResponseFilePath();
     ASSERT_TRUE(WriteFileBytes(path, "old"));
-    {
-        // A folder in the file's place cannot be opened for writing.
+    // A folder in the file's place cannot be opened for writing; where the
+    // client's hold keeps the file in place, nothing can take its place.
+    if (HeldFilesCanBeRemoved()) {
         wxRemoveFile(path);
         ASSERT_TRUE(wxMkdir(path));
         LogCapture log;

@@ -3,6 +3,7 @@
 // company was, and a full run when the chain cannot go on.
 #include <cstdio>
 #include <set>
+#include <sstream>
 
 #include <wx/ffile.h>
 
@@ -15,6 +16,7 @@
 #include "backup/ManifestVerify.h"
 #include "compare/Comparison.h"
 #include "support/BackupRunFixture.h"
+#include "support/ScriptServer.h"
 
 namespace {
 
@@ -27,15 +29,12 @@ struct Writes {
 // Changes the sandbox's company through its write side (tests/support/sandbox_writes.py).
 Writes Write(const Sandbox& sandbox, const std::string& scenario)
 {
-    const std::string command =
-        "/usr/bin/python3 " QV_SOURCE_DIR "/tests/support/sandbox_writes.py " + sandbox.BaseURL() + " " + scenario;
+    std::vector<std::string> args = {"/usr/bin/python3", SupportScriptPath("sandbox_writes.py"), sandbox.BaseURL()};
+    std::istringstream words(scenario);
+    for (std::string word; words >> word;)
+        args.push_back(word);
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, got);
-        pclose(pipe);
-    }
+    RunForOutput(args, out);
     archive::Value done;
     std::string error;
     Writes writes;

@@ -12,6 +12,7 @@
 #include "Common/JsonDocument.h"
 #include "QBCommon/Endpoints.h"
 #include "QBCommon/QBOnline.h"
+#include "support/HeldFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -185,6 +186,8 @@ TEST(QBOnlineCheckFormat, BodiesGetTheirVerdictAndExactMessages)
 
 TEST(QBOnlineCheckFormat, MissingResponseFileIsReportedWithItsPath)
 {
+    if (!HeldFilesCanBeRemoved())
+        GTEST_SKIP() << "the response file cannot go missing while the client holds it";
     QBOnline client;
     wxRemoveFile(client.GetResponseFilePath());
     LogCapture log;

@@ -233,7 +233,7 @@ TEST_F(BackupRun, EveryRecordOfEveryEntityIsBackedUp)
 // breaks made blanks; the name the service sends is compared in that form.
 TEST_F(BackupRun, NameWithBlanksTabsAndBreaksIsBackedUp)
 {
-    const wxString sent = " \tHarbourview\tBakery &\nCafé \r\n";
+    const wxString sent = wxString::FromUTF8(" \tHarbourview\tBakery &\nCafé \r\n");
     EXPECT_TRUE(SameCompanyName(sent, wxString::FromUTF8(kCompany), "1"));
     EXPECT_FALSE(SameCompanyName("Harbourview Bakery", wxString::FromUTF8(kCompany), "1"));
     sandbox.Control("/_control/rename?name=%20%09Harbourview%09Bakery%20%26%0ACaf%C3%A9%20%0D%0A");

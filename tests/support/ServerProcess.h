@@ -19,6 +19,8 @@ void StopServer(int pid);
 // status, or -1 when it could not be started or did not exit normally.
 // `silent` sends its output to /dev/null.
 int RunProgram(const std::vector<std::string>& args, bool silent = false);
+// The same, with what it writes on standard output in `output`.
+int RunForOutput(const std::vector<std::string>& args, std::string& output);
 
 // The name of 127.0.0.1 in https addresses of the servers, which the test
 // certificates carry: the address itself, or "localhost" where the TLS

@@ -16,6 +16,9 @@ user who finds the port can start nothing.
   POST /TOKEN/run     body: "silent" or "loud", then the arguments, one a
                       line; runs them to their end and answers the exit
                       status (-1 when they did not exit normally)
+  POST /TOKEN/output  body: the arguments, one a line; runs them to their
+                      end and answers the exit status on one line, then
+                      what they wrote on standard output
 """
 import argparse
 import os
@@ -117,6 +120,12 @@ class Handler(BaseHTTPRequestHandler):
             with launcher.lock:
                 launcher.children.pop(process.pid, None)
             return self.answer(200, str(status if status >= 0 else -1))
+        if action == "output":
+            if not launcher.allowed(lines):
+                return self.answer(403, "not a script of the tests")
+            done = subprocess.run(lines, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+            status = done.returncode if done.returncode >= 0 else -1
+            return self.answer(200, "%d\n%s" % (status, done.stdout.decode("utf-8", "replace")))
         return self.answer(404, "no such action")
 
 

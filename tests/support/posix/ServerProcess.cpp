@@ -78,6 +78,44 @@ int RunProgram(const std::vector<std::string>& args, bool silent)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunForOutput(const std::vector<std::string>& args, std::string& output)
+{
+    output.clear();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const int child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (auto& a : copy)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            output.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(pipeEnds[0]);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 const char* LoopbackTlsHost()
 {
     return "127.0.0.1";

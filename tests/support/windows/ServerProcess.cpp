@@ -99,6 +99,20 @@ int RunProgram(const std::vector<std::string>& args, bool silent)
     return Ask("run", lines, answer) ? Number(answer) : -1;
 }
 
+int RunForOutput(const std::vector<std::string>& args, std::string& output)
+{
+    // The answer: the exit status on its first line, then the output.
+    std::string answer;
+    output.clear();
+    if (!Ask("output", args, answer))
+        return -1;
+    const size_t end = answer.find('\n');
+    if (end == std::string::npos)
+        return -1;
+    output = answer.substr(end + 1);
+    return Number(answer.substr(0, end));
+}
+
 const char* LoopbackTlsHost()
 {
     return "localhost";

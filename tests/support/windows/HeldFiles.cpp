@@ -1,0 +1,6 @@
+#include "support/HeldFiles.h"
+
+bool HeldFilesCanBeRemoved()
+{
+    return false;
+}
