@@ -29,3 +29,12 @@ int CloseOverwritten(FILE* file)
         failed();
     return error;
 }
+
+bool OverwriteFile(const wxString& path, std::string_view bytes)
+{
+    FILE* file = OpenForOverwrite(path);
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return CloseOverwritten(file) == 0 && written;
+}

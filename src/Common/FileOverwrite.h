@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include <wx/string.h>
 
@@ -17,3 +18,8 @@ FILE* OpenForOverwrite(const wxString& path);
 // or the error number of the first step that failed; the file is closed in
 // every case.
 int CloseOverwritten(FILE* file);
+
+// Writes `bytes` over `path` in place: for a file that others find by its
+// name and that must stay the same file (the held response file, which
+// Windows lets nobody rename over). False when any step failed.
+bool OverwriteFile(const wxString& path, std::string_view bytes);

@@ -4,6 +4,7 @@
 // pages of a full run would be, the deleted ones listed in one file.
 #include <wx/log.h>
 
+#include "Common/FileOverwrite.h"
 #include "Common/FileBytes.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupQuery.h"
@@ -154,7 +155,8 @@ bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vecto
         const std::vector<const archive::Value*> part(
             records.begin() + static_cast<std::ptrdiff_t>(first),
             records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + kPageSize)));
-        if (!WriteOutputFile(response.GetFullPath(), QueryResponseJson(entity, part, time))) {
+        // Written in place: the response file is held, and stays the same file.
+        if (!OverwriteFile(response.GetFullPath(), QueryResponseJson(entity, part, time))) {
             wxLogError("Error writing file:\n%s", response.GetFullPath());
             return false;
         }
