@@ -27,14 +27,6 @@ bool Holds(const RunManifest& manifest, const wxString& format)
                        [&](const wxString& stated) { return stated == format || stated == format + " raw"; });
 }
 
-bool Whole(const RunManifest& run, const std::string& entity)
-{
-    if (!IsIncremental(run))
-        return true;
-    return std::any_of(run.wholeEntities.begin(), run.wholeEntities.end(),
-                       [&](const wxString& name) { return Utf8(name) == entity; });
-}
-
 class ChainSource : public RecordSource {
 public:
     ChainSource(std::vector<BaseChainLink> chain, bool json, bool forced)
@@ -72,7 +64,7 @@ public:
         // The newest run that holds every record of the type starts it off.
         size_t start = 0;
         for (size_t i = 0; i < chain.size(); ++i)
-            if (Whole(chain[i].manifest, entity))
+            if (HoldsEveryRecordOf(chain[i].manifest, wxString::FromUTF8(entity)))
                 start = i;
         // Later runs' changes by Id; a deleted record has no value.
         std::map<std::string, size_t> index;

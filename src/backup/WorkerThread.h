@@ -93,15 +93,19 @@ private:
     // The steps of a run; false when the run cannot go on.
     bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
     // The pages of `names` (from the second on; the first is the company
-    // information). Types whose changes are found by time are asked for
-    // those since `changedSince` only, when it is set.
-    bool EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince, const wxString& namePart,
+    // information): counted first, or `pageByPage` until a page is not full.
+    bool EntitiesStep(const std::vector<wxString>& names, bool pageByPage, const wxString& namePart,
                       const wxString& stamp, int& saved);
     // An incremental run's changes from the change feed, since `since`
     // (seconds since the epoch): the changed records of `names`' feed types
     // and the record of the deleted ones.
     bool ChangesStep(const std::vector<wxString>& names, long long since, const wxString& namePart,
                      const wxString& stamp, int& saved);
+    // Of `types` (counted ones, outside the feed), those unchanged since
+    // `since` with as many records as the chain of `basePath` holds: their
+    // records are the chain's. Asked in batch requests of counts.
+    bool UnchangedTypesStep(const std::vector<wxString>& types, long long since, const wxString& basePath,
+                            std::vector<wxString>& unchanged, int saved);
     // Writes `records` of `entity` as the pages of the changes file.
     bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
                            const std::string& time, const wxString& since, const wxString& namePart,
