@@ -46,6 +46,32 @@ public:
 
     const SourceDescription& Description() const override { return description; }
 
+    // The records the chain holds: a type that no later run changed has the
+    // records its newest whole run lists; the others are counted as read.
+    void CountRecords()
+    {
+        std::vector<std::string> touched;
+        for (size_t i = 1; i < chain.size(); ++i) {
+            std::vector<DeletedRecord> deleted;
+            std::string error;
+            if (ReadDeleted(i, deleted, error))
+                for (const DeletedRecord& record : deleted)
+                    touched.push_back(record.entity);
+        }
+        description.records = 0;
+        for (const std::string& entity : Entities()) {
+            const wxString name = wxString::FromUTF8(entity);
+            const int held = ChainRecordCount(chain, name);
+            if (held >= 0 && std::find(touched.begin(), touched.end(), entity) == touched.end()) {
+                description.records += held;
+                continue;
+            }
+            std::string error;
+            ForEach(
+                entity, [&](const std::string&, const Value&) { return ++description.records, true; }, error);
+        }
+    }
+
     std::vector<std::string> Entities() override
     {
         std::vector<std::string> names;
@@ -181,7 +207,9 @@ OpenResult OpenChain(const wxString& manifestPath, bool force)
                        ": its backups are not all in JSON, nor all in XML, the forms records are read back from";
         return result;
     }
-    result.source = std::make_unique<ChainSource>(std::move(chain), json, damaged);
+    auto source = std::make_unique<ChainSource>(std::move(chain), json, damaged);
+    source->CountRecords();
+    result.source = std::move(source);
     return result;
 }
 

@@ -191,6 +191,15 @@ TEST_F(IncrementalBackup, WritesExactlyTheChangesAndChainsToTheFullBackup)
     EXPECT_EQ(check.outcome, RunOutcome::Complete) << DescribeRunCheck(check);
 
     EXPECT_EQ(Describe(ChainAgainstCompany(manifestPath)), "");
+
+    // The chain's description counts its records: the full backup's, less
+    // the deleted ones, with the created ones.
+    const archive::OpenResult full = archive::OpenBackup(fullManifest, wxString(), false);
+    const archive::OpenResult chain = archive::OpenBackup(manifestPath, wxString(), false);
+    ASSERT_TRUE(full.source && chain.source);
+    EXPECT_EQ(chain.source->Description().records, full.source->Description().records -
+                                                       static_cast<int>(writes.deleted.size()) +
+                                                       static_cast<int>(writes.created.size()));
 }
 
 TEST_F(IncrementalBackup, ManyChangesInOneSpanAreAllFetched)
