@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "archive/RecordValue.h"
-
 std::string BatchQueriesJson(const std::vector<wxString>& queries)
 {
     archive::Value items = archive::Value::Array();
@@ -18,9 +16,21 @@ std::string BatchQueriesJson(const std::vector<wxString>& queries)
     return archive::ToJson(root);
 }
 
-bool ReadBatchCounts(const std::string& json, size_t queries, std::vector<int>& counts, std::string& error)
+namespace {
+
+// A whole number of its own, -1 otherwise.
+long WholeNumber(const std::string& text)
 {
-    archive::Value root;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return text.empty() || *end || value < 0 ? -1 : value;
+}
+
+} // namespace
+
+bool ReadBatchAnswer(const std::string& json, size_t queries, archive::Value& root,
+                     std::vector<const archive::Value*>& responses, std::string& error)
+{
     if (!archive::FromJson(json, root, error))
         return false;
     const archive::Value* items = root.Find("BatchItemResponse");
@@ -28,22 +38,19 @@ bool ReadBatchCounts(const std::string& json, size_t queries, std::vector<int>& 
         error = "the answer to the batch request holds no BatchItemResponse";
         return false;
     }
-    counts.assign(queries, -1);
+    responses.assign(queries, nullptr);
     for (const archive::Value& item : items->items()) {
         const archive::Value* id = item.Find("bId");
         const archive::Value* response = item.Find("QueryResponse");
-        const archive::Value* total = response ? response->Find("totalCount") : nullptr;
-        if (!id || !total)
-            continue;
-        char* end = nullptr;
-        const std::string place = id->text();
-        const unsigned long at = std::strtoul(place.c_str(), &end, 10);
-        const std::string count = total->text();
-        char* countEnd = nullptr;
-        const long value = std::strtol(count.c_str(), &countEnd, 10);
-        if (place.empty() || *end || at < 1 || at > queries || count.empty() || *countEnd || value < 0)
-            continue;
-        counts[at - 1] = static_cast<int>(value);
+        const long at = id ? WholeNumber(id->text()) : -1;
+        if (response && response->IsObject() && at >= 1 && static_cast<size_t>(at) <= queries)
+            responses[static_cast<size_t>(at) - 1] = response;
     }
     return true;
+}
+
+int CountOf(const archive::Value* response)
+{
+    const archive::Value* total = response ? response->Find("totalCount") : nullptr;
+    return total ? static_cast<int>(WholeNumber(total->text())) : -1;
 }

@@ -220,9 +220,11 @@ void WorkerThread::DoBackups()
         manifest.SetIncremental(plan.base, since, whole, deletedFile);
         totalFiles = formatsPerPage * static_cast<int>(whole.size());
         wxLogMessage("Backing up the changes since %s, on top of %s.", since, plan.base.name);
-        ok = ok && ChangesStep(names, plan.changedSince, namePart, stamp, saved);
-        std::vector<wxString> unchanged;
-        ok = ok && UnchangedTypesStep(outside, plan.changedSince, plan.basePath, unchanged, saved);
+        std::vector<wxString> unchanged, fetch;
+        ok = ok && OutsideFeedStep(
+                       outside, plan.changedSince, plan.basePath,
+                       [&] { return ChangesStep(names, plan.changedSince, namePart, stamp, saved); }, namePart, stamp,
+                       saved, unchanged, fetch);
         if (ok) {
             whole.erase(std::remove_if(whole.begin() + 1, whole.end(),
                                        [&](const wxString& type) {
@@ -230,10 +232,11 @@ void WorkerThread::DoBackups()
                                                   unchanged.end();
                                        }),
                         whole.end());
-            totalFiles -= formatsPerPage * static_cast<int>(unchanged.size());
             manifest.SetIncremental(plan.base, since, whole, deletedFile);
+            fetch.insert(fetch.begin(), names[0]);
+            totalFiles = saved + formatsPerPage * static_cast<int>(fetch.size() - 1);
         }
-        ok = ok && EntitiesStep(whole, true, namePart, stamp, saved);
+        ok = ok && EntitiesStep(fetch, true, namePart, stamp, saved);
         attachmentsChangedSince = since;
     } else {
         ok = ok && EntitiesStep(names, false, namePart, stamp, saved);

@@ -101,11 +101,17 @@ private:
     // and the record of the deleted ones.
     bool ChangesStep(const std::vector<wxString>& names, long long since, const wxString& namePart,
                      const wxString& stamp, int& saved);
-    // Of `types` (counted ones, outside the feed), those unchanged since
-    // `since` with as many records as the chain of `basePath` holds: their
-    // records are the chain's. Asked in batch requests of counts.
-    bool UnchangedTypesStep(const std::vector<wxString>& types, long long since, const wxString& basePath,
-                            std::vector<wxString>& unchanged, int saved);
+    // Of `types` (outside the change feed), those unchanged since `since`
+    // (their records are the chain of `basePath`'s) and those still to
+    // `fetch` whole; the others' one page is written. Asked in batch requests
+    // while `meanwhile` (the change step) runs.
+    bool OutsideFeedStep(const std::vector<wxString>& types, long long since, const wxString& basePath,
+                         const std::function<bool()>& meanwhile, const wxString& namePart, const wxString& stamp,
+                         int& saved, std::vector<wxString>& unchanged, std::vector<wxString>& fetch);
+    // Writes `json`, a query response, as page `page` of the files of
+    // `entity` named `kind`, in the run's JSON and CSV forms.
+    bool WriteJsonPage(const wxString& entity, const wxString& kind, int page, const std::string& json,
+                       const wxString& namePart, const wxString& stamp, int& saved);
     // Writes `records` of `entity` as the pages of the changes file.
     bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
                            const std::string& time, const wxString& since, const wxString& namePart,

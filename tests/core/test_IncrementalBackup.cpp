@@ -281,12 +281,15 @@ TEST_F(IncrementalBackup, TypesOutsideTheFeedAreTakenFromTheBaseOnlyWhenUnchange
     const struct {
         const char* scenario;
         const char* fetched; // the counted type fetched again, or none
+        // The run's company information, the feed, the batch request and
+        // a page of the type fetched again.
+        int reads;
     } cases[] = {
-        {"none", ""},
-        {"time-change", "TimeActivity"},
-        {"time-delete", "TimeActivity"},
-        {"time-create", "TimeActivity"},
-        {"agency-create", "TaxAgency"},
+        {"none", "", 3},
+        {"time-change", "TimeActivity", 4},
+        {"time-delete", "TimeActivity", 4},
+        {"time-create", "TimeActivity", 4},
+        {"agency-create", "TaxAgency", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -305,11 +308,12 @@ TEST_F(IncrementalBackup, TypesOutsideTheFeedAreTakenFromTheBaseOnlyWhenUnchange
             if (HowChangesAreFetched(file.entity) == ChangeFetch::Counted) {
                 EXPECT_EQ(file.entity, c.fetched) << file.name;
             }
+        EXPECT_EQ(run.dataReads, c.reads);
         EXPECT_EQ(Describe(ChainAgainstCompany(manifestPath)), "");
     }
 }
 
-TEST(BatchCounts, EachItemAnsweredOnItsOwn)
+TEST(BatchAnswer, EachItemAnsweredOnItsOwn)
 {
     const std::string body = BatchQueriesJson({"select count(*) from TaxCode", "select count(*) from TaxRate"});
     EXPECT_EQ(body, "{\"BatchItemRequest\":[{\"bId\":\"1\",\"Query\":\"select count(*) from TaxCode\"},"
@@ -339,11 +343,13 @@ TEST(BatchCounts, EachItemAnsweredOnItsOwn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int> counts;
+        archive::Value root;
+        std::vector<const archive::Value*> responses;
         std::string error;
-        ASSERT_EQ(ReadBatchCounts(c.answer, 2, counts, error), c.read) << error;
+        ASSERT_EQ(ReadBatchAnswer(c.answer, 2, root, responses, error), c.read) << error;
         if (c.read) {
-            EXPECT_EQ(counts, c.counts);
+            ASSERT_EQ(responses.size(), 2u);
+            EXPECT_EQ((std::vector<int>{CountOf(responses[0]), CountOf(responses[1])}), c.counts);
         }
     }
 }
