@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -34,6 +35,25 @@ wxString ShortenedMiddle(const wxString& text, size_t most)
         return text;
     const size_t tail = most / 2;
     return text.Left(most - tail - 1) + wxString::FromUTF8("\xE2\x80\xA6") + text.Right(tail);
+}
+
+// Requests of many entity types at once, as a run that waits on them has,
+// make a line longer than the box, which would cut it off with the file count
+// after it: the list names the first few, then how many more.
+const size_t kProgressLineChars = 50;
+
+wxString ShortenedList(const wxString& text, size_t most)
+{
+    if (text.length() <= most || !text.EndsWith("..."))
+        return text;
+    const wxArrayString names = wxSplit(text.Left(text.length() - 3), ',', '\0');
+    wxString shown = names[0];
+    size_t named = 1;
+    while (named < names.size() && shown.length() + names[named].length() + 1 <= most)
+        shown += "," + names[named++];
+    if (named == names.size())
+        return text;
+    return shown + wxString::Format(" and %zu more...", names.size() - named);
 }
 
 // Once cancelled, the toolkit's box keeps its last message, which still asks
@@ -180,7 +200,7 @@ wxString MainFrame::ProgressText()
         saved = filesSaved;
         expected = filesExpected;
     }
-    wxString current = WorkerMessage();
+    wxString current = ShortenedList(WorkerMessage(), kProgressLineChars);
     // The file being fetched is the one after those saved.
     if (expected > 0 && !current.empty())
         current += wxString::Format("   file %d of %d", std::min(saved + 1, expected), expected);

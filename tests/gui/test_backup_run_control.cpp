@@ -289,7 +289,7 @@ TEST(RemainingTime, ZeroBeforeTheEndGivesWayToThePaceSoFar)
     }
 }
 
-TEST_F(BackupRunControl, ARunThatStallsNearItsEndNeverShowsNoTimeRemaining)
+TEST_F(BackupRunControl, ARunThatStallsNearItsEndKeepsItsTimeAndFileCountInSight)
 {
     ASSERT_TRUE(Connect());
     // The first requests are answered, those after them held without an answer:
@@ -304,6 +304,8 @@ TEST_F(BackupRunControl, ARunThatStallsNearItsEndNeverShowsNoTimeRemaining)
         "the result of the stalled run", wxID_CANCEL);
     int stalledAt = 0;
     std::vector<std::string> shown;
+    wxString message;
+    int messageWidth = 0, boxWidth = 0;
     RunBackup([&](wxProgressDialog* progress) {
         wxStaticText* remaining = RemainingTimeText(progress);
         ASSERT_NE(remaining, nullptr);
@@ -316,6 +318,11 @@ TEST_F(BackupRunControl, ARunThatStallsNearItsEndNeverShowsNoTimeRemaining)
                 shown.push_back(remaining->GetLabel().utf8_str().data());
         }
         stalledAt = progress->GetValue();
+        message = progress->GetMessage();
+        for (wxWindow* child : progress->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxStaticText); text && text->GetLabel() == message)
+                messageWidth = text->GetBestSize().x;
+        boxWidth = progress->GetClientSize().x;
         SaveScreenshot(progress, "progress-stalled");
         ClickButton(progress, wxID_CANCEL);
     });
@@ -323,4 +330,8 @@ TEST_F(BackupRunControl, ARunThatStallsNearItsEndNeverShowsNoTimeRemaining)
     EXPECT_LT(stalledAt, 100);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "0:00:00"), 0) << ::testing::PrintToString(shown);
+    // The requests held are of many types: the box names a few and how many
+    // more, and the file count after them stays in sight.
+    EXPECT_TRUE(message.AfterLast('\n').Contains(" more...   file ")) << message;
+    EXPECT_LE(messageWidth, boxWidth) << message;
 }
