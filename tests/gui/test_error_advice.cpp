@@ -3,6 +3,7 @@
 // window's boxes.
 #include <gtest/gtest.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "app/MyLogGui.h"
 #include "gui/GuiTestSupport.h"
@@ -226,17 +227,33 @@ TEST(ErrorAdvice, EachErrorOfTheWindowCarriesItsNextStep)
     }
 }
 
-TEST(ErrorAdvice, TheErrorBoxShowsTheAdviceAfterTheTextAndCopiesBoth)
+TEST(ErrorAdvice, TheErrorBoxShowsTheAdviceAfterTheTextAndCopyTakesBoth)
 {
     wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
-    MessageBoxSeen seen;
+    wxString shownText;
+    bool pressed = false;
+    ScopedRealDialogs real([&](wxDialog* dialog) {
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+            shownText = box->GetMessage();
+            return;
+        }
+        // The generic box passes the hooks twice on its way to the screen.
+        if (!dialog->IsModal() || pressed)
+            return;
+        pressed = true;
+        WaitUntil([] { return false; }, 1);
+        SaveScreenshot(dialog, "error-with-advice");
+        // OK carries Copy: a real press of Space on it.
+        PressRealKey(dialog->FindWindow(wxID_OK), WXK_SPACE);
+    });
+    ModalWatchdog watchdog;
     SetClipboardText("left alone");
     wxLogError("Error saving the restore report:\n%s", "/home/anna/restore.csv");
-    // OK carries Copy.
-    wxTEST_DIALOG(wxLog::FlushActive(), ExpectMessageBox(wxID_OK, &seen));
+    wxLog::FlushActive();
     delete wxLog::SetActiveTarget(previous);
     const wxString shown = "Error saving the restore report:\n/home/anna/restore.csv\n\nCheck that the folder is "
                            "writable and has free space, or save it in another folder.";
-    EXPECT_EQ(seen.message, shown);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(shownText, shown);
     EXPECT_EQ(ClipboardText(), shown);
 }
