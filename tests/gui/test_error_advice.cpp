@@ -22,7 +22,7 @@ TEST(ErrorAdvice, EachErrorOfTheWindowCarriesItsNextStep)
     const char* const unsaved =
         "Nothing was saved. Start the program again, enter the password, and authorise the company again.";
     const char* const refused = "QuickBooks Online refused the request: the text above says why; try again later.";
-    const char* const otherBackup = "Choose another backup; quillvault-cli verify names what is wrong with this one.";
+    const char* const otherBackup = "Choose another backup; Verify shows what is wrong with this one.";
     const char* const saveElsewhere =
         "Check that the folder is writable and has free space, or save it in another folder.";
     const struct {
