@@ -98,6 +98,7 @@ const struct {
 
     // A backup run.
     {"Cannot lock the profile for the backup", "", "Check that the profile's folder is writable, then back up again."},
+    {"Invalid request?", "", "Connect to the company with CONNECT TO QUICKBOOKS, then press BACKUP NOW again."},
     {"Can't create thread!", "", "The computer is short of resources: close other programs, then try again."},
     {"Error saving to", "file:", kOutputFolder},
     {"Error writing file:", "", kOutputFolder},

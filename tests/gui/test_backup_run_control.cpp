@@ -204,7 +204,9 @@ TEST_F(BackupRunControl, RunTheWorkerRefusesSaysInvalidRequest)
 {
     // The window believes in a connection the client does not hold.
     (*frame)->SetConnectionStateForTests(true, false);
-    dialogs.MessageBox("Quillvault Information", "Invalid request?", wxID_OK);
+    dialogs.MessageBox(
+        "Quillvault Information",
+        "Invalid request?\n\nConnect to the company with CONNECT TO QUICKBOOKS, then press BACKUP NOW again.", wxID_OK);
     RunBackup();
     EXPECT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(DataRequests(), 0);

@@ -131,6 +131,7 @@ TEST(ErrorAdvice, EachErrorOfTheWindowCarriesItsNextStep)
          "run "
          "at a time; try again when it has finished.",
          ""},
+        {"Invalid request?", "Connect to the company with CONNECT TO QUICKBOOKS, then press BACKUP NOW again."},
         {"Can't create thread!", "The computer is short of resources: close other programs, then try again."},
         {"Error saving to XML file:\n/b/Invoice.xml", outputFolder},
         {"Error saving to CSV file:\n/b/reports/TrialBalance.csv", outputFolder},
