@@ -16,7 +16,8 @@ ChangeFetch HowChangesAreFetched(const wxString& entity)
         entity == "TaxRate" || entity == "Preferences")
         return ChangeFetch::Counted;
     // Not in the feed either, and without an Id of their own (exchange rates)
-    // or in a wrapped form (recurring templates); one record each.
+    // or in a wrapped form (recurring templates); the company information is
+    // taken by every run.
     if (IsSingleRecordEntity(entity) || entity == "ExchangeRate" || entity == "RecurringTransaction")
         return ChangeFetch::Whole;
     return ChangeFetch::Feed;
