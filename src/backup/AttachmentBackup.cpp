@@ -67,7 +67,8 @@ bool AttachmentBackup::WithRetry(const std::function<bool()>& request)
     for (;;) {
         Timed(hooks.timings, RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client.GetRealmID()); });
         const bool result = Timed(hooks.timings, RunTimings::Part::Request, request);
-        if (client.IsThrottled() && !hooks.throttleWait(saved, expected, std::chrono::steady_clock::now() - since))
+        if (client.IsThrottled() && !hooks.throttleWait(saved, expected, std::chrono::steady_clock::now() - since,
+                                                        client.GetTransfer().GetRetryAfterSeconds()))
             return false;
         if (result || !client.IsThrottled() || hooks.stopRequested())
             return result;

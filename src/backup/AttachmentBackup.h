@@ -25,9 +25,12 @@ public:
         std::function<bool()> stopRequested;
         // The progress text and the files done of those known so far.
         std::function<void(const wxString& message, int done, int expected)> progress;
-        // The service throttles: wait before the request is repeated; false
+        // The service throttles: wait before the request is repeated (its
+        // answer's Retry-After asked for `retryAfterSeconds`, 0: none); false
         // once the request has been throttled for too long.
-        std::function<bool(int done, int expected, std::chrono::steady_clock::duration throttledFor)> throttleWait;
+        std::function<bool(int done, int expected, std::chrono::steady_clock::duration throttledFor,
+                           long retryAfterSeconds)>
+            throttleWait;
         // A file was saved under `path`.
         std::function<void(const wxString& path, const AttachmentFile& file)> saved;
         // Where the step's pauses and requests are accounted; none when null.

@@ -160,6 +160,8 @@ void PageFetcher::Work(Lane& lane)
             answer.sent = true;
             answer.ok = lane.client->GetQueryToFile(query, json);
             answer.throttled = lane.client->IsThrottled();
+            if (answer.throttled)
+                answer.retryAfterSeconds = lane.client->GetTransfer().GetRetryAfterSeconds();
         }
         {
             std::lock_guard<std::mutex> guard(lock);

@@ -25,6 +25,8 @@ public:
     struct Answer {
         bool ok = false;
         bool throttled = false;
+        // A throttled answer's Retry-After in seconds; 0 when it had none.
+        long retryAfterSeconds = 0;
         // It went out (a stop may have held it back).
         bool sent = false;
         // Its answer is in this file until the lane is released.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <wx/datetime.h>
 #include <wx/dir.h>
@@ -24,7 +25,6 @@
 
 namespace {
 const int kPagePauseMs = 100;
-const int kThrottlePauseMs = 1500;
 const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
 
 // The temporary files that killed runs left in the folder and in their
@@ -111,7 +111,7 @@ void WorkerThread::SendProgress(int saved)
     frame->QueueWorkerEvent(percent);
 }
 
-bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor)
+bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor, long retryAfterSeconds)
 {
     if (throttledFor >= std::chrono::seconds(throttleLimitSeconds)) {
         const int minutes = (throttleLimitSeconds + 59) / 60;
@@ -120,12 +120,21 @@ bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration t
                    minutes == 1 ? wxString("a minute") : wxString::Format("%d minutes", minutes));
         return false;
     }
+    const auto wait = ThrottlePause(parallel, retryAfterSeconds, throttleWaitSeconds, throttleLimitSeconds);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    RequestPacer::HoldUntil(client->GetRealmID(), until);
     message = kThrottledText;
+    // A long wait says how long, after the usual text.
+    if (wait >= std::chrono::seconds(2))
+        message += wxString::Format(
+            " (%d seconds)", static_cast<int>((wait + std::chrono::milliseconds(999)) / std::chrono::seconds(1)));
     SendProgress(saved);
     RunTimings::Scope pause(timings, RunTimings::Part::Pause);
     // A cancel ends the wait within a tenth of a second.
-    for (int waited = 0; waited < kThrottlePauseMs && !StopRequested(); waited += 100)
-        wxMilliSleep(std::min(100, kThrottlePauseMs - waited));
+    for (auto now = std::chrono::steady_clock::now(); now < until && !StopRequested();
+         now = std::chrono::steady_clock::now())
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
     return true;
 }
 
@@ -249,7 +258,8 @@ bool WorkerThread::RequestWithRetry(const std::function<bool()>& request, int sa
     for (;;) {
         timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
         const bool result = timings.Measure(RunTimings::Part::Request, request);
-        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since))
+        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since,
+                                                   client->GetTransfer().GetRetryAfterSeconds()))
             return false;
         if (result || !client->IsThrottled() || StopRequested())
             return result;

@@ -15,6 +15,7 @@
 #include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
+#include "backup/ThrottlePause.h"
 #include "reports/ReportRequests.h"
 
 class QBOnline;
@@ -51,6 +52,11 @@ public:
     // service's limits are per minute, so far longer means it will not let
     // this run through today.
     int throttleLimitSeconds = 600;
+    // With several requests in flight, how long every request of the
+    // company waits after a throttled answer that names no wait of its own
+    // (Retry-After): what the service's documentation asks. One request at a
+    // time keeps its short pause.
+    int throttleWaitSeconds = kServiceThrottleWaitSeconds;
     // Which entity types the run fetches.
     EntitySet entities = EntitySet::Core;
     // Data requests in flight at once; 1 sends one at a time, with a pause
@@ -107,9 +113,12 @@ private:
                            const std::string& time, const wxString& since, const wxString& namePart,
                            const wxString& stamp, int& saved);
     void SendProgress(int saved);
-    // Waits before a throttled request is repeated; false, with the reason
-    // logged, once it has been throttled for longer than the run allows.
-    bool ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor);
+    // Holds every request of the company and waits before a throttled
+    // request is repeated, as long as ThrottlePause says for an answer whose
+    // Retry-After asked for `retryAfterSeconds` (0: none); false, with the
+    // reason logged, once it has been throttled for longer than the run
+    // allows.
+    bool ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor, long retryAfterSeconds);
     // The pause before each page, which keeps the run within the service's
     // request rate.
     void PagePause();

@@ -13,10 +13,11 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
         message = text;
         SendProgress(saved);
     };
-    hooks.throttleWait = [this, saved](int done, int expected, std::chrono::steady_clock::duration throttledFor) {
+    hooks.throttleWait = [this, saved](int done, int expected, std::chrono::steady_clock::duration throttledFor,
+                                       long retryAfterSeconds) {
         attachmentsSaved = done;
         attachmentsExpected = expected;
-        return ThrottleWait(saved, throttledFor);
+        return ThrottleWait(saved, throttledFor, retryAfterSeconds);
     };
     hooks.saved = [this](const wxString& path, const AttachmentFile&) {
         RunTimings::Scope work(timings, RunTimings::Part::LocalWork);

@@ -21,8 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const int kPageSize = 1000;
-// As long as a throttled request waits before it is sent again.
-const std::chrono::milliseconds kThrottleHold{1500};
 
 // One data request of the step. They are sent in the order of their keys, so
 // that a run of one request at a time sends them as it always has: each
@@ -303,8 +301,7 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
                 request.throttledSince = now;
             }
             if (request.sent >= throttleWaitEnded) {
-                RequestPacer::HoldUntil(client->GetRealmID(), now + kThrottleHold);
-                ok = ThrottleWait(saved, now - request.throttledSince);
+                ok = ThrottleWait(saved, now - request.throttledSince, answer.retryAfterSeconds);
                 throttleWaitEnded = Clock::now();
             }
             waiting.insert(request);

@@ -209,10 +209,12 @@ TEST_F(CompleteBackup, SideBySideWritesWhatOneAtATimeWrites)
 TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
 {
     parallel = 10;
+    throttleWaitSeconds = 2;
     sandbox.Control("/_control/inject?kind=slow&ms=0&count=20");
     sandbox.Control("/_control/inject?kind=throttle&count=8");
     EXPECT_EQ(Run(false, true, false), "Downloaded 34 of 34 backup files.") << log.Dump();
-    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+    // The requests throttled in the same burst wait once, all together.
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting... (2 seconds)"), 1u);
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     const RunManifest manifest = LoadManifest(manifestPath);
     EXPECT_EQ(manifest.status, RunStatus::Complete);
@@ -223,6 +225,24 @@ TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
     }
     EXPECT_EQ(manifest.dataReads, 64 + 8);
     EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Complete);
+}
+
+// Several requests at once wait as the service's documentation asks after a
+// throttle; the progress says how long, and Cancel still ends the wait.
+TEST_F(CompleteBackup, ThrottleWithRequestsInFlightWaitsTheDocumentedMinute)
+{
+    parallel = 10;
+    EXPECT_EQ(throttleWaitSeconds, 60);
+    sandbox.Control("/_control/inject?kind=slow&ms=0&count=3");
+    sandbox.Control("/_control/inject?kind=throttle&count=1");
+    listener.onMessage = [this](const wxString& text) {
+        if (text.StartsWith("Throttled by QuickBooks"))
+            listener.cancel = true;
+    };
+    Run(false, true, false);
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting... (60 seconds)"), 1u);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    EXPECT_EQ(LoadManifest(manifestPath).status, RunStatus::Cancelled);
 }
 
 TEST_F(CompleteBackup, CancelEndsTenRequestsInFlightAtOnce)

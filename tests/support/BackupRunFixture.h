@@ -114,6 +114,8 @@ protected:
     }
 
     int throttleLimitSeconds = 600;
+    // The run's own default unless a test needs a shorter wait.
+    int throttleWaitSeconds = kServiceThrottleWaitSeconds;
     int parallel = 1;
     EntitySet entities = EntitySet::Core;
     bool incremental = false;
@@ -134,6 +136,7 @@ protected:
         worker->structuredXML = structured;
         worker->structuredJSON = structured;
         worker->throttleLimitSeconds = throttleLimitSeconds;
+        worker->throttleWaitSeconds = throttleWaitSeconds;
         worker->parallel = parallel;
         worker->entities = entities;
         worker->incremental = incremental;

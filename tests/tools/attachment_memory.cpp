@@ -63,7 +63,7 @@ int Measure(const std::string& bytes)
     AttachmentBackup::Hooks hooks;
     hooks.stopRequested = [] { return false; };
     hooks.progress = [](const wxString&, int, int) {};
-    hooks.throttleWait = [](int, int, std::chrono::steady_clock::duration) { return true; };
+    hooks.throttleWait = [](int, int, std::chrono::steady_clock::duration, long) { return true; };
     long long largest = 0;
     hooks.saved = [&](const wxString& path, const AttachmentFile&) {
         const wxULongLong size = wxFileName::GetSize(path);
