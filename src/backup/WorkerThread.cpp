@@ -21,6 +21,7 @@
 #include "backup/OutputFile.h"
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
+#include "backup/RunStep.h"
 #include "reports/CompanyDates.h"
 
 namespace {
@@ -159,7 +160,6 @@ std::vector<wxString> WorkerThread::RunEntities() const
 
 void WorkerThread::DoBackups()
 {
-    const wxFileName response(client->GetResponseFilePath());
     const std::vector<wxString> names = RunEntities();
     formatsPerPage = (saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0);
     // One page each until the counts say more.
@@ -200,8 +200,8 @@ void WorkerThread::DoBackups()
     wiring.transfer.SetCancelCheck([this] { return StopRequested(); });
 
     int saved = 0;
-    bool ok = CompanyInfoStep(response, output, saved);
-    const wxString serviceNow = AnswerTime(response.GetFullPath());
+    wxString serviceNow;
+    bool ok = CompanyInfoStep(output, saved, serviceNow);
     manifest.SetServiceStarted(serviceNow);
     IncrementalPlan plan;
     if (ok && incremental && !StopRequested()) {
@@ -266,44 +266,50 @@ bool WorkerThread::RequestWithRetry(const std::function<bool()>& request, int sa
     }
 }
 
-bool WorkerThread::CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved)
+bool WorkerThread::CompanyInfoStep(wxFileName output, int& saved, wxString& serviceNow)
 {
     // One request per kind of answer: XML for the XML file, JSON for the
     // JSON and CSV files.
-    const auto fetch = [&](bool json) {
-        wxString received;
-        const bool answered = RequestWithRetry([&] { return client->GetCompanyInfo(received, true, json); }, saved);
-        message = wxString(kEntityNames[0]) + "...";
-        SendProgress(saved);
-        if (answered && !SameCompanyName(received, companyName, client->GetRealmID())) {
+    RunStep step;
+    for (const bool json : {false, true}) {
+        if (json ? !(saveJSON || saveCSV) : !saveXML)
+            continue;
+        StepRequest request;
+        request.key = {0, json ? 1 : 0, 0, 0};
+        request.job.kind = PageFetcher::Job::Kind::CompanyInfo;
+        request.job.json = json;
+        request.label = kEntityNames[0];
+        request.pauseBefore = json;
+        step.queue.Add(request);
+    }
+    step.take = [&](StepRequest& request, const PageFetcher::Answer& answer) {
+        if (!SameCompanyName(answer.received, companyName, client->GetRealmID())) {
             wxLogError("Company Name mismatch in received CompanyInfo file!");
             return false;
         }
-        if (answered)
-            ReadCompanyDates(response.GetFullPath(), reportDates);
-        return answered;
+        ReadCompanyDates(answer.responsePath, reportDates);
+        // The service's time in its last answer.
+        const wxString time = AnswerTime(answer.responsePath);
+        if (!time.empty() && (serviceNow.empty() || request.job.json))
+            serviceNow = time;
+        const wxFileName response(answer.responsePath);
+        const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
+            int count = 0;
+            if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
+                return false;
+            ++saved;
+            NoteWritten(output, extension, kEntityNames[0], 0, 1, answer.responsePath);
+            return true;
+        };
+        if (!request.job.json)
+            return copy("xml", &WorkerThread::CopyResponseToXML);
+        return (!saveJSON || copy("json", &WorkerThread::CopyResponseToJSON)) &&
+               (!saveCSV || copy("csv", &WorkerThread::CopyResponseToCSV));
     };
-    const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
-        int count = 0;
-        if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
-            return false;
-        ++saved;
-        NoteWritten(output, extension, kEntityNames[0], 0, 1, response.GetFullPath());
-        return true;
-    };
-
-    bool ok = true;
-    if (saveXML && !StopRequested())
-        ok = fetch(false) && copy("xml", &WorkerThread::CopyResponseToXML);
-    SendProgress(saved);
-    PagePause();
-    if ((saveJSON || saveCSV) && ok && !StopRequested()) {
-        ok = fetch(true);
-        if (ok && saveJSON)
-            ok = copy("json", &WorkerThread::CopyResponseToJSON);
-        if (ok && saveCSV)
-            ok = copy("csv", &WorkerThread::CopyResponseToCSV);
-    }
+    const bool ok = RunRequests(step, saved);
+    // One request at a time pauses after the XML answer whatever follows it.
+    if (ok && parallel <= 1 && !(saveJSON || saveCSV))
+        PagePause();
     return ok;
 }
 

@@ -20,6 +20,7 @@
 
 class QBOnline;
 class BackupListener;
+struct RunStep;
 
 // Replaces what would change an output path (separators, "..", control
 // characters, characters Windows forbids) in a name from the service.
@@ -97,7 +98,9 @@ private:
     // The entity types of this run in their order, CompanyInfo first.
     std::vector<wxString> RunEntities() const;
     // The steps of a run; false when the run cannot go on.
-    bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
+    // The company information into `output`'s name, and the service's time
+    // in its answer.
+    bool CompanyInfoStep(wxFileName output, int& saved, wxString& serviceNow);
     // The pages of `names` (from the second on; the first is the company
     // information). Types whose changes are found by time are asked for
     // those since `changedSince` only, when it is set.
@@ -136,8 +139,12 @@ private:
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count,
                      const wxString& responsePath);
     // Sends a request on the run's own client until the service lets it
-    // through, unless a stop is requested.
+    // through, unless a stop is requested: for the change feed and the
+    // reports, which ask one request at a time.
     bool RequestWithRetry(const std::function<bool()>& request, int saved);
+    // The run's one runner: sends `step`'s requests until none is left, the
+    // step cannot go on or a stop is requested (then false).
+    bool RunRequests(RunStep& step, int& saved);
     // Leaves the run's manifest and tells the listener where it is.
     void FinishManifest(bool ok, int saved);
 
