@@ -36,6 +36,9 @@ struct EntityProgress {
     wxString name;
     // The service's count; -1 until it gave one.
     int counted = -1;
+    // The first count is asked for with page 1: until it is answered, page
+    // 1's answers wait for it to be judged.
+    bool countAnswered = true;
     bool recounted = false;
     // The pages known to exist.
     int pages = 1;
@@ -107,10 +110,14 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
         progress[entity].name = names[entity];
         // An incremental run's few types are asked for page by page while
         // pages come back full, without a count first.
-        if (IsSingleRecordEntity(names[entity]) || !changedSince.empty())
-            addPages(static_cast<int>(entity), 1, 1);
-        else
-            step.queue.Add(makeRequest(static_cast<int>(entity), 0, askJSON));
+        const int index = static_cast<int>(entity);
+        if (!IsSingleRecordEntity(names[entity]) && changedSince.empty()) {
+            // Every type has a page 1: it goes out with the count, which then
+            // tells the remaining pages.
+            step.queue.Add(makeRequest(index, 0, askJSON));
+            progress[entity].countAnswered = false;
+        }
+        addPages(index, 1, 1);
     }
     const auto pending = [&](int entity) {
         return step.queue.Pending([entity](const StepRequest& other) { return EntityOf(other) == entity; });
@@ -130,16 +137,49 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
         }
     };
 
+    // What the `records` of a page's form mean once the count is answered
+    // (or known not to come): more pages, or the page asked for again.
+    const auto judgePage = [&](EntityProgress& entity, int entityIndex, int page, bool json, int records,
+                               bool askedAgain) {
+        if (entity.counted < 0) {
+            // Without a count a full page means another may follow.
+            if (records >= kPageSize && page == entity.pages) {
+                ++entity.pages;
+                totalFiles += formatsPerPage;
+                addPages(entityIndex, entity.pages, entity.pages);
+            }
+            return;
+        }
+        const int expected = std::min(kPageSize, entity.counted - (page - 1) * kPageSize);
+        if (records < expected && !askedAgain) {
+            StepRequest again = makeRequest(entityIndex, page, json);
+            again.again = true;
+            step.queue.Add(again);
+            return;
+        }
+        if (records < expected && !entity.incomplete) {
+            entity.incomplete = true;
+            wxLogWarning("QuickBooks Online gave %i of the %i %s records of page %i twice: the backup is "
+                         "incomplete.",
+                         records, expected, entity.name, page);
+        }
+    };
+
     // An answer on `responsePath`: a count, or a page to copy.
     const auto takeAnswer = [&](StepRequest& request, const wxString& responsePath) {
         const int entityIndex = EntityOf(request);
         const int page = PageOf(request);
         EntityProgress& entity = progress[entityIndex];
         if (page == 0) {
+            const bool first = !entity.countAnswered;
+            entity.countAnswered = true;
             int counted = 0;
             if (!ReadReportedTotal(responsePath, counted)) {
                 // The pages are fetched until one is not full, as without a count.
                 wxLogVerbose("QuickBooks Online gave no count of %s records.", entity.name);
+                if (first)
+                    for (const auto& [form, records] : entity.written)
+                        judgePage(entity, entityIndex, form.first, form.second, records, false);
                 return true;
             }
             entity.counted = counted;
@@ -148,7 +188,11 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
             } else {
                 entity.pages = PagesFor(counted);
                 totalFiles += (entity.pages - 1) * formatsPerPage;
-                addPages(entityIndex, 1, entity.pages);
+                addPages(entityIndex, 2, entity.pages);
+                // Page 1 may have come first.
+                const auto written = entity.written;
+                for (const auto& [form, records] : written)
+                    judgePage(entity, entityIndex, form.first, form.second, records, false);
             }
             return true;
         }
@@ -179,28 +223,8 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
             return false;
         ReturnFreedMemory();
         entity.written[{page, json}] = count;
-
-        if (entity.counted < 0) {
-            // Without a count a full page means another may follow.
-            if (count >= kPageSize && page == entity.pages) {
-                ++entity.pages;
-                totalFiles += formatsPerPage;
-                addPages(entityIndex, entity.pages, entity.pages);
-            }
-        } else {
-            const int expected = std::min(kPageSize, entity.counted - (page - 1) * kPageSize);
-            if (count < expected && !request.again) {
-                request.again = true;
-                step.queue.Add(request);
-                return true;
-            }
-            if (count < expected && !entity.incomplete) {
-                entity.incomplete = true;
-                wxLogWarning("QuickBooks Online gave %i of the %i %s records of page %i twice: the backup is "
-                             "incomplete.",
-                             count, expected, entity.name, page);
-            }
-        }
+        if (entity.countAnswered)
+            judgePage(entity, entityIndex, page, json, count, request.again);
         return true;
     };
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 
+#include "backup/BackupQuery.h"
+#include "backup/EntityTypes.h"
 #include "backup/Manifest.h"
 #include "backup/ManifestVerify.h"
 #include "support/BackupRunFixture.h"
@@ -225,6 +227,27 @@ TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
     }
     EXPECT_EQ(manifest.dataReads, 64 + 8);
     EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Complete);
+}
+
+// Page 1 of a type goes out with its count, not after the count's answer:
+// with every answer held back, both are asked for.
+TEST_F(CompleteBackup, PageOneGoesOutWithItsCount)
+{
+    parallel = 10;
+    sandbox.Control("/_control/inject?kind=slow&ms=0&count=1");
+    sandbox.Control("/_control/inject?kind=stall&count=10");
+    std::thread canceller([&] {
+        while (DataRequests() < 11)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listener.cancel = true;
+    });
+    Run(false, true, false);
+    canceller.join();
+    const std::string requests = sandbox.Control("/_control/requests");
+    const wxString first = kEntityNames[1];
+    EXPECT_NE(requests.find(BackupCountText(first, wxString()).ToStdString()), std::string::npos) << requests;
+    EXPECT_NE(requests.find(BackupQueryText(first, 1, 1000, wxString()).ToStdString()), std::string::npos) << requests;
+    EXPECT_EQ(LoadManifest(manifestPath).status, RunStatus::Cancelled);
 }
 
 // Several requests at once wait as the service's documentation asks after a
