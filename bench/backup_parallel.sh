@@ -11,8 +11,8 @@
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli; SIZES default to
 # "20000 100000" invoices. QV_BENCH_PARALLEL (default 10) is passed as
-# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files are left out: they are fetched one at a time
-# after the records. Needs /usr/bin/time (apt-get install time).
+# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files are left out:
+# the sandbox's storage host has no latency of the service's. Needs /usr/bin/time (apt-get install time).
 set -euo pipefail
 
 build=${1:-build-bench}
