@@ -11,7 +11,7 @@
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli; SIZES default to
 # "20000 100000" invoices. QV_BENCH_PARALLEL (default 10) is passed as
-# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files are left out:
+# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files and reports are left out:
 # the sandbox's storage host has no latency of the service's. Needs /usr/bin/time (apt-get install time).
 set -euo pipefail
 
@@ -37,7 +37,7 @@ backup() {
     local out=$work/out/$company-$format
     mkdir -p "$out"
     : > "$work/proxy.log"
-    /usr/bin/time -f %M -o "$work/rss" "$cli" backup --format "$format" --no-attachments --parallel "$parallel" \
+    /usr/bin/time -f %M -o "$work/rss" "$cli" backup --format "$format" --no-attachments --no-reports --parallel "$parallel" \
         --output "$out" --password-file "$password_file" > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
     rows+=("$("$python" - "$company" "$format" "$log" "$(tail -1 "$work/rss")" "$work/proxy.log" <<'PY'
 import json, re, sys
@@ -72,7 +72,7 @@ for size in "${sizes[@]}"; do
     # The sandbox makes a type's records on its first query, holding every
     # other request meanwhile (the service has them at hand): a first run
     # straight to the sandbox, not measured, lets it make them.
-    "$cli" backup --format json --no-attachments --quiet --output "$work/warm-up" --password-file "$password_file" \
+    "$cli" backup --format json --no-attachments --no-reports --quiet --output "$work/warm-up" --password-file "$password_file" \
         > "$work/warm-up.log" 2>&1 || { cat "$work/warm-up.log" >&2; exit 1; }
     rm -rf "$work/warm-up"
     start_proxy

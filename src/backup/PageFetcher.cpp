@@ -97,6 +97,15 @@ void PageFetcher::Send(int index, const Job& job)
     changed.notify_all();
 }
 
+void PageFetcher::SendBatch(int lane, const std::string& body)
+{
+    Job job;
+    job.kind = Job::Kind::Batch;
+    job.json = true;
+    job.body = body;
+    Send(lane, job);
+}
+
 int PageFetcher::WaitFinished(std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> guard(lock);
@@ -172,6 +181,9 @@ void PageFetcher::Perform(QBOnline& lane, const Job& job, Answer& answer)
     switch (job.kind) {
     case Job::Kind::Query:
         answer.ok = lane.GetQueryToFile(job.text, job.json);
+        break;
+    case Job::Kind::Batch:
+        answer.ok = lane.GetBatchToFile(job.body);
         break;
     case Job::Kind::CompanyInfo:
         answer.ok = lane.GetCompanyInfo(answer.received, true, job.json);

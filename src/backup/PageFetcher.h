@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,8 +30,10 @@ public:
             CompanyInfo, // answered in JSON or XML
             DownloadURL, // a fresh address of the file of Attachable `text`
             File,        // the file at address `text` into `filePath`, at most `size` bytes (-1: any)
+            Batch,       // a batch request of queries, `body` its JSON
         } kind = Kind::Query;
         wxString text;
+        std::string body;
         bool json = false;
         wxString filePath;
         long long size = -1;
@@ -67,6 +70,8 @@ public:
     bool AnyBusy() const;
     // Sends `job` on `lane` (a free one).
     void Send(int lane, const Job& job);
+    // Sends a batch request of queries (its JSON body) on `lane`, a free one.
+    void SendBatch(int lane, const std::string& body);
     // Waits at most `wait` for a lane to finish its request: that lane, or -1.
     int WaitFinished(std::chrono::milliseconds wait);
     // The answer of a finished lane; what the lane logged meanwhile is logged

@@ -8,7 +8,6 @@
 #include "Common/ReturnFreedMemory.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupQuery.h"
-#include "backup/ChangeFeed.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunStep.h"
 #include "backup/WorkerThread.h"
@@ -71,17 +70,9 @@ int PagesFor(int records)
 
 } // namespace
 
-bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince,
-                                const wxString& namePart, const wxString& stamp, int& saved)
+bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, bool pageByPage, const wxString& namePart,
+                                const wxString& stamp, int& saved)
 {
-    // The types whose changes are asked for by time, and what their files are named after.
-    const auto since = [&](int entity) {
-        return changedSince.empty() || HowChangesAreFetched(names[entity]) != ChangeFetch::ByTime ? wxString()
-                                                                                                  : changedSince;
-    };
-    const auto fileKind = [&](int entity) {
-        return since(entity).empty() ? names[entity] : ChangesKind(names[entity]);
-    };
     const bool askJSON = saveJSON || saveCSV;
     std::vector<EntityProgress> progress(names.size());
     RunStep step;
@@ -91,9 +82,8 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
         request.key = {entity, page, json ? 1 : 0, 0};
         request.label = names[entity];
         request.job.json = json;
-        request.job.text = page == 0
-                               ? BackupCountText(names[entity], since(entity))
-                               : BackupQueryText(names[entity], (page - 1) * kPageSize + 1, kPageSize, since(entity));
+        request.job.text = page == 0 ? BackupCountText(names[entity])
+                                     : BackupQueryText(names[entity], (page - 1) * kPageSize + 1, kPageSize);
         // One request at a time pauses before each page, not between a page's forms.
         request.pauseBefore = page > 0 && (!json || !saveXML);
         return request;
@@ -111,7 +101,7 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
         // An incremental run's few types are asked for page by page while
         // pages come back full, without a count first.
         const int index = static_cast<int>(entity);
-        if (!IsSingleRecordEntity(names[entity]) && changedSince.empty()) {
+        if (!IsSingleRecordEntity(names[entity]) && !pageByPage) {
             // Every type has a page 1: it goes out with the count, which then
             // tells the remaining pages.
             step.queue.Add(makeRequest(index, 0, askJSON));
@@ -199,7 +189,7 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
 
         wxFileName output;
         output.AssignDir(outputFolder);
-        output.SetName(wxString::Format("%s-%s%s-%i", namePart, fileKind(entityIndex), stamp, page));
+        output.SetName(wxString::Format("%s-%s%s-%i", namePart, names[entityIndex], stamp, page));
         const wxFileName response(responsePath);
         int count = 0;
         const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
