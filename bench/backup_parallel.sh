@@ -37,6 +37,11 @@ backup() {
     local out=$work/out/$company-$format
     mkdir -p "$out"
     : > "$work/proxy.log"
+    # Each run starts as a run of its own would, in a second and a minute of
+    # its own: the warm-up or the run before it (another process, so another
+    # pacer) would get it throttled, which costs the service's minute.
+    "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' \
+        "$SANDBOX_URL/_control/rate-limit?reset=1"
     /usr/bin/time -f %M -o "$work/rss" "$cli" backup --format "$format" --no-attachments --no-reports --parallel "$parallel" \
         --output "$out" --password-file "$password_file" > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
     rows+=("$("$python" - "$company" "$format" "$log" "$(tail -1 "$work/rss")" "$work/proxy.log" <<'PY'
