@@ -7,8 +7,15 @@
 // The service's documentation: after HTTP 429, wait 60 seconds before
 // trying again.
 constexpr int kServiceThrottleWaitSeconds = 60;
+// The development variable that shortens that wait (whole seconds, 1 to
+// 60), for tests that run several programs one after another against the
+// local sandbox: each program paces only its own requests.
+constexpr const char* kThrottleWaitVariable = "QUILLVAULT_THROTTLE_WAIT";
 // One request at a time keeps the original short pause.
 constexpr std::chrono::milliseconds kOneAtATimeThrottlePause{1500};
+
+// kServiceThrottleWaitSeconds, or the development variable's shorter wait.
+int DefaultThrottleWaitSeconds();
 
 // The wait after a throttled answer. One request at a time (`parallel` 1):
 // kOneAtATimeThrottlePause. Several: the seconds the answer's Retry-After

@@ -57,7 +57,7 @@ public:
     // company waits after a throttled answer that names no wait of its own
     // (Retry-After): what the service's documentation asks. One request at a
     // time keeps its short pause.
-    int throttleWaitSeconds = kServiceThrottleWaitSeconds;
+    int throttleWaitSeconds = DefaultThrottleWaitSeconds();
     // Which entity types the run fetches.
     EntitySet entities = EntitySet::Core;
     // Data requests in flight at once; 1 sends one at a time, with a pause

@@ -255,7 +255,7 @@ TEST_F(CompleteBackup, PageOneGoesOutWithItsCount)
 TEST_F(CompleteBackup, ThrottleWithRequestsInFlightWaitsTheDocumentedMinute)
 {
     parallel = 10;
-    EXPECT_EQ(throttleWaitSeconds, 60);
+    EXPECT_EQ(WorkerThread(nullptr).throttleWaitSeconds, 60);
     sandbox.Control("/_control/inject?kind=slow&ms=0&count=3");
     sandbox.Control("/_control/inject?kind=throttle&count=1");
     listener.onMessage = [this](const wxString& text) {

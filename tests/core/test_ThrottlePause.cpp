@@ -1,5 +1,6 @@
 // How long a run waits after a throttled answer.
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include "backup/ThrottlePause.h"
 
@@ -25,6 +26,24 @@ TEST(ThrottlePause, OneAtATimeKeepsItsPauseOthersWaitAsTheAnswerOrTheDocumentati
         EXPECT_EQ(ThrottlePause(c.parallel, c.retryAfter, kServiceThrottleWaitSeconds, 600), c.wait);
     }
     EXPECT_EQ(kServiceThrottleWaitSeconds, 60);
+}
+
+TEST(ThrottlePause, TheDevelopmentVariableOnlyShortensTheDocumentedWait)
+{
+    const struct {
+        const char* value; // null: not set
+        int seconds;
+    } cases[] = {{nullptr, 60}, {"2", 2},    {"60", 60}, {"0", 60},  {"61", 60},
+                 {"-5", 60},    {"1.5", 60}, {"", 60},   {"two", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value)
+            wxSetEnv(kThrottleWaitVariable, c.value);
+        else
+            wxUnsetEnv(kThrottleWaitVariable);
+        EXPECT_EQ(DefaultThrottleWaitSeconds(), c.seconds);
+    }
+    wxUnsetEnv(kThrottleWaitVariable);
 }
 
 } // namespace

@@ -114,8 +114,8 @@ protected:
     }
 
     int throttleLimitSeconds = 600;
-    // The run's own default unless a test needs a shorter wait.
-    int throttleWaitSeconds = kServiceThrottleWaitSeconds;
+    // The run's own default unless a test needs a shorter wait (not -1).
+    int throttleWaitSeconds = -1;
     int parallel = 1;
     EntitySet entities = EntitySet::Core;
     bool incremental = false;
@@ -136,7 +136,8 @@ protected:
         worker->structuredXML = structured;
         worker->structuredJSON = structured;
         worker->throttleLimitSeconds = throttleLimitSeconds;
-        worker->throttleWaitSeconds = throttleWaitSeconds;
+        if (throttleWaitSeconds >= 0)
+            worker->throttleWaitSeconds = throttleWaitSeconds;
         worker->parallel = parallel;
         worker->entities = entities;
         worker->incremental = incremental;
