@@ -25,6 +25,7 @@ struct RestorePlan;
 } // namespace restore
 class StoredCompanyChoice;
 class wxButton;
+class wxContextMenuEvent;
 class wxGauge;
 class wxListCtrl;
 class wxListEvent;
@@ -63,6 +64,8 @@ private:
     void OnCompareLive(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnActivated(wxListEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnReports(wxCommandEvent& event);
 
     // Restoring (BackupsFrameRestore.cpp).
     void OnRestore(wxCommandEvent& event);
@@ -85,6 +88,8 @@ private:
     wxString folder;
     std::vector<RunListing> runs;
     std::unique_ptr<RunChecks> checks;
+    // The check of each row, as far as it has come.
+    std::vector<RunCheck> results;
     int checked = 0;
     std::unique_ptr<CompareTask> compareTask;
     wxProgressDialog* compareProgress = nullptr;
@@ -110,4 +115,5 @@ private:
     wxButton* compareTwo = nullptr;
     wxButton* compareLive = nullptr;
     wxButton* restoreButton = nullptr;
+    wxButton* reportsButton = nullptr;
 };
