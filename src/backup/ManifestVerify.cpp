@@ -374,7 +374,12 @@ wxString RunCheckStatus(const RunCheck& check)
         // is not there as named (the problem lines name which).
         const wxString problem = check.problems[0];
         const wxString which = problem.AfterLast(',').Trim(false);
-        status += which.StartsWith("which is ") ? ": its base is " + which.Mid(9) : wxString(": its chain is broken");
+        if (which == wxString("which is ") + RunOutcomeText(RunOutcome::BooksDoNotBalance))
+            status += ": its base's books do not balance";
+        else if (which.StartsWith("which is "))
+            status += ": its base is " + which.Mid(9);
+        else
+            status += ": its chain is broken";
     }
     return status;
 }

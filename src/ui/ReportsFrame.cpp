@@ -114,6 +114,7 @@ void ReportsFrame::Choose(int index)
     const RunReportChoice& report = reports[static_cast<size_t>(index)];
     rows->ShowTable(ReportTable());
     info->SetLabel("Reading " + report.file.name + "...");
+    unreadable = false;
     warning->Hide();
     ShowBooksCheck();
     // The books are checked once, with the first report read.
@@ -148,11 +149,13 @@ void ReportsFrame::OnLoaded(wxThreadEvent& event)
         return;
     }
     const RunReportChoice& report = reports[static_cast<size_t>(choice->GetSelection())];
+    unreadable = !result->read;
     if (result->read) {
         info->SetLabel(TableText(result->table, report.title) + "\nfrom " + report.file.name);
         rows->ShowTable(std::move(result->table));
     } else {
-        info->SetLabel("The report file " + report.file.name + " " + result->error + ".");
+        info->SetLabel("The report file " + report.file.name + " " + result->error +
+                       (result->error.EndsWith(".") ? "" : "."));
     }
     if (result->changed) {
         warning->SetLabel("This file has changed since the backup wrote it (its size or SHA-256 is not the "
@@ -166,7 +169,8 @@ void ReportsFrame::ShowBooksCheck()
 {
     const int index = choice->GetSelection();
     std::vector<wxString> failed;
-    if (booksKnown && index >= 0)
+    // A report that cannot be read says so once, in the line above.
+    if (booksKnown && index >= 0 && !unreadable)
         failed = FailuresOf(booksProblems, reports[static_cast<size_t>(index)].file.report,
                             reports[static_cast<size_t>(index)].file.basis);
     wxString text;

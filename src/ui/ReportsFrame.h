@@ -47,6 +47,8 @@ private:
     bool booksAsked = false;
     bool booksKnown = false;
     std::vector<wxString> booksProblems;
+    // The report shown could not be read.
+    bool unreadable = false;
 
     wxChoice* choice = nullptr;
     wxStaticText* info = nullptr;

@@ -12,6 +12,7 @@
 #include "reports/ReportCsv.h"
 #include "reports/ReportRequests.h"
 #include "reports/ReportTable.h"
+#include "reports/RunReports.h"
 
 namespace {
 
@@ -321,6 +322,64 @@ TEST(BooksChecks, AmountsAreReadExactly)
         EXPECT_EQ(value, c.millionths) << c.text;
         EXPECT_EQ(AmountText(value), c.again);
     }
+}
+
+TEST(RunReports, ChosenInReadingOrderFromTheFormThatKeepsTheirSections)
+{
+    RunManifest run;
+    const auto add = [&](const char* report, const char* basis, int span, const char* format,
+                         const char* parameters = "") {
+        ManifestReport file;
+        file.report = report;
+        file.basis = basis;
+        file.span = span;
+        file.format = format;
+        file.parameters = parameters;
+        file.name = wxString::Format("%s-%s-%d.%s", report, basis, span, format);
+        run.reports.push_back(file);
+    };
+    // As a run in CSV and XML writes them, in another order.
+    add("AgedPayables", "", 0, "csv");
+    add("GeneralLedger", "Accrual", 2, "xml", "start_date=2026-07-01&end_date=2026-12-02");
+    add("GeneralLedger", "Accrual", 1, "xml", "start_date=2026-01-01&end_date=2026-06-30");
+    add("TrialBalance", "Cash", 0, "csv");
+    add("TrialBalance", "Cash", 0, "json");
+    add("TrialBalance", "Accrual", 0, "csv");
+    add("TrialBalance", "Accrual", 0, "xml");
+    add("TrialBalance", "Accrual", 0, "json");
+    add("ProfitAndLoss", "Accrual", 0, "xml");
+    struct Expected {
+        const char* title;
+        const char* format;
+        bool readable;
+    };
+    const Expected expected[] = {
+        {"Trial balance (accrual)", "json", true},
+        {"Trial balance (cash)", "json", true},
+        {"Profit and loss (accrual)", "xml", true},
+        {"General ledger (accrual), 2026-01-01 to 2026-06-30", "xml", true},
+        {"General ledger (accrual), 2026-07-01 to 2026-12-02", "xml", true},
+        {"Aged payables", "csv", false},
+    };
+    const std::vector<RunReportChoice> choices = RunReportChoices(run);
+    ASSERT_EQ(choices.size(), sizeof expected / sizeof expected[0]);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_EQ(choices[i].title, expected[i].title);
+        EXPECT_EQ(choices[i].file.format, expected[i].format) << expected[i].title;
+        EXPECT_EQ(choices[i].readable, expected[i].readable) << expected[i].title;
+    }
+    EXPECT_TRUE(RunReportChoices(RunManifest()).empty());
+}
+
+TEST(RunReports, AFailedChecksLineNamesItsReport)
+{
+    const std::vector<wxString> problems = {
+        "TrialBalance (Cash): debits 100.50 do not equal credits 99.50",
+        "BalanceSheet (Accrual): Acme-Report-BalanceSheet-Accrual-2026-12-02-020000.json is damaged: no JSON",
+        "TrialBalance (Cash): a figure is no amount: debits 1,00.50, credits 100.50"};
+    EXPECT_EQ(FailedReport(problems[1]), "BalanceSheet (Accrual)");
+    EXPECT_EQ(FailuresOf(problems, "TrialBalance", "Cash"), (std::vector<wxString>{problems[0], problems[2]}));
+    EXPECT_TRUE(FailuresOf(problems, "TrialBalance", "Accrual").empty());
 }
 
 TEST(RunTimings, ReportsAreShownApartWhenTaken)

@@ -221,11 +221,10 @@ TEST(BackupsReports, AFailedBooksCheckIsMarkedWithItsTwoFigures)
         bool warning;
     };
     const Case cases[] = {
-        {"uneven", TrialBalance("99.50"), kBalanceSheet, false, "books do not balance: TrialBalance (Accrual)", 0,
+        {"failed-check", TrialBalance("99.50"), kBalanceSheet, false, "books do not balance: TrialBalance (Accrual)", 0,
          "Books check failed: debits 100.50 do not equal credits 99.50", "Trial balance, accrual basis", false},
         {"unreadable", TrialBalance("100.50"), "{\"Header\":", false, "books do not balance: BalanceSheet (Accrual)", 1,
-         "Books check failed: Fixture_Books-Report-BalanceSheet-Accrual-2026-12-02-020000.json is damaged",
-         "The report file Fixture_Books-Report-BalanceSheet-Accrual-2026-12-02-020000.json is damaged", false},
+         "", "The report file Fixture_Books-Report-BalanceSheet-Accrual-2026-12-02-020000.json is damaged", false},
         {"changed", TrialBalance("100.50"), kBalanceSheet, true, "damaged", 0, "", "Trial balance, accrual basis",
          true},
     };
@@ -256,14 +255,14 @@ TEST(BackupsReports, AFailedBooksCheckIsMarkedWithItsTwoFigures)
         EXPECT_TRUE(OneLine(view->Info()).StartsWith(c.info)) << view->Info();
         EXPECT_EQ(OneLine(view->Warning()).Contains("has changed since the backup wrote it"), c.warning)
             << view->Warning();
-        if (*c.booksCheck) {
-            EXPECT_TRUE(view->Choice()->GetString(c.report).EndsWith(" - books check failed"));
-        }
+        // The report a failed check names is marked in the list too.
+        EXPECT_EQ(view->Choice()->GetString(c.report).EndsWith(" - books check failed"),
+                  wxString(c.status).StartsWith("books do not balance"));
         if (c.report == 0 && !c.changedAfter) {
             // The figures stay readable beside the failure.
             EXPECT_EQ(view->Rows()->GetItemText(3, 2), "99.50");
-            SaveScreenshot(view, "backups-reports-failed-check");
         }
+        SaveScreenshot(view, wxString("backups-reports-") + c.name);
         backups->Destroy();
         PumpEvents();
     }
