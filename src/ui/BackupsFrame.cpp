@@ -124,7 +124,7 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &BackupsFrame::OnActivated, this);
-    list->Bind(wxEVT_CONTEXT_MENU, &BackupsFrame::OnContextMenu, this);
+    list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &BackupsFrame::OnRightClick, this);
     Bind(wxEVT_MENU, &BackupsFrame::OnReports, this, kReportsCommand);
     Bind(wxEVT_MENU, &BackupsFrame::OnVerify, this, kVerifyCommand);
     Bind(wxEVT_MENU, &BackupsFrame::OnOpenFolder, this, kOpenFolderCommand);
@@ -301,18 +301,21 @@ void BackupsFrame::OnActivated(wxListEvent& event)
     wxMessageBox(text, "Backup", wxOK | wxICON_INFORMATION, this);
 }
 
-void BackupsFrame::OnContextMenu(wxContextMenuEvent& event)
+void BackupsFrame::OnRightClick(wxListEvent& event)
 {
-    if (Selected().size() != 1)
+    const long row = event.GetIndex();
+    if (row < 0 || static_cast<size_t>(row) >= runs.size())
         return;
+    // The menu is of the run clicked, as in a file manager.
+    const std::vector<int> rows = Selected();
+    if (std::find(rows.begin(), rows.end(), static_cast<int>(row)) == rows.end())
+        Select({static_cast<int>(row)});
     wxMenu menu;
     menu.Append(kReportsCommand, "Re&ports...");
     menu.Append(kVerifyCommand, "&Verify");
     menu.Append(kOpenFolderCommand, "Open &Folder");
-    menu.Enable(kReportsCommand, !runs[static_cast<size_t>(Selected()[0])].manifest.reports.empty());
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? wxDefaultPosition : list->ScreenToClient(at);
-    list->PopupMenu(&menu, at);
+    menu.Enable(kReportsCommand, Selected().size() == 1);
+    list->PopupMenu(&menu, event.GetPoint());
 }
 
 void BackupsFrame::OnReports(wxCommandEvent&)
@@ -327,7 +330,7 @@ void BackupsFrame::OnReports(wxCommandEvent&)
         return;
     }
     if (run.manifest.reports.empty()) {
-        wxMessageBox(wxString(IsIncremental(run.manifest) || run.manifest.reportsExpected < 0
+        wxMessageBox(wxString(run.manifest.reportsExpected < 0
                                   ? "This backup holds no reports: it was made with Options > Back Up Reports "
                                     "unchecked, or by a release that did not save them."
                                   : "This backup holds no reports: QuickBooks Online gave none of them, so the "

@@ -25,7 +25,6 @@ struct RestorePlan;
 } // namespace restore
 class StoredCompanyChoice;
 class wxButton;
-class wxContextMenuEvent;
 class wxGauge;
 class wxListCtrl;
 class wxListEvent;
@@ -64,7 +63,7 @@ private:
     void OnCompareLive(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnActivated(wxListEvent& event);
-    void OnContextMenu(wxContextMenuEvent& event);
+    void OnRightClick(wxListEvent& event);
     void OnReports(wxCommandEvent& event);
 
     // Restoring (BackupsFrameRestore.cpp).

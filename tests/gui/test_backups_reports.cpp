@@ -7,6 +7,8 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "gui/GuiTestSupport.h"
 #include "support/BackupFixture.h"
@@ -204,6 +206,38 @@ TEST(BackupsReports, AReportIsShownAsItsRowsWithTheTotalsMarked)
     MessageBoxSeen seen;
     wxTEST_DIALOG(PressNamed(backups, "reports"), ExpectMessageBox(wxID_OK, &seen));
     EXPECT_TRUE(seen.message.StartsWith("This backup holds no reports")) << seen.message;
+    backups->Destroy();
+    PumpEvents();
+}
+
+TEST(BackupsReports, TheRunsMenuOpensItsReports)
+{
+    TempDir folder;
+    WriteFixtureRun(folder.Path(),
+                    WithReports(BooksRun("2026-12-02-020000", "2026-12-02T02:00:00+00:00"), TrialBalance("100.50")));
+    TestMainFrame main;
+    BackupsFrame* backups = OpenChecked(main.get(), folder.Path());
+    wxListCtrl* runs = backups->Runs();
+    ASSERT_EQ(runs->GetItemCount(), 1);
+    wxRect rect;
+    ASSERT_TRUE(runs->GetItemRect(0, rect));
+    const wxPoint row = runs->ClientToScreen(wxPoint(rect.GetLeft() + 40, rect.GetTop() + rect.GetHeight() / 2));
+    // Once the menu is up, its first command is chosen by the keyboard.
+    wxTimer choose;
+    choose.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxUIActionSimulator keys;
+        keys.Char(WXK_DOWN);
+        keys.Char(WXK_RETURN);
+    });
+    choose.StartOnce(500);
+    backups->Raise();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(row);
+    PumpEvents();
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    ReportsFrame* view = ReportsShown(backups);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Rows()->GetItemText(3, 0), "TOTAL");
     backups->Destroy();
     PumpEvents();
 }
