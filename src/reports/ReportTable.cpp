@@ -9,6 +9,7 @@
 #include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "Common/XmlLoad.h"
+#include "reports/BooksChecks.h"
 
 namespace {
 
@@ -275,6 +276,31 @@ int ReportTable::Column(const wxString& key, const wxString& title) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+size_t ReportTable::Width() const
+{
+    size_t width = columns.size();
+    for (const ReportRow& row : rows)
+        width = std::max(width, row.cells.size());
+    return width;
+}
+
+std::vector<bool> ReportTable::AmountColumns() const
+{
+    std::vector<bool> amounts(Width(), true), filled(Width(), false);
+    for (const ReportRow& row : rows) {
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            if (row.cells[i].empty() || !amounts[i])
+                continue;
+            std::int64_t value = 0;
+            amounts[i] = ParseAmount(row.cells[i], value);
+            filled[i] = true;
+        }
+    }
+    for (size_t i = 0; i < amounts.size(); ++i)
+        amounts[i] = amounts[i] && filled[i];
+    return amounts;
 }
 
 bool ReadReportText(const std::string& text, ReportTable& table, wxString& error)

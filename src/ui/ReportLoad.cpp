@@ -23,6 +23,8 @@ ReportLoad::ReportLoad(wxEvtHandler* owner, int eventId, int serial, const wxStr
                                 "which lines are totals. Open it from the backup's folder";
             else
                 result->read = ReadReportFile(path, result->table, result->error);
+            if (result->read)
+                result->amountColumns = result->table.AmountColumns();
         }
         if (withBooks && !stop) {
             result->booksProblems = CheckBooksOfRun(run, folder);

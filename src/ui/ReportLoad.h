@@ -20,6 +20,7 @@ struct ReportLoadResult {
     int serial = 0;
     bool read = false;
     ReportTable table;
+    std::vector<bool> amountColumns; // of `table`
     // Why the report cannot be shown, following the file's name ("is missing");
     // empty when it was read.
     wxString error;

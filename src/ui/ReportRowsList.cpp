@@ -1,27 +1,8 @@
 #include "ui/ReportRowsList.h"
 
-#include <algorithm>
-
-#include "reports/BooksChecks.h"
-
 namespace {
 
 const wxString kIndent = "    ";
-
-// A column of amounts only: shown right-aligned, as figures are read.
-bool AmountColumn(const ReportTable& table, size_t column)
-{
-    bool any = false;
-    for (const ReportRow& row : table.rows) {
-        if (column >= row.cells.size() || row.cells[column].empty())
-            continue;
-        std::int64_t value = 0;
-        if (!ParseAmount(row.cells[column], value))
-            return false;
-        any = true;
-    }
-    return any;
-}
 
 // How deep a line is shown: a total stands level with its section's heading.
 size_t Level(const ReportRow& row)
@@ -40,18 +21,17 @@ ReportRowsList::ReportRowsList(wxWindow* parent)
     headingLook.SetTextColour(wxColour(0x1f, 0x4e, 0x79));
 }
 
-void ReportRowsList::ShowTable(ReportTable shown)
+void ReportRowsList::ShowTable(ReportTable shown, std::vector<bool> amountColumns)
 {
     table = std::move(shown);
     SetItemCount(0);
     DeleteAllColumns();
-    size_t width = table.columns.size();
-    for (const ReportRow& row : table.rows)
-        width = std::max(width, row.cells.size());
-    rightAligned.assign(width, false);
+    const size_t width = table.Width();
+    rightAligned = std::move(amountColumns);
+    rightAligned.resize(width, false);
     for (size_t i = 0; i < width; ++i) {
-        // The first column names the line; the others hold its figures.
-        rightAligned[i] = i > 0 && AmountColumn(table, i);
+        // The first column names the line, whatever it holds.
+        rightAligned[i] = i > 0 && rightAligned[i];
         const wxString title = i < table.columns.size() ? table.columns[i] : wxString();
         InsertColumn(static_cast<long>(i), title, rightAligned[i] ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
                      FromDIP(i == 0 ? 300 : 110));

@@ -13,8 +13,9 @@ class ReportRowsList : public wxListCtrl {
 public:
     explicit ReportRowsList(wxWindow* parent);
 
-    // Shows `table` (empty: no rows, no columns).
-    void ShowTable(ReportTable shown);
+    // Shows `shown` (empty: no rows, no columns), its amount columns
+    // (ReportTable::AmountColumns) right-aligned.
+    void ShowTable(ReportTable shown, std::vector<bool> amountColumns);
     const ReportTable& Table() const { return table; }
     // The line's look, for tests.
     bool IsTotalLine(long row) const;

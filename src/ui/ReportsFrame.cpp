@@ -112,7 +112,7 @@ void ReportsFrame::Choose(int index)
         return;
     choice->SetSelection(index);
     const RunReportChoice& report = reports[static_cast<size_t>(index)];
-    rows->ShowTable(ReportTable());
+    rows->ShowTable(ReportTable(), {});
     info->SetLabel("Reading " + report.file.name + "...");
     unreadable = false;
     warning->Hide();
@@ -152,7 +152,7 @@ void ReportsFrame::OnLoaded(wxThreadEvent& event)
     unreadable = !result->read;
     if (result->read) {
         info->SetLabel(TableText(result->table, report.title) + "\nfrom " + report.file.name);
-        rows->ShowTable(std::move(result->table));
+        rows->ShowTable(std::move(result->table), std::move(result->amountColumns));
     } else {
         info->SetLabel("The report file " + report.file.name + " " + result->error +
                        (result->error.EndsWith(".") ? "" : "."));

@@ -234,6 +234,7 @@ TEST(ReportTable, BothFormsReadAsOneTableAndItsCsv)
         EXPECT_EQ(table.rows[6].group, "NetIncome");
         EXPECT_EQ(table.rows[5].kind, ReportRow::Kind::Header);
         EXPECT_EQ(ReportCsvText(table), kSheetCsv);
+        EXPECT_EQ(table.AmountColumns(), (std::vector<bool>{false, true}));
     }
 }
 
