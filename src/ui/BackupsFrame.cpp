@@ -326,16 +326,17 @@ void BackupsFrame::OnReports(wxCommandEvent&)
         return;
     const RunListing& run = runs[static_cast<size_t>(rows[0])];
     if (!run.error.empty()) {
-        wxMessageBox("The manifest of this backup " + run.error + ", so its reports cannot be found.", "Reports",
+        wxMessageBox(WithAdvice("This backup's reports cannot be shown: its manifest " + run.error), "Reports",
                      wxOK | wxICON_WARNING, this);
         return;
     }
     if (run.manifest.reports.empty()) {
         wxMessageBox(wxString(run.manifest.reportsExpected < 0
                                   ? "This backup holds no reports: it was made with Options > Back Up Reports "
-                                    "unchecked, or by a release that did not save them."
+                                    "unchecked, or by a release that did not save them. Tick Back Up Reports, "
+                                    "and the next backup takes them."
                                   : "This backup holds no reports: QuickBooks Online gave none of them, so the "
-                                    "backup is incomplete."),
+                                    "backup is incomplete. Back up again to take them."),
                      "Reports", wxOK | wxICON_INFORMATION, this);
         return;
     }

@@ -154,8 +154,12 @@ void ReportsFrame::OnLoaded(wxThreadEvent& event)
         info->SetLabel(TableText(result->table, report.title) + "\nfrom " + report.file.name);
         rows->ShowTable(std::move(result->table), std::move(result->amountColumns));
     } else {
+        // A damaged file: Verify tells whether more of the backup is amiss,
+        // and a new backup takes the report again.
+        const wxString advice =
+            report.readable ? " Verify checks the whole backup; the next backup takes the report again." : "";
         info->SetLabel("The report file " + report.file.name + " " + result->error +
-                       (result->error.EndsWith(".") ? "" : "."));
+                       (result->error.EndsWith(".") ? "" : ".") + advice);
     }
     if (result->changed) {
         warning->SetLabel("This file has changed since the backup wrote it (its size or SHA-256 is not the "
