@@ -49,6 +49,9 @@ public:
     // The change feed: the records of `entities` (comma-separated) changed
     // after `changedSince` (ISO 8601), deleted ones as tombstones.
     bool GetChangesToFile(const wxString& entities, const wxString& changedSince, bool json);
+    // One batch request of queries (`jsonBody`: its BatchItemRequest list),
+    // answered in JSON: each item's QueryResponse or Fault under its bId.
+    bool GetBatchToFile(const std::string& jsonBody);
     // The report `name` (TrialBalance, GeneralLedger, ...) with `parameters`
     // ("start_date=2026-01-01&end_date=...", each value percent-encoded),
     // asked and checked as a query is.
@@ -137,8 +140,10 @@ private:
     // as the company's protocol asks; a refused authorisation is renewed and
     // the request repeated once where the protocol allows, and a request
     // that met a passing fault (a server error, a broken connection) is sent
-    // once more after a pause.
-    bool RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body = nullptr);
+    // once more after a pause. A request with a body writes (not counted as
+    // a read) unless `reads`.
+    bool RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body = nullptr,
+                     bool reads = false);
     // DoRequestURLFile, a POST of `body` when there is one.
     bool Transfer(const std::string& fullURL, const std::string& authorization, bool json, const std::string& shownURL,
                   bool quietOnPassingFault, int* outcome, const RequestBody* body);

@@ -62,7 +62,8 @@ bool PassingFault(int result, long status)
 
 } // namespace
 
-bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body)
+bool QBOnline::RequestData(const std::string& url, const std::string& query, bool json, const RequestBody* body,
+                           bool reads)
 {
     bool renewed = false;
     bool resubmitted = false;
@@ -76,7 +77,7 @@ bool QBOnline::RequestData(const std::string& url, const std::string& query, boo
                 return false;
         }
         // The service meters reads; writes are not metered.
-        if (!body)
+        if (!body || reads)
             ++Owner().dataReads;
         int result = 0;
         const bool sent = Transfer(fullURL, authorization, json, fullURL, !resubmitted, &result, body);

@@ -27,14 +27,6 @@ bool Holds(const RunManifest& manifest, const wxString& format)
                        [&](const wxString& stated) { return stated == format || stated == format + " raw"; });
 }
 
-bool Whole(const RunManifest& run, const std::string& entity)
-{
-    if (!IsIncremental(run))
-        return true;
-    return std::any_of(run.wholeEntities.begin(), run.wholeEntities.end(),
-                       [&](const wxString& name) { return Utf8(name) == entity; });
-}
-
 class ChainSource : public RecordSource {
 public:
     ChainSource(std::vector<BaseChainLink> chain, bool json, bool forced)
@@ -54,6 +46,32 @@ public:
 
     const SourceDescription& Description() const override { return description; }
 
+    // The records the chain holds: a type that no later run changed has the
+    // records its newest whole run lists; the others are counted as read.
+    void CountRecords()
+    {
+        std::vector<std::string> touched;
+        for (size_t i = 1; i < chain.size(); ++i) {
+            std::vector<DeletedRecord> deleted;
+            std::string error;
+            if (ReadDeleted(i, deleted, error))
+                for (const DeletedRecord& record : deleted)
+                    touched.push_back(record.entity);
+        }
+        description.records = 0;
+        for (const std::string& entity : Entities()) {
+            const wxString name = wxString::FromUTF8(entity);
+            const int held = ChainRecordCount(chain, name);
+            if (held >= 0 && std::find(touched.begin(), touched.end(), entity) == touched.end()) {
+                description.records += held;
+                continue;
+            }
+            std::string error;
+            ForEach(
+                entity, [&](const std::string&, const Value&) { return ++description.records, true; }, error);
+        }
+    }
+
     std::vector<std::string> Entities() override
     {
         std::vector<std::string> names;
@@ -72,7 +90,7 @@ public:
         // The newest run that holds every record of the type starts it off.
         size_t start = 0;
         for (size_t i = 0; i < chain.size(); ++i)
-            if (Whole(chain[i].manifest, entity))
+            if (HoldsEveryRecordOf(chain[i].manifest, wxString::FromUTF8(entity)))
                 start = i;
         // Later runs' changes by Id; a deleted record has no value.
         std::map<std::string, size_t> index;
@@ -189,7 +207,9 @@ OpenResult OpenChain(const wxString& manifestPath, bool force)
                        ": its backups are not all in JSON, nor all in XML, the forms records are read back from";
         return result;
     }
-    result.source = std::make_unique<ChainSource>(std::move(chain), json, damaged);
+    auto source = std::make_unique<ChainSource>(std::move(chain), json, damaged);
+    source->CountRecords();
+    result.source = std::move(source);
     return result;
 }
 

@@ -81,6 +81,22 @@ bool ReadBaseChain(const wxString& manifestPath, std::vector<BaseChainLink>& cha
     return true;
 }
 
+int ChainRecordCount(const std::vector<BaseChainLink>& chain, const wxString& entity)
+{
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const RunManifest& run = link->manifest;
+        if (HoldsEveryRecordOf(run, entity)) {
+            const auto held = std::find_if(run.entities.begin(), run.entities.end(),
+                                           [&](const ManifestEntity& e) { return e.name == entity; });
+            return held == run.entities.end() ? -1 : held->records;
+        }
+        if (std::any_of(run.files.begin(), run.files.end(),
+                        [&](const ManifestFile& file) { return file.entity == entity; }))
+            return -1;
+    }
+    return -1;
+}
+
 IncrementalPlan PlanIncremental(const wxString& folder, const wxString& companyID, long long now, int maxChain,
                                 const std::vector<wxString>& entities)
 {

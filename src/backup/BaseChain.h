@@ -19,6 +19,11 @@ struct BaseChainLink {
 // cannot be read.
 bool ReadBaseChain(const wxString& manifestPath, std::vector<BaseChainLink>& chain, wxString& error);
 
+// The records of `entity` the chain holds, where they are those of one run
+// (its newest run holding every record of the type, no later run changing
+// them); -1 where they are not or the manifests do not say.
+int ChainRecordCount(const std::vector<BaseChainLink>& chain, const wxString& entity);
+
 // Why an incremental run would back up in full, or that it need not.
 struct IncrementalPlan {
     bool incremental = false;

@@ -9,17 +9,16 @@
 
 ChangeFetch HowChangesAreFetched(const wxString& entity)
 {
-    // One record each: read in full.
-    if (IsSingleRecordEntity(entity))
-        return ChangeFetch::Whole;
-    // Not in the feed, and never deleted: their changes are found by time.
-    if (entity == "TaxAgency" || entity == "JournalCode")
-        return ChangeFetch::ByTime;
     // Not in the feed (TimeActivity is deleted like any transaction, the tax
-    // rates and codes are the service's own), or without an Id of their own
-    // (exchange rates) or in a wrapped form (recurring templates).
-    if (entity == "TimeActivity" || entity == "TaxCode" || entity == "TaxRate" || entity == "ExchangeRate" ||
-        entity == "RecurringTransaction")
+    // types are the service's own, the preferences one record): the queries
+    // of these types take MetaData.LastUpdatedTime.
+    if (entity == "TaxAgency" || entity == "JournalCode" || entity == "TimeActivity" || entity == "TaxCode" ||
+        entity == "TaxRate" || entity == "Preferences")
+        return ChangeFetch::Counted;
+    // Not in the feed either, and without an Id of their own (exchange rates)
+    // or in a wrapped form (recurring templates); the company information is
+    // taken by every run.
+    if (IsSingleRecordEntity(entity) || entity == "ExchangeRate" || entity == "RecurringTransaction")
         return ChangeFetch::Whole;
     return ChangeFetch::Feed;
 }

@@ -13,9 +13,10 @@
 
 // How an incremental run fetches an entity type's changes.
 enum class ChangeFetch {
-    Feed,   // the change feed, deletions included
-    ByTime, // a query by MetaData.LastUpdatedTime (list types: never deleted, only made inactive)
-    Whole,  // every record, as a full run does
+    Feed,    // the change feed, deletions included
+    Counted, // counted since the base and in all: taken from the base when
+             // neither count moved, else every record
+    Whole,   // every record, as a full run does
 };
 ChangeFetch HowChangesAreFetched(const wxString& entity);
 

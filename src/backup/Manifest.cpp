@@ -1,5 +1,6 @@
 #include "backup/Manifest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -213,6 +214,12 @@ wxString ProgramVersion()
 wxString ManifestFileName(const wxString& namePart, const wxString& stamp)
 {
     return namePart + "-Manifest-" + stamp + ".json";
+}
+
+bool HoldsEveryRecordOf(const RunManifest& run, const wxString& entity)
+{
+    return !IsIncremental(run) ||
+           std::find(run.wholeEntities.begin(), run.wholeEntities.end(), entity) != run.wholeEntities.end();
 }
 
 wxString DeletedFileName(const wxString& namePart, const wxString& stamp)

@@ -115,6 +115,10 @@ inline bool IsIncremental(const RunManifest& manifest)
     return !manifest.base.empty();
 }
 
+// Whether the run holds every record of `entity` (a full run, or an
+// incremental one that fetched the type whole), not only its changes.
+bool HoldsEveryRecordOf(const RunManifest& run, const wxString& entity);
+
 // "<name part>-Deleted-<stamp>.json": the records an incremental run found deleted.
 wxString DeletedFileName(const wxString& namePart, const wxString& stamp);
 

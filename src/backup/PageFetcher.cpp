@@ -41,6 +41,8 @@ struct PageFetcher::Lane {
     enum class State { Free, Asked, Running, Finished } state = State::Free;
     wxString query;
     bool json = false;
+    // A batch request's body; empty for a query.
+    std::string batch;
     Answer answer;
 };
 
@@ -93,6 +95,21 @@ void PageFetcher::Send(int index, const wxString& query, bool json)
         Lane& lane = *lanes[index];
         lane.query = query;
         lane.json = json;
+        lane.batch.clear();
+        lane.answer = Answer();
+        lane.state = Lane::State::Asked;
+    }
+    changed.notify_all();
+}
+
+void PageFetcher::SendBatch(int index, const std::string& body)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Lane& lane = *lanes[index];
+        lane.query.clear();
+        lane.json = true;
+        lane.batch = body;
         lane.answer = Answer();
         lane.state = Lane::State::Asked;
     }
@@ -145,6 +162,7 @@ void PageFetcher::Work(Lane& lane)
     for (;;) {
         wxString query;
         bool json = false;
+        std::string batch;
         {
             std::unique_lock<std::mutex> guard(lock);
             changed.wait(guard, [&] { return closing || lane.state == Lane::State::Asked; });
@@ -153,12 +171,13 @@ void PageFetcher::Work(Lane& lane)
             lane.state = Lane::State::Running;
             query = lane.query;
             json = lane.json;
+            batch = lane.batch;
         }
         Answer answer;
         answer.responsePath = lane.client->GetResponseFilePath();
         if (!stopping && RequestPacer::WaitTurn(company, [this] { return stopping.load(); })) {
             answer.sent = true;
-            answer.ok = lane.client->GetQueryToFile(query, json);
+            answer.ok = batch.empty() ? lane.client->GetQueryToFile(query, json) : lane.client->GetBatchToFile(batch);
             answer.throttled = lane.client->IsThrottled();
         }
         {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     bool AnyBusy() const;
     // Sends `query` on `lane` (a free one) with its answer in JSON or XML.
     void Send(int lane, const wxString& query, bool json);
+    // Sends a batch request of queries (its JSON body) on `lane`, a free one.
+    void SendBatch(int lane, const std::string& body);
     // Waits at most `wait` for a lane to finish its request: that lane, or -1.
     int WaitFinished(std::chrono::milliseconds wait);
     // The answer of a finished lane; what the lane logged meanwhile is logged

@@ -207,24 +207,39 @@ void WorkerThread::DoBackups()
         }
     }
     if (plan.incremental) {
-        // The types the feed does not cover are fetched by time or whole.
-        std::vector<wxString> others{names[0]}, whole{names[0]};
-        for (size_t i = 1; i < names.size(); ++i) {
-            const ChangeFetch how = HowChangesAreFetched(names[i]);
-            if (how != ChangeFetch::Feed)
-                others.push_back(names[i]);
-            if (how == ChangeFetch::Whole)
-                whole.push_back(names[i]);
-        }
-        totalFiles = formatsPerPage * static_cast<int>(others.size());
+        // The types the feed does not cover are fetched whole, unless their
+        // counts say they have not changed.
+        std::vector<wxString> outside;
+        for (size_t i = 1; i < names.size(); ++i)
+            if (HowChangesAreFetched(names[i]) != ChangeFetch::Feed)
+                outside.push_back(names[i]);
         const wxString since = IsoTimeUtc(plan.changedSince);
-        manifest.SetIncremental(plan.base, since, whole, DeletedFileName(namePart, stamp.Mid(1)));
+        const wxString deletedFile = DeletedFileName(namePart, stamp.Mid(1));
+        std::vector<wxString> whole{names[0]};
+        whole.insert(whole.end(), outside.begin(), outside.end());
+        manifest.SetIncremental(plan.base, since, whole, deletedFile);
+        totalFiles = formatsPerPage * static_cast<int>(whole.size());
         wxLogMessage("Backing up the changes since %s, on top of %s.", since, plan.base.name);
-        ok = ok && ChangesStep(names, plan.changedSince, namePart, stamp, saved);
-        ok = ok && EntitiesStep(others, since, namePart, stamp, saved);
+        std::vector<wxString> unchanged, fetch;
+        ok = ok && OutsideFeedStep(
+                       outside, plan.changedSince, plan.basePath,
+                       [&] { return ChangesStep(names, plan.changedSince, namePart, stamp, saved); }, namePart, stamp,
+                       saved, unchanged, fetch);
+        if (ok) {
+            whole.erase(std::remove_if(whole.begin() + 1, whole.end(),
+                                       [&](const wxString& type) {
+                                           return std::find(unchanged.begin(), unchanged.end(), type) !=
+                                                  unchanged.end();
+                                       }),
+                        whole.end());
+            manifest.SetIncremental(plan.base, since, whole, deletedFile);
+            fetch.insert(fetch.begin(), names[0]);
+            totalFiles = saved + formatsPerPage * static_cast<int>(fetch.size() - 1);
+        }
+        ok = ok && EntitiesStep(fetch, true, namePart, stamp, saved);
         attachmentsChangedSince = since;
     } else {
-        ok = ok && EntitiesStep(names, wxString(), namePart, stamp, saved);
+        ok = ok && EntitiesStep(names, false, namePart, stamp, saved);
     }
     // Reports are taken in full on every run. One that could not be saved
     // leaves the run incomplete; the attachments still follow.

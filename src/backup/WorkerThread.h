@@ -93,15 +93,25 @@ private:
     // The steps of a run; false when the run cannot go on.
     bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
     // The pages of `names` (from the second on; the first is the company
-    // information). Types whose changes are found by time are asked for
-    // those since `changedSince` only, when it is set.
-    bool EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince, const wxString& namePart,
+    // information): counted first, or `pageByPage` until a page is not full.
+    bool EntitiesStep(const std::vector<wxString>& names, bool pageByPage, const wxString& namePart,
                       const wxString& stamp, int& saved);
     // An incremental run's changes from the change feed, since `since`
     // (seconds since the epoch): the changed records of `names`' feed types
     // and the record of the deleted ones.
     bool ChangesStep(const std::vector<wxString>& names, long long since, const wxString& namePart,
                      const wxString& stamp, int& saved);
+    // Of `types` (outside the change feed), those unchanged since `since`
+    // (their records are the chain of `basePath`'s) and those still to
+    // `fetch` whole; the others' one page is written. Asked in batch requests
+    // while `meanwhile` (the change step) runs.
+    bool OutsideFeedStep(const std::vector<wxString>& types, long long since, const wxString& basePath,
+                         const std::function<bool()>& meanwhile, const wxString& namePart, const wxString& stamp,
+                         int& saved, std::vector<wxString>& unchanged, std::vector<wxString>& fetch);
+    // Writes `json`, a query response, as page `page` of the files of
+    // `entity` named `kind`, in the run's JSON and CSV forms.
+    bool WriteJsonPage(const wxString& entity, const wxString& kind, int page, const std::string& json,
+                       const wxString& namePart, const wxString& stamp, int& saved);
     // Writes `records` of `entity` as the pages of the changes file.
     bool WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
                            const std::string& time, const wxString& since, const wxString& namePart,

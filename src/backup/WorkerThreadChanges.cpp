@@ -107,6 +107,31 @@ bool WorkerThread::ChangesStep(const std::vector<wxString>& names, long long sin
     return true;
 }
 
+bool WorkerThread::WriteJsonPage(const wxString& entity, const wxString& kind, int page, const std::string& json,
+                                 const wxString& namePart, const wxString& stamp, int& saved)
+{
+    const wxFileName response(client->GetResponseFilePath());
+    if (!WriteOutputFile(response.GetFullPath(), json)) {
+        wxLogError("Error writing file:\n%s", response.GetFullPath());
+        return false;
+    }
+    wxFileName output;
+    output.AssignDir(outputFolder);
+    output.SetName(wxString::Format("%s-%s%s-%i", namePart, kind, stamp, page));
+    const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
+        int count = 0;
+        ++totalFiles;
+        if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
+            return false;
+        ++saved;
+        NoteWritten(output, extension, entity, page, count, response.GetFullPath());
+        SendProgress(saved);
+        return true;
+    };
+    return (!saveJSON || copy("json", &WorkerThread::CopyResponseToJSON)) &&
+           (!saveCSV || copy("csv", &WorkerThread::CopyResponseToCSV));
+}
+
 bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vector<const archive::Value*>& records,
                                      const std::string& time, const wxString& since, const wxString& namePart,
                                      const wxString& stamp, int& saved)
@@ -118,17 +143,6 @@ bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vecto
         output.AssignDir(outputFolder);
         output.SetName(wxString::Format("%s-%s%s-%i", namePart, ChangesKind(name), stamp, page));
         return output;
-    };
-    const auto copy = [&](const wxFileName& output, int page, const char* extension,
-                          bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
-        int count = 0;
-        ++totalFiles;
-        if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
-            return false;
-        ++saved;
-        NoteWritten(output, extension, name, page, count, response.GetFullPath());
-        SendProgress(saved);
-        return true;
     };
 
     // The XML form is asked for by time: the feed answers in one form.
@@ -154,14 +168,8 @@ bool WorkerThread::WriteChangedPages(const std::string& entity, const std::vecto
         const std::vector<const archive::Value*> part(
             records.begin() + static_cast<std::ptrdiff_t>(first),
             records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + kPageSize)));
-        if (!WriteOutputFile(response.GetFullPath(), QueryResponseJson(entity, part, time))) {
-            wxLogError("Error writing file:\n%s", response.GetFullPath());
-            return false;
-        }
-        const wxFileName output = outputOf(static_cast<int>(page));
-        if (saveJSON && !copy(output, static_cast<int>(page), "json", &WorkerThread::CopyResponseToJSON))
-            return false;
-        if (saveCSV && !copy(output, static_cast<int>(page), "csv", &WorkerThread::CopyResponseToCSV))
+        if (!WriteJsonPage(name, ChangesKind(name), static_cast<int>(page), QueryResponseJson(entity, part, time),
+                           namePart, stamp, saved))
             return false;
     }
     return true;

@@ -10,7 +10,6 @@
 #include "Common/ReturnFreedMemory.h"
 #include "QBCommon/QBOnline.h"
 #include "backup/BackupQuery.h"
-#include "backup/ChangeFeed.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/PageFetcher.h"
 #include "backup/RequestPacer.h"
@@ -80,17 +79,9 @@ int PagesFor(int records)
 
 } // namespace
 
-bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxString& changedSince,
-                                const wxString& namePart, const wxString& stamp, int& saved)
+bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, bool pageByPage, const wxString& namePart,
+                                const wxString& stamp, int& saved)
 {
-    // The types whose changes are asked for by time, and what their files are named after.
-    const auto since = [&](int entity) {
-        return changedSince.empty() || HowChangesAreFetched(names[entity]) != ChangeFetch::ByTime ? wxString()
-                                                                                                  : changedSince;
-    };
-    const auto fileKind = [&](int entity) {
-        return since(entity).empty() ? names[entity] : ChangesKind(names[entity]);
-    };
     const bool askJSON = saveJSON || saveCSV;
     std::vector<EntityProgress> progress(names.size());
     std::set<PlannedRequest> waiting;
@@ -112,7 +103,7 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
         progress[entity].name = names[entity];
         // An incremental run's few types are asked for page by page while
         // pages come back full, without a count first.
-        if (IsSingleRecordEntity(names[entity]) || !changedSince.empty()) {
+        if (IsSingleRecordEntity(names[entity]) || pageByPage) {
             addPages(static_cast<int>(entity), 1, 1);
         } else {
             PlannedRequest count;
@@ -177,7 +168,7 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
 
         wxFileName output;
         output.AssignDir(outputFolder);
-        output.SetName(wxString::Format("%s-%s%s-%i", namePart, fileKind(request.entity), stamp, request.page));
+        output.SetName(wxString::Format("%s-%s%s-%i", namePart, names[request.entity], stamp, request.page));
         const wxFileName response(responsePath);
         int count = 0;
         const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
@@ -246,9 +237,9 @@ bool WorkerThread::EntitiesStep(const std::vector<wxString>& names, const wxStri
             }
             waiting.erase(waiting.begin());
             const wxString& name = names[request.entity];
-            const wxString query = request.page == 0 ? BackupCountText(name, since(request.entity))
-                                                     : BackupQueryText(name, (request.page - 1) * kPageSize + 1,
-                                                                       kPageSize, since(request.entity));
+            const wxString query = request.page == 0
+                                       ? BackupCountText(name)
+                                       : BackupQueryText(name, (request.page - 1) * kPageSize + 1, kPageSize);
             request.sent = Clock::now();
             fetcher.Send(lane, query, request.json);
             flying[lane] = request;

@@ -129,6 +129,9 @@ const struct {
     {"The changes QuickBooks Online sent could not be read", "",
      "Back up again; if this goes on, untick Back Up Only Changes Since the Last Backup in Options for a full "
      "backup."},
+    {"The backup this run builds on cannot be read", "",
+     "Back up again; if this goes on, untick Back Up Only Changes Since the Last Backup in Options for a full "
+     "backup."},
     {"The list of attachment files could not be read", "",
      "Back up again; if this goes on, untick Back Up Attachment Files in Options."},
     {"Attachment file not saved:", "", kFileOfTheRunMissing},

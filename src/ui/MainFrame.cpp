@@ -13,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notifmsg.h>
+#include <wx/numdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -58,6 +59,9 @@ const char* const kCoreEntitiesKey = "INIT/CORE_ENTITIES";
 const char* const kIncrementalKey = "INIT/INCREMENTAL";
 // Read only: the command line reads it too.
 const char* const kMaxChainKey = "INIT/MAX_CHAIN";
+// As the command line's --max-chain allows.
+const int kDefaultMaxChain = 30;
+const int kLongestMaxChain = 1000;
 
 void MakeBold(wxButton* button)
 {
@@ -120,6 +124,7 @@ const MainFrameIds& MainFrameIds::Get()
         i.backups = wxWindow::NewControlId();
         i.coreEntities = wxWindow::NewControlId();
         i.incremental = wxWindow::NewControlId();
+        i.maxChain = wxWindow::NewControlId();
 
         // Ids given to windows go back to the toolkit when the window is
         // destroyed; holding a reference keeps them ours for the whole run.
@@ -150,7 +155,9 @@ MainFrame::MainFrame() : progressTimer(this, MainFrameIds::Get().progressTimer)
     config->Read(kReadOnlyKey, &readOnlyBackups, false);
     config->Read(kCoreEntitiesKey, &coreEntitiesOnly, false);
     config->Read(kIncrementalKey, &incrementalBackups, false);
-    config->Read(kMaxChainKey, &maxChain, 30);
+    config->Read(kMaxChainKey, &maxChain, kDefaultMaxChain);
+    if (maxChain < 0 || maxChain > kLongestMaxChain)
+        maxChain = kDefaultMaxChain;
 
     const long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN;
     if (!Create(nullptr, wxID_ANY, applicationName, wxDefaultPosition, wxDefaultSize, style, "frame"))
@@ -232,6 +239,9 @@ void MainFrame::CreateMenus()
                           "Fetch only the records changed, created or deleted since the newest complete backup in the "
                           "output folder; a full backup is made when none can be built on.")
         ->Check(incrementalBackups);
+    options->Append(ids.maxChain, "Longest C&hain of Incremental Backups...",
+                    "Set how many incremental backups may build on one full backup; the backup after them is a "
+                    "full one.");
     options->AppendSeparator();
     options->Append(ids.deauthorise, "&De-authorise QuickBooks Access",
                     "Cancel Quillvault Authorisation to access this Company.");
@@ -380,6 +390,7 @@ void MainFrame::BindEvents()
     Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
     Bind(wxEVT_MENU, &MainFrame::OnIncremental, this, ids.incremental);
+    Bind(wxEVT_MENU, &MainFrame::OnMaxChain, this, ids.maxChain);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
@@ -577,6 +588,22 @@ void MainFrame::OnIncremental(wxCommandEvent& event)
     ClearStatus();
     incrementalBackups = event.IsChecked();
     config->Write(kIncrementalKey, incrementalBackups);
+    config->Flush();
+}
+
+void MainFrame::OnMaxChain(wxCommandEvent&)
+{
+    ClearStatus();
+    wxNumberEntryDialog dialog(this,
+                               "An incremental backup builds on the backup before it, down to a full backup.\n"
+                               "After this many incremental backups on one full backup, the next backup is a\n"
+                               "full one again (0: every backup is full).",
+                               "Incremental backups:", "Longest Chain of Incremental Backups", maxChain, 0,
+                               kLongestMaxChain);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetValue() < 0)
+        return;
+    maxChain = static_cast<int>(dialog.GetValue());
+    config->Write(kMaxChainKey, maxChain);
     config->Flush();
 }
 

@@ -37,6 +37,7 @@ struct MainFrameIds {
     int backups;
     int coreEntities;
     int incremental;
+    int maxChain;
     static const MainFrameIds& Get();
 };
 
@@ -68,6 +69,8 @@ public:
     bool GetSaveAttachments() const { return saveAttachments; }
     bool GetSaveReports() const { return saveReports; }
     const wxString& GetOutputFolder() const { return outputFolder; }
+    // The most incremental runs on top of one full backup.
+    int GetMaxChain() const { return maxChain; }
     QBOnline& GetClient() { return client; }
     QBLockFile& GetLockFile() { return lockFile; }
     // Connects `other` to the stored company that `choice` names in the
@@ -127,6 +130,8 @@ private:
     void OnReports(wxCommandEvent& event);
     void OnCoreEntities(wxCommandEvent& event);
     void OnIncremental(wxCommandEvent& event);
+    // Asks for the most incremental runs on one full backup.
+    void OnMaxChain(wxCommandEvent& event);
     void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);

@@ -11,6 +11,7 @@
 #include "archive/LiveSource.h"
 #include "archive/PageRecords.h"
 #include "backup/BaseChain.h"
+#include "backup/BatchCounts.h"
 #include "backup/ChangeFeed.h"
 #include "backup/ManifestVerify.h"
 #include "compare/Comparison.h"
@@ -190,6 +191,15 @@ TEST_F(IncrementalBackup, WritesExactlyTheChangesAndChainsToTheFullBackup)
     EXPECT_EQ(check.outcome, RunOutcome::Complete) << DescribeRunCheck(check);
 
     EXPECT_EQ(Describe(ChainAgainstCompany(manifestPath)), "");
+
+    // The chain's description counts its records: the full backup's, less
+    // the deleted ones, with the created ones.
+    const archive::OpenResult full = archive::OpenBackup(fullManifest, wxString(), false);
+    const archive::OpenResult chain = archive::OpenBackup(manifestPath, wxString(), false);
+    ASSERT_TRUE(full.source && chain.source);
+    EXPECT_EQ(chain.source->Description().records, full.source->Description().records -
+                                                       static_cast<int>(writes.deleted.size()) +
+                                                       static_cast<int>(writes.created.size()));
 }
 
 TEST_F(IncrementalBackup, ManyChangesInOneSpanAreAllFetched)
@@ -264,6 +274,119 @@ TEST_F(IncrementalBackup, AFullRunWhenTheChainCannotGoOn)
         EXPECT_EQ(run.status, RunStatus::Complete);
         EXPECT_TRUE(run.fullReason.Contains(c.reason)) << run.fullReason;
     }
+}
+
+TEST_F(IncrementalBackup, TypesOutsideTheFeedAreTakenFromTheBaseOnlyWhenUnchanged)
+{
+    const struct {
+        const char* scenario;
+        const char* fetched; // the counted type fetched again, or none
+        // The run's company information, the feed, the batch request and
+        // a page of the type fetched again.
+        int reads;
+    } cases[] = {
+        {"none", "", 3},
+        {"time-change", "TimeActivity", 4},
+        {"time-delete", "TimeActivity", 4},
+        {"time-create", "TimeActivity", 4},
+        {"agency-create", "TaxAgency", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        // The writes of the case before fall outside the new base's margin.
+        sandbox.Control("/_control/clock?advance=3600");
+        FullThenIncremental(c.scenario);
+        const RunManifest run = Manifest(manifestPath);
+        ASSERT_TRUE(IsIncremental(run));
+        std::set<wxString> fetchedCounted;
+        for (const wxString& type : run.wholeEntities)
+            if (HowChangesAreFetched(type) == ChangeFetch::Counted)
+                fetchedCounted.insert(type);
+        EXPECT_EQ(fetchedCounted, *c.fetched ? std::set<wxString>{c.fetched} : std::set<wxString>());
+        // A type taken from the base has no file in the run.
+        for (const ManifestFile& file : run.files)
+            if (HowChangesAreFetched(file.entity) == ChangeFetch::Counted) {
+                EXPECT_EQ(file.entity, c.fetched) << file.name;
+            }
+        EXPECT_EQ(run.dataReads, c.reads);
+        EXPECT_EQ(Describe(ChainAgainstCompany(manifestPath)), "");
+    }
+}
+
+TEST(BatchAnswer, EachItemAnsweredOnItsOwn)
+{
+    const std::string body = BatchQueriesJson({"select count(*) from TaxCode", "select count(*) from TaxRate"});
+    EXPECT_EQ(body, "{\"BatchItemRequest\":[{\"bId\":\"1\",\"Query\":\"select count(*) from TaxCode\"},"
+                    "{\"bId\":\"2\",\"Query\":\"select count(*) from TaxRate\"}]}");
+    const struct {
+        const char* name;
+        const char* answer;
+        bool read;
+        std::vector<int> counts;
+    } cases[] = {
+        {"both counted, in any order",
+         R"({"BatchItemResponse":[{"QueryResponse":{"totalCount":4},"bId":"2"},)"
+         R"({"QueryResponse":{"totalCount":0},"bId":"1"}],"time":"2027-01-01T10:00:00Z"})",
+         true,
+         {0, 4}},
+        {"a fault and a missing item",
+         R"({"BatchItemResponse":[{"Fault":{"Error":[{"code":"4001"}],"type":"ValidationFault"},"bId":"1"}]})",
+         true,
+         {-1, -1}},
+        {"an unknown bId, a count that is no number",
+         R"({"BatchItemResponse":[{"QueryResponse":{"totalCount":3},"bId":"3"},)"
+         R"({"QueryResponse":{"totalCount":"many"},"bId":"2"}]})",
+         true,
+         {-1, -1}},
+        {"no batch answer", R"({"QueryResponse":{"totalCount":3}})", false, {}},
+        {"no JSON", "<IntuitResponse/>", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive::Value root;
+        std::vector<const archive::Value*> responses;
+        std::string error;
+        ASSERT_EQ(ReadBatchAnswer(c.answer, 2, root, responses, error), c.read) << error;
+        if (c.read) {
+            ASSERT_EQ(responses.size(), 2u);
+            EXPECT_EQ((std::vector<int>{CountOf(responses[0]), CountOf(responses[1])}), c.counts);
+        }
+    }
+}
+
+TEST(ChainRecordCount, OnlyWhereOneRunHoldsThemAll)
+{
+    const auto run = [](bool incremental, std::vector<wxString> whole, int records, bool changesFile) {
+        BaseChainLink link;
+        if (incremental)
+            link.manifest.base.name = "base";
+        link.manifest.wholeEntities = std::move(whole);
+        if (records >= 0) {
+            ManifestEntity entity;
+            entity.name = "TimeActivity";
+            entity.records = records;
+            link.manifest.entities.push_back(entity);
+        }
+        if (changesFile) {
+            ManifestFile file;
+            file.entity = "TimeActivity";
+            link.manifest.files.push_back(file);
+        }
+        return link;
+    };
+    const struct {
+        const char* name;
+        std::vector<BaseChainLink> chain;
+        int expected;
+    } cases[] = {
+        {"a full run", {run(false, {}, 7, true)}, 7},
+        {"taken from the full run since", {run(false, {}, 7, true), run(true, {}, -1, false)}, 7},
+        {"fetched whole since", {run(false, {}, 7, true), run(true, {"TimeActivity"}, 8, true)}, 8},
+        {"changes on top", {run(false, {}, 7, true), run(true, {}, 1, true)}, -1},
+        {"not in the full run", {run(false, {}, -1, false)}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChainRecordCount(c.chain, "TimeActivity"), c.expected) << c.name;
 }
 
 TEST(ChangeFeedTimes, ParsedWithTheirOffsets)

@@ -163,6 +163,9 @@ TEST(ErrorAdvice, EachErrorOfTheWindowCarriesItsNextStep)
         {"The changes QuickBooks Online sent could not be read: no CDCResponse",
          "Back up again; if this goes on, untick Back Up Only Changes Since the Last Backup in Options for a full "
          "backup."},
+        {"The backup this run builds on cannot be read: Co-Manifest-2027-01-02-023000.json is missing",
+         "Back up again; if this goes on, untick Back Up Only Changes Since the Last Backup in Options for a full "
+         "backup."},
         {"The list of attachment files could not be read:\n/r/response.json",
          "Back up again; if this goes on, untick Back Up Attachment Files in Options."},
         {"Attachment file not saved: receipt.pdf (Id 5000)\nHTTP 404", missingFile},

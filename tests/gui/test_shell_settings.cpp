@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
 #include <wx/menu.h>
+#include <wx/numdlg.h>
+#include <wx/spinctrl.h>
 #include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
 #include "app/MainApp.h"
+#include "gui/DialogDriver.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/MainFrame.h"
@@ -168,4 +171,44 @@ TEST(ShellSettings, ReadOnlyBackupsAreRemembered)
         TestMainFrame again;
         EXPECT_EQ(again->GetMenuBar()->FindItem(id)->IsChecked(), wanted);
     }
+}
+
+TEST(ShellSettings, LongestChainIsAskedForAndRemembered)
+{
+    const wxString title = "Longest Chain of Incremental Backups";
+    const auto spin = [](wxDialog* dialog) {
+        wxSpinCtrl* found = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* control = dynamic_cast<wxSpinCtrl*>(child))
+                found = control;
+        return found;
+    };
+    ResetSettings();
+    {
+        TestMainFrame frame;
+        EXPECT_EQ(frame->GetMaxChain(), 30);
+        DialogDriver dialogs;
+        dialogs.Dialog<wxNumberEntryDialog>(
+            title,
+            [&](wxNumberEntryDialog* dialog) {
+                wxSpinCtrl* value = spin(dialog);
+                ASSERT_NE(value, nullptr);
+                EXPECT_EQ(value->GetValue(), 30);
+                value->SetValue(7);
+            },
+            "longest-chain", wxID_OK);
+        SendCommand(frame.get(), MainFrameIds::Get().maxChain);
+        EXPECT_TRUE(dialogs.Done()) << dialogs.Remaining();
+        EXPECT_EQ(frame->GetMaxChain(), 7);
+    }
+    TestMainFrame again;
+    EXPECT_EQ(again->GetMaxChain(), 7);
+    // Cancel keeps it.
+    DialogDriver dialogs;
+    dialogs.Dialog<wxNumberEntryDialog>(
+        title, [&](wxNumberEntryDialog* dialog) { spin(dialog)->SetValue(3); }, wxEmptyString, wxID_CANCEL);
+    SendCommand(again.get(), MainFrameIds::Get().maxChain);
+    EXPECT_TRUE(dialogs.Done()) << dialogs.Remaining();
+    EXPECT_EQ(again->GetMaxChain(), 7);
+    ResetSettings();
 }

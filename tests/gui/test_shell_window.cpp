@@ -126,7 +126,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
         const char* label;
         wxItemKind kind;
         const char* help;
-    } entries[2][17] = {
+    } entries[2][18] = {
         {{ids.changeFolder, "&Change Output Folder", wxITEM_NORMAL,
           "Select the folder where downloaded files will be saved."},
          {ids.backups, "&Backups in the Output Folder...", wxITEM_NORMAL,
@@ -154,6 +154,8 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {ids.incremental, "Back Up Only Changes Since the &Last Backup", wxITEM_CHECK,
           "Fetch only the records changed, created or deleted since the newest complete backup in the output folder; "
           "a full backup is made when none can be built on."},
+         {ids.maxChain, "Longest C&hain of Incremental Backups...", wxITEM_NORMAL,
+          "Set how many incremental backups may build on one full backup; the backup after them is a full one."},
          {separator, "", wxITEM_SEPARATOR, ""},
          {ids.deauthorise, "&De-authorise QuickBooks Access", wxITEM_NORMAL,
           "Cancel Quillvault Authorisation to access this Company."},
@@ -166,7 +168,7 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
          {separator, "", wxITEM_SEPARATOR, ""},
          {wxID_ABOUT, "&About Quillvault...", wxITEM_NORMAL, nullptr}},
     };
-    const size_t counts[2] = {17, 6};
+    const size_t counts[2] = {18, 6};
 
     for (size_t m = 0; m < 2; ++m) {
         const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();

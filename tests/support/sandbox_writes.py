@@ -8,6 +8,10 @@ changed as JSON: {"changed": [[entity, Id], ...], "deleted": [...], "inactive": 
     sandbox_writes.py BASE_URL invoices N     N invoices changed
     sandbox_writes.py BASE_URL recreate       an estimate deleted and made again, one created and
                                               deleted again
+    sandbox_writes.py BASE_URL time-change    one time activity changed (a type outside the
+                     time-delete, time-create change feed), deleted or created
+    sandbox_writes.py BASE_URL agency-create  a tax agency created
+    sandbox_writes.py BASE_URL none           nothing written
 """
 
 import json
@@ -84,6 +88,20 @@ def recreate(api, done):
     done["deleted"].append(["Estimate", brief["Id"]])
 
 
+def time_activity(api, done, how):
+    rec = records(api, "TimeActivity")[0]
+    if how == "change":
+        sparse(api, "TimeActivity", rec, Description="Checked " + rec["Id"])
+        done["changed"].append(["TimeActivity", rec["Id"]])
+    elif how == "delete":
+        delete(api, "TimeActivity", rec)
+        done["deleted"].append(["TimeActivity", rec["Id"]])
+    else:
+        body = {k: v for k, v in rec.items() if k not in ("Id", "SyncToken", "MetaData", "domain", "sparse")}
+        made = api.ok("TimeActivity", body)
+        done["created"].append(["TimeActivity", made["Id"]])
+
+
 def main():
     service = Service(sys.argv[1])
     # The writes are the test's setting, not what it measures: no rate limits for them.
@@ -100,6 +118,11 @@ def main():
         invoices(api, done, int(sys.argv[3]))
     elif what == "recreate":
         recreate(api, done)
+    elif what.startswith("time-"):
+        time_activity(api, done, what[len("time-"):])
+    elif what == "agency-create":
+        rec = api.ok("TaxAgency", {"DisplayName": "County tax office"})
+        done["created"].append(["TaxAgency", rec["Id"]])
     service.control("rate-limit?per_minute=%d&per_second=%d&concurrent=%d&reset=1"
                     % (limits["per_minute"], limits["per_second"], limits["concurrent"]))
     print(json.dumps(done))
