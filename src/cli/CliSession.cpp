@@ -16,6 +16,7 @@ namespace {
 
 const int kPasswordTries = 3;
 const int kAuthorisationDays = 180;
+const int kRenewalFromDays = 152;
 
 wxString FromSecret(std::string secret)
 {
@@ -47,6 +48,15 @@ void EnsureDataHome()
 wxDateTime AccessEnds(const wxDateTime& date)
 {
     return date + wxDateSpan::Days(kAuthorisationDays);
+}
+
+void WarnIfAccessEndsSoon(const QBOnline& client, const wxString& company)
+{
+    const int age = client.GetAuthorisationAge();
+    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
+        Console::Get().Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
+                                            "quillvault-cli extend --company \"%s\".",
+                                            company, kAuthorisationDays - age, company));
 }
 
 Session::Session()

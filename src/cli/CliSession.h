@@ -78,3 +78,7 @@ private:
 
 // The day the OAuth 1.0a authorisation dated `date` stops working (180 days later).
 wxDateTime AccessEnds(const wxDateTime& date);
+
+// Warns on the error stream when `client`'s OAuth 1.0a authorisation of
+// `company` is old enough to be extended and ends within the month.
+void WarnIfAccessEndsSoon(const QBOnline& client, const wxString& company);

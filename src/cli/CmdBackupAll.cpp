@@ -37,17 +37,10 @@ namespace {
 
 const int kMostJobs = 8;
 const int kPasswordTries = 3;
-const int kRenewalFromDays = 152;
-const int kAuthorisationDays = 180;
 
 struct Choices {
     wxString folder;
-    wxString format;
-    bool raw = false;
-    bool attachments = true;
-    bool reports = true;
     RunChoices run;
-    bool readOnly = false;
 };
 
 enum class Outcome { NotRun, Complete, Failed, Cancelled };
@@ -119,25 +112,13 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
             console.Err(company + ": could not connect.");
         return Outcome::Failed;
     }
-    const int age = client.GetAuthorisationAge();
-    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
-        console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
-                                     "quillvault-cli extend --company \"%s\".",
-                                     company, kAuthorisationDays - age, company));
+    WarnIfAccessEndsSoon(client, company);
 
     QuietListener listener;
     WorkerThread worker(&listener);
     worker.client = &client;
     worker.outputFolder = choices.folder;
-    worker.saveXML = choices.format == "xml";
-    worker.saveJSON = choices.format == "json";
-    worker.saveCSV = choices.format == "csv";
-    worker.structuredXML = !choices.raw;
-    worker.structuredJSON = !choices.raw;
-    worker.saveAttachments = choices.attachments;
-    worker.saveReports = choices.reports;
     ApplyRunChoices(choices.run, worker);
-    worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
     reads = worker.GetDataReads();
     // One line per company, the attachment count and the reads included.
@@ -185,11 +166,8 @@ int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxStri
 
 int RunBackupAll(const CommandArgs& args)
 {
-    const std::vector<OptionSpec> specs = {
-        {"all", false},       {"jobs", true},      {"format", true},          {"raw", false},
-        {"output", true},     {"quiet", false},    {"no-attachments", false}, {"no-reports", false},
-        {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],       kRunChoiceOptions[0],
-        kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
+    const std::vector<OptionSpec> specs = WithRunChoiceOptions(
+        {{"all", false}, {"jobs", true}, {"output", true}, {"quiet", false}, kPasswordOptions[0], kPasswordOptions[1]});
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -202,15 +180,6 @@ int RunBackupAll(const CommandArgs& args)
     if (parsed.Has("jobs") && (!parsed.Value("jobs").ToLong(&jobs) || jobs < 1 || jobs > kMostJobs))
         return UsageError("backup", wxString::Format("--jobs takes a number from 1 to %d", kMostJobs));
     Choices choices;
-    choices.format = parsed.Has("format") ? parsed.Value("format") : wxString("xml");
-    if (choices.format != "xml" && choices.format != "json" && choices.format != "csv")
-        return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
-    choices.raw = parsed.Has("raw");
-    choices.attachments = !parsed.Has("no-attachments");
-    choices.reports = !parsed.Has("no-reports");
-    choices.readOnly = parsed.Has("read-only");
-    if (choices.raw && choices.format == "csv")
-        return UsageError("backup", "--raw applies to xml and json only");
     if (!ParseRunChoices(parsed, choices.run, error))
         return UsageError("backup", error);
 
