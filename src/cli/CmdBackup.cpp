@@ -70,12 +70,7 @@ int RunBackup(const CommandArgs& args)
         return kExitBackup;
     }
 
-    {
-        PasswordOptions password;
-        password.file = parsed.Value("password-file");
-        password.command = parsed.Value("password-command");
-        status = session.Unlock(password);
-    }
+    status = session.Unlock(PasswordFrom(parsed));
     if (status == kExitOk)
         status = session.CheckStoredAuthorisation(company);
     if (status == kExitOk)

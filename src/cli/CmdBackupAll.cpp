@@ -12,7 +12,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "BuildSettings.h"
 #include "Common/AppPaths.h"
 #include "Common/ProfileLock.h"
 #include "Common/gwxFileCommon.h"
@@ -36,7 +35,6 @@
 namespace {
 
 const int kMostJobs = 8;
-const int kPasswordTries = 3;
 
 struct Choices {
     wxString folder;
@@ -76,13 +74,6 @@ public:
 
     wxString manifest;
 };
-
-wxString FromSecret(std::string secret)
-{
-    wxString text = wxString::FromUTF8(secret.data(), secret.size());
-    WipeString(secret);
-    return text;
-}
 
 // One job: a credential file object of its own (the service's consent is per
 // company; the file object is not shared between threads) and the answers
@@ -140,28 +131,6 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     return Outcome::Failed;
 }
 
-// The password, asked once, for the jobs' own credential file objects.
-int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxString& password)
-{
-    const int tries = options.FromTerminal() ? kPasswordTries : 1;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        const int status = ReadPassword(options,
-                                        attempt == 0 ? wxString("Please enter your password: ")
-                                                     : wxString("Invalid Password - Please try again: "),
-                                        password);
-        if (status != kExitOk)
-            return status;
-        wxString candidate = password;
-        const bool valid = file.CheckPassword(candidate);
-        WipeString(candidate);
-        if (valid)
-            return kExitOk;
-        WipeString(password);
-    }
-    Console::Get().Err("Invalid Password");
-    return kExitPassword;
-}
-
 } // namespace
 
 int RunBackupAll(const CommandArgs& args)
@@ -213,16 +182,14 @@ int RunBackupAll(const CommandArgs& args)
         return kExitBackup;
     }
 
-    PasswordOptions options;
-    options.file = parsed.Value("password-file");
-    options.command = parsed.Value("password-command");
-    wxString key = FromSecret(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
-    wxString secret = FromSecret(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
+    const wxString& key = session.ConsumerKey();
+    const wxString& secret = session.ConsumerSecret();
     const size_t jobCount = std::min(static_cast<size_t>(jobs), companies.size());
     std::vector<std::unique_ptr<Job>> slots;
     {
         wxString password;
-        int status = ReadCheckedPassword(session.LockFile(), options, password);
+        // Asked once, for the jobs' own credential file objects too.
+        int status = ReadCheckedPassword(session.LockFile(), PasswordFrom(parsed), password);
         for (size_t i = 0; status == kExitOk && i < jobCount; ++i) {
             slots.push_back(std::make_unique<Job>());
             Job& job = *slots.back();
@@ -240,11 +207,8 @@ int RunBackupAll(const CommandArgs& args)
             job.lockFile->SetUserInteraction(&job.interaction);
         }
         WipeString(password);
-        if (status != kExitOk) {
-            WipeString(key);
-            WipeString(secret);
+        if (status != kExitOk)
             return status;
-        }
     }
     if (!EnsureFolder(choices.folder)) {
         console.Err("Cannot create the output folder: " + choices.folder);
@@ -281,8 +245,6 @@ int RunBackupAll(const CommandArgs& args)
         threads.emplace_back(work, std::ref(*slot));
     for (std::thread& thread : threads)
         thread.join();
-    WipeString(key);
-    WipeString(secret);
 
     int complete = 0;
     int failed = 0;
