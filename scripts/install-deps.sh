@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick xdg-utils openbox xdotool
   python3 python3-oauthlib python3-pycryptodome python3-cryptography
   clang-format ccache clang libclang-rt-14-dev
+  file dpkg-dev
 )
 
 missing=()

@@ -122,6 +122,11 @@ void AboutDialog::CreateControls()
     dialogSizer->SetSizeHints(this);
 }
 
+wxBitmap AboutDialog::GetBackground() const
+{
+    return panel->bitmap;
+}
+
 void AboutDialog::OnInitDialog(wxInitDialogEvent& event)
 {
     if (autoClose) {

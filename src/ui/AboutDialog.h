@@ -21,6 +21,8 @@ public:
 
     const wxString& GetBuildText() const { return buildText; }
     wxButton* GetOKButton() const { return okButton; }
+    // The background picture, drawn for the box's scale.
+    wxBitmap GetBackground() const;
 
 private:
     void CreateControls();

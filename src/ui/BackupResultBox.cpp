@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "ui/ErrorAdvice.h"
 #include "ui/MessageFit.h"
 #include "ui/OpenFolder.h"
 #include "ui/ProgramMessageBox.h"
@@ -12,7 +13,7 @@ const char* const kRefusedRunText = "Invalid request?";
 wxString BackupResultText(const wxString& result, const wxString& folder, RunStatus status, const wxString& manifest)
 {
     if (result == kRefusedRunText)
-        return result;
+        return WithAdvice(result);
     wxString text = result;
     // What happened comes first, the figures after it.
     if (status == RunStatus::Cancelled)

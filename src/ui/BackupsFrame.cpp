@@ -17,6 +17,7 @@
 #include "archive/ManifestChain.h"
 #include "ui/CompareTask.h"
 #include "ui/ComparisonFrame.h"
+#include "ui/ErrorAdvice.h"
 #include "ui/MainFrame.h"
 #include "ui/OpenFolder.h"
 #include "ui/Resources.h"
@@ -301,8 +302,8 @@ void BackupsFrame::OnCompareLive(wxCommandEvent&)
         return;
     }
     if (main->GetClient().GetRealmID() != run.manifest.companyID) {
-        wxMessageBox("This backup is of another company (ID " + run.manifest.companyID +
-                         ") than the connected one (ID " + main->GetClient().GetRealmID() + ").",
+        wxMessageBox(WithAdvice("This backup is of another company (ID " + run.manifest.companyID +
+                                ") than the connected one (ID " + main->GetClient().GetRealmID() + ")."),
                      "Compare with Company Now", wxOK | wxICON_WARNING, this);
         return;
     }
@@ -361,5 +362,5 @@ void BackupsFrame::OnCompared(wxThreadEvent&)
             StartCompare(compareOlder, compareNewer, true);
         return;
     }
-    wxMessageBox("The comparison could not be made:\n" + error, "Compare", wxOK | wxICON_ERROR, this);
+    wxMessageBox(WithAdvice("The comparison could not be made:\n" + error), "Compare", wxOK | wxICON_ERROR, this);
 }

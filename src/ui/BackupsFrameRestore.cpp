@@ -15,6 +15,7 @@
 #include "restore/RestoreJournal.h"
 #include "ui/BackupsFrame.h"
 #include "ui/BusyCursor.h"
+#include "ui/ErrorAdvice.h"
 #include "ui/MainFrame.h"
 #include "ui/Resources.h"
 #include "ui/RestoreDialog.h"
@@ -68,7 +69,8 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
         return;
     const RunListing& run = runs[static_cast<size_t>(rows[0])];
     if (!run.error.empty()) {
-        wxMessageBox("This backup cannot be restored: its manifest " + run.error, kTitle, wxOK | wxICON_ERROR, this);
+        wxMessageBox(WithAdvice("This backup cannot be restored: its manifest " + run.error), kTitle,
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     if (!main || !main->IsConnected()) {
@@ -89,7 +91,7 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
     const bool read = RestoreDialog::ReadBackup(run.manifestPath, entities, records, error);
     EndAppBusyCursor();
     if (!read) {
-        wxMessageBox("The backup cannot be read:\n" + U(error), kTitle, wxOK | wxICON_ERROR, this);
+        wxMessageBox(WithAdvice("The backup cannot be read:\n" + U(error)), kTitle, wxOK | wxICON_ERROR, this);
         return;
     }
     QBLockFile& file = main->GetLockFile();
@@ -99,9 +101,9 @@ void BackupsFrame::OnRestore(wxCommandEvent&)
             others.Add(name);
     const bool sameConnected = main->GetClient().GetRealmID() == run.manifest.companyID;
     if (!sameConnected && others.empty()) {
-        wxMessageBox("This backup is of another company (ID " + run.manifest.companyID +
-                         ") than the connected one (ID " + main->GetClient().GetRealmID() +
-                         "), and no other company is stored to restore into.",
+        wxMessageBox(WithAdvice("This backup is of another company (ID " + run.manifest.companyID +
+                                ") than the connected one (ID " + main->GetClient().GetRealmID() +
+                                "), and no other company is stored to restore into."),
                      kTitle, wxOK | wxICON_WARNING, this);
         return;
     }
@@ -189,8 +191,9 @@ QBOnline* BackupsFrame::RestoreTarget(const RunListing& run, const wxString& oth
         return nullptr;
     }
     if (!realm.empty() && otherClient->GetRealmID() != realm) {
-        wxMessageBox("\"" + other + "\" is company ID " + otherClient->GetRealmID() + ", not " + realm + ".", kTitle,
-                     wxOK | wxICON_ERROR, this);
+        wxMessageBox(
+            WithAdvice("\"" + other + "\" is company ID " + otherClient->GetRealmID() + ", not " + realm + "."), kTitle,
+            wxOK | wxICON_ERROR, this);
         otherClient.reset();
         return nullptr;
     }
@@ -267,7 +270,7 @@ void BackupsFrame::OnPlanned(wxThreadEvent&)
         return;
     }
     if (task->planned == restore::PlanResult::Failed) {
-        wxMessageBox("The restore plan could not be made:\n" + error, kTitle, wxOK | wxICON_ERROR, this);
+        wxMessageBox(WithAdvice("The restore plan could not be made:\n" + error), kTitle, wxOK | wxICON_ERROR, this);
         return;
     }
     const wxString company = restoreClient->GetCompanyName();
@@ -281,7 +284,7 @@ void BackupsFrame::OnPlanned(wxThreadEvent&)
         restore::RestoreJournal::PathFor(restoreManifest, wxDateTime::Now().Format("%Y-%m-%d-%H%M%S"));
     std::string why;
     if (!journal->Create(path, task->plan, why)) {
-        wxMessageBox("Nothing was restored: the restore journal cannot be written.\n" + U(why), kTitle,
+        wxMessageBox(WithAdvice("Nothing was restored: the restore journal cannot be written.\n" + U(why)), kTitle,
                      wxOK | wxICON_ERROR, this);
         return;
     }

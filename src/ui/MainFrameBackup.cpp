@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -16,6 +17,7 @@
 #include "ui/BackupResultBox.h"
 #include "ui/BusyCursor.h"
 #include "ui/ProgramMessageBox.h"
+#include "ui/RemainingTime.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -33,6 +35,25 @@ wxString ShortenedMiddle(const wxString& text, size_t most)
         return text;
     const size_t tail = most / 2;
     return text.Left(most - tail - 1) + wxString::FromUTF8("\xE2\x80\xA6") + text.Right(tail);
+}
+
+// Requests of many entity types at once, as a run that waits on them has,
+// make a line longer than the box, which would cut it off with the file count
+// after it: the list names the first few, then how many more.
+const size_t kProgressLineChars = 50;
+
+wxString ShortenedList(const wxString& text, size_t most)
+{
+    if (text.length() <= most || !text.EndsWith("..."))
+        return text;
+    const wxArrayString names = wxSplit(text.Left(text.length() - 3), ',', '\0');
+    wxString shown = names[0];
+    size_t named = 1;
+    while (named < names.size() && shown.length() + names[named].length() + 1 <= most)
+        shown += "," + names[named++];
+    if (named == names.size())
+        return text;
+    return shown + wxString::Format(" and %zu more...", names.size() - named);
 }
 
 // Once cancelled, the toolkit's box keeps its last message, which still asks
@@ -179,7 +200,7 @@ wxString MainFrame::ProgressText()
         saved = filesSaved;
         expected = filesExpected;
     }
-    wxString current = WorkerMessage();
+    wxString current = ShortenedList(WorkerMessage(), kProgressLineChars);
     // The file being fetched is the one after those saved.
     if (expected > 0 && !current.empty())
         current += wxString::Format("   file %d of %d", std::min(saved + 1, expected), expected);
@@ -207,46 +228,33 @@ void MainFrame::OnProgressCancel(wxEvent& event)
     cancelRequested = true;
 }
 
-// The toolkit holds its estimate back for a few updates before it follows a
-// slower pace, and meanwhile counts the remaining time down to 0:00:00 while
-// files are still coming. While the run is not done, the remaining time shown
-// is then the one the pace so far gives.
+// The box's remaining time, kept ahead of 0:00:00 while the run is not done.
+// Its time labels are the texts that follow their captions among its children.
 static void KeepRemainingTimeAhead(wxProgressDialog* dialog, int value)
 {
-    if (value <= 0 || value >= dialog->GetRange())
-        return;
-    const auto formatted = [](unsigned long t) {
-        return wxString::Format("%lu:%02lu:%02lu", t / 3600, (t % 3600) / 60, t % 60);
-    };
-    const wxString zero = formatted(0);
     const wxString remainingLabel = _("Remaining time:");
+    const wxString elapsedLabel = _("Elapsed time:");
     wxStaticText* remaining = nullptr;
     wxStaticText* elapsed = nullptr;
-    bool next = false, nextElapsed = false;
+    wxStaticText** next = nullptr;
     for (wxWindow* child : dialog->GetChildren()) {
         auto* text = wxDynamicCast(child, wxStaticText);
         if (!text)
             continue;
         if (next) {
-            remaining = text;
-            next = false;
-        } else if (nextElapsed) {
-            elapsed = text;
-            nextElapsed = false;
+            *next = text;
+            next = nullptr;
+        } else if (text->GetLabel() == remainingLabel) {
+            next = &remaining;
+        } else if (text->GetLabel() == elapsedLabel) {
+            next = &elapsed;
         }
-        next = next || text->GetLabel() == remainingLabel;
-        nextElapsed = nextElapsed || text->GetLabel() == _("Elapsed time:");
     }
-    if (!remaining || !elapsed || remaining->GetLabel() != zero)
+    if (!remaining || !elapsed)
         return;
-    unsigned long hours = 0, minutes = 0, seconds = 0;
-    const wxArrayString parts = wxSplit(elapsed->GetLabel(), ':', '\0');
-    if (parts.size() != 3 || !parts[0].ToULong(&hours) || !parts[1].ToULong(&minutes) || !parts[2].ToULong(&seconds))
-        return;
-    const unsigned long spent = hours * 3600 + minutes * 60 + seconds;
-    const unsigned long ahead = std::max<unsigned long>(
-        1, spent * static_cast<unsigned long>(dialog->GetRange() - value) / static_cast<unsigned long>(value));
-    remaining->SetLabel(formatted(ahead));
+    const wxString shown = RemainingTimeShown(remaining->GetLabel(), elapsed->GetLabel(), value, dialog->GetRange());
+    if (shown != remaining->GetLabel())
+        remaining->SetLabel(shown);
 }
 
 bool MainFrame::AskStopAndQuit()

@@ -186,7 +186,11 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
         wxMilliSleep(50);
     }
 
-    const wxRect rect = window->GetScreenRect();
+    // The screen's pixels: at double scale twice the window's own units.
+    const double scale = window->GetContentScaleFactor();
+    const wxRect logical = window->GetScreenRect();
+    const wxRect rect(wxRound(logical.x * scale), wxRound(logical.y * scale), wxRound(logical.width * scale),
+                      wxRound(logical.height * scale));
     const wxString file = folder + "/" + name + ".png";
     const wxString crop = wxString::Format("%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
     // The toolkit's screen DC gives a stale picture under GTK 3; ImageMagick reads the X server.

@@ -1,12 +1,15 @@
 // A backup run as the window drives it against the local sandbox: Cancel in
 // the progress dialog, a run the worker refuses, the run's errors shown
-// before its result, and a profile that another run holds.
+// before its result, a profile that another run holds, and the remaining
+// time of a run that stalls near its end.
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/stattext.h>
 
 #include "BuildSettings.h"
 #include "Common/ProfileLock.h"
@@ -19,8 +22,22 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 #include "ui/MainFrame.h"
+#include "ui/RemainingTime.h"
 
 namespace {
+
+// The progress box's remaining time: the text after its caption.
+wxStaticText* RemainingTimeText(wxProgressDialog* progress)
+{
+    bool next = false;
+    for (wxWindow* child : progress->GetChildren())
+        if (auto* text = wxDynamicCast(child, wxStaticText)) {
+            if (next)
+                return text;
+            next = text->GetLabel() == _("Remaining time:");
+        }
+    return nullptr;
+}
 
 class BackupRunControl : public ::testing::Test {
 protected:
@@ -187,7 +204,9 @@ TEST_F(BackupRunControl, RunTheWorkerRefusesSaysInvalidRequest)
 {
     // The window believes in a connection the client does not hold.
     (*frame)->SetConnectionStateForTests(true, false);
-    dialogs.MessageBox("Quillvault Information", "Invalid request?", wxID_OK);
+    dialogs.MessageBox(
+        "Quillvault Information",
+        "Invalid request?\n\nConnect to the company with CONNECT TO QUICKBOOKS, then press BACKUP NOW again.", wxID_OK);
     RunBackup();
     EXPECT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(DataRequests(), 0);
@@ -240,4 +259,81 @@ TEST_F(BackupRunControl, AProfileThatAnotherRunHoldsIsNamedInABoxAndNothingIsAsk
     EXPECT_EQ(DataRequests(), 0);
     EXPECT_TRUE((*frame)->IsEnabled());
     EXPECT_TRUE(other.IsHeld());
+}
+
+TEST(RemainingTime, ZeroBeforeTheEndGivesWayToThePaceSoFar)
+{
+    const struct {
+        const char* toolkit;
+        const char* elapsed;
+        int value;
+        const char* shown;
+    } table[] = {
+        // 80 % in eight seconds: the toolkit said 0:00:00, two seconds are left at that pace.
+        {"0:00:00", "0:00:08", 80, "0:00:02"},
+        {"0:00:00", "1:00:00", 50, "1:00:00"},
+        {"0:00:00", "2:46:40", 25, "8:20:00"},
+        // Less than a second at that pace, or no time spent yet: a second.
+        {"0:00:00", "0:00:03", 90, "0:00:01"},
+        {"0:00:00", "0:00:00", 80, "0:00:01"},
+        // The toolkit's own estimate while it has one.
+        {"0:00:07", "0:00:08", 80, "0:00:07"},
+        {"Unknown", "0:00:02", 10, "Unknown"},
+        // Done, or not begun: nothing to keep ahead.
+        {"0:00:00", "0:00:08", 100, "0:00:00"},
+        {"0:00:00", "0:00:08", 0, "0:00:00"},
+        // A time the box does not show as hours, minutes and seconds is left alone.
+        {"0:00:00", "8 s", 80, "0:00:00"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(wxString::Format("%s, %s, %d %%", row.toolkit, row.elapsed, row.value).utf8_str().data());
+        EXPECT_EQ(RemainingTimeShown(row.toolkit, row.elapsed, row.value, 100), row.shown);
+    }
+}
+
+TEST_F(BackupRunControl, ARunThatStallsNearItsEndKeepsItsTimeAndFileCountInSight)
+{
+    ASSERT_TRUE(Connect());
+    // The first requests are answered, those after them held without an answer:
+    // the files of the first 62 of the run's 70 or so come in within a second or two.
+    sandbox.Control("/_control/inject?kind=slow&ms=1&count=62");
+    sandbox.Control("/_control/inject?kind=stall&seconds=120");
+    dialogs.MessageBoxWhere(
+        "Quillvault Information",
+        [](const wxString& text) {
+            return text.StartsWith("The backup was cancelled; the files saved so far are kept.");
+        },
+        "the result of the stalled run", wxID_CANCEL);
+    int stalledAt = 0;
+    std::vector<std::string> shown;
+    wxString message;
+    int messageWidth = 0, boxWidth = 0;
+    RunBackup([&](wxProgressDialog* progress) {
+        wxStaticText* remaining = RemainingTimeText(progress);
+        ASSERT_NE(remaining, nullptr);
+        // Some seconds of the stall, as the box's own timer updates it (the
+        // toolkit alone shows 0:00:00 from the first of them).
+        for (int i = 0; i < 60; ++i) {
+            PumpEvents(1);
+            wxMilliSleep(100);
+            if (progress->GetValue() > 0)
+                shown.push_back(remaining->GetLabel().utf8_str().data());
+        }
+        stalledAt = progress->GetValue();
+        message = progress->GetMessage();
+        for (wxWindow* child : progress->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxStaticText); text && text->GetLabel() == message)
+                messageWidth = text->GetBestSize().x;
+        boxWidth = progress->GetClientSize().x;
+        SaveScreenshot(progress, "progress-stalled");
+        ClickButton(progress, wxID_CANCEL);
+    });
+    EXPECT_GE(stalledAt, 60);
+    EXPECT_LT(stalledAt, 100);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "0:00:00"), 0) << ::testing::PrintToString(shown);
+    // The requests held are of many types: the box names a few and how many
+    // more, and the file count after them stays in sight.
+    EXPECT_TRUE(message.AfterLast('\n').Contains(" more...   file ")) << message;
+    EXPECT_LE(messageWidth, boxWidth) << message;
 }

@@ -124,3 +124,27 @@ TEST(BackupsWindow, ListsChecksAndComparesTwoRuns)
     backups->Destroy();
     PumpEvents();
 }
+
+TEST(BackupsWindow, ABackupWhoseManifestCannotBeReadIsNotRestoredAndTheBoxSaysWhatToDoNext)
+{
+    TempDir folder;
+    const wxString manifest =
+        WriteFixtureRun(folder.Path(), Books("2026-12-01-020000", "2026-12-01T02:00:00+00:00", kInvoiceBefore, {}));
+    ASSERT_TRUE(WriteFileBytes(manifest, "<manifest"));
+
+    TestMainFrame main;
+    main->SetConnectionStateForTests(true, false);
+    auto* backups = new BackupsFrame(main.get(), folder.Path());
+    backups->Show();
+    ASSERT_TRUE(WaitFor([&] { return backups->ChecksDone(); }));
+    ASSERT_EQ(backups->Runs()->GetItemCount(), 1);
+    backups->Select({0});
+    MessageBoxSeen seen;
+    wxTEST_DIALOG(PressNamed(backups, "restore"), ExpectMessageBox(wxID_OK, &seen));
+    EXPECT_TRUE(seen.message.StartsWith("This backup cannot be restored: its manifest ")) << seen.message;
+    EXPECT_TRUE(seen.message.EndsWith("\n\nChoose another backup; Verify shows what is wrong with this one."))
+        << seen.message;
+    EXPECT_TRUE(seen.style & wxICON_ERROR);
+    backups->Destroy();
+    PumpEvents();
+}

@@ -7,6 +7,7 @@
 
 #include "app/MyLogGui.h"
 #include "gui/GuiTestSupport.h"
+#include "ui/ErrorAdvice.h"
 #include "ui/MainFrame.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(ShellLog, ErrorBoxOffersCopyAndOKAndOnlyCopyFillsTheClipboard)
     const struct {
         int pressed;
         wxString clipboard;
-    } table[] = {{wxID_OK, message}, {wxID_CANCEL, "left alone"}};
+    } table[] = {{wxID_OK, WithAdvice(message)}, {wxID_CANCEL, "left alone"}};
 
     ScopedLogGui display;
     for (const auto& row : table) {
@@ -61,7 +62,9 @@ TEST(ShellLog, ErrorBoxOffersCopyAndOKAndOnlyCopyFillsTheClipboard)
         wxLogError("%s", message);
         wxTEST_DIALOG(wxLog::FlushActive(), ExpectMessageBox(row.pressed, &seen));
 
-        EXPECT_EQ(seen.message, message);
+        // The error's text, then its next step.
+        EXPECT_EQ(seen.message, WithAdvice(message));
+        EXPECT_NE(seen.message, message);
         EXPECT_EQ(seen.title, "Quillvault Error");
         EXPECT_TRUE(seen.style & wxICON_ERROR);
         EXPECT_EQ(seen.style & (wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxOK | wxCANCEL | wxCANCEL_DEFAULT);

@@ -41,9 +41,11 @@ TEST(CredentialFile, ConnectReportsAnUnreadableFileAndLeavesItAlone)
     ASSERT_TRUE(folder.made);
     wxLog* previous = wxLog::SetActiveTarget(new MyLogGui);
     {
-        // The error box, and no other dialog: no new-password prompt.
+        // The error box with its next step, and no other dialog: no new-password prompt.
         DialogDriver dialogs;
-        dialogs.MessageBox("Quillvault Error", "Error - Failed to read file:\n" + path + "\nIs a directory",
+        dialogs.MessageBox("Quillvault Error",
+                           "Error - Failed to read file:\n" + path +
+                               "\nIs a directory\n\nCheck that the file is there and readable, then try again.",
                            wxID_CANCEL);
         SendCommand(frame.get(), MainFrameIds::Get().connect, wxEVT_BUTTON);
         wxLog::FlushActive();

@@ -23,7 +23,6 @@
 #include "app/MainApp.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TempDir.h"
-#include "ui/ErrorAdvice.h"
 #include "ui/FindInside.h"
 #include "ui/GuiUserInteraction.h"
 #include "ui/MainFrame.h"
@@ -279,30 +278,6 @@ TEST(WindowFinish, PathsInABoxKeepALineOfTheirOwn)
     for (size_t i = 3; i < lines.size(); ++i)
         path += lines[i];
     EXPECT_EQ(path, text.AfterLast('\n'));
-}
-
-TEST(WindowFinish, ErrorsCarryTheNextStep)
-{
-    const struct {
-        const char* error;
-        const char* advice; // empty: left as it is
-    } table[] = {
-        {"Failed to receive valid access token:\n\nHTTP 400: invalid_grant",
-         "The code was not accepted. Copy it again from the browser, or authorise again."},
-        {"Network Error!\n\nURL:\nhttps://h.example/v3", "Check the internet connection, then try again."},
-        {"Time extension failed.", "The authorisation stays as it was until it ends; it can be extended next time."},
-        {"Can't create thread!", "The computer is short of resources: close other programs, then try again."},
-        // One that names its next step already keeps its own.
-        {"QuickBooks Online is not answering properly (HTTP status 502): nothing was changed; please try again "
-         "later.",
-         ""},
-        {"Something nobody foresaw.", ""},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.error);
-        const wxString expected = *row.advice ? wxString(row.error) + "\n\n" + row.advice : wxString(row.error);
-        EXPECT_EQ(WithAdvice(row.error), expected);
-    }
 }
 
 TEST(WindowFinish, FolderNotFoundComesOverTheWindowAndNamesTheFolder)

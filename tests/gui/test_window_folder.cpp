@@ -113,7 +113,9 @@ TEST(OutputFolder, ResultBoxKeepsTheResultFirstAndNamesTheFolder)
         {"Downloaded 14 of 35 backup files.", RunStatus::Failed,
          "Downloaded 14 of 35 backup files.\nThe backup is incomplete (the errors shown before say why); the "
          "files saved so far are kept.\n\nSaved in:\n/home/u/Q"},
-        {"Invalid request?", RunStatus::Failed, "Invalid request?"},
+        // A run the worker refused says what to do instead.
+        {"Invalid request?", RunStatus::Failed,
+         "Invalid request?\n\nConnect to the company with CONNECT TO QUICKBOOKS, then press BACKUP NOW again."},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.result);
