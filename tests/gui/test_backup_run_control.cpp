@@ -1,7 +1,7 @@
 // A backup run as the window drives it against the local sandbox: Cancel in
 // the progress dialog, a run the worker refuses, the run's errors shown
 // before its result, a profile that another run holds, and the remaining
-// time of a run that stalls near its end, and the record types option.
+// time of a run that stalls near its end; the record types option.
 #include <algorithm>
 #include <memory>
 #include <string>
