@@ -276,10 +276,13 @@ TEST(BackupsReports, AFailedBooksCheckIsMarkedWithItsTwoFigures)
         BackupsFrame* backups = OpenChecked(main.get(), folder.Path());
         ASSERT_EQ(backups->Runs()->GetItemCount(), 1);
         EXPECT_EQ(Status(backups, 0), c.status);
-        if (c.report == 0 && !c.changedAfter)
-            SaveScreenshot(backups, "backups-window-books-check");
-
         backups->Select({0});
+        if (c.report == 0 && !c.changedAfter) {
+            // The pointer rests on the list, so no tooltip covers the picture.
+            const wxRect list = backups->Runs()->GetScreenRect();
+            wxUIActionSimulator().MouseMove(list.GetLeft() + list.GetWidth() / 2, list.GetBottom() - 20);
+            SaveScreenshot(backups, "backups-window-books-check");
+        }
         PressRealKey(wxWindow::FindWindowByName("reports", backups), WXK_SPACE);
         ReportsFrame* view = ReportsShown(backups);
         ASSERT_NE(view, nullptr);
