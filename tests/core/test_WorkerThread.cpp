@@ -307,8 +307,8 @@ TEST(BackupOverTls, EveryFileArrivesOverHttps)
     setenv("QUILLVAULT_CA_FILE", caFile.c_str(), 1);
     {
         LogCapture log;
-        Connected connection(sandbox);
-        ASSERT_TRUE(connection.ok) << log.Dump();
+        SandboxClient connection(sandbox);
+        ASSERT_TRUE(connection.connected) << log.Dump();
         RecordingListener listener;
         TempDir output;
         WorkerThread worker(&listener);
