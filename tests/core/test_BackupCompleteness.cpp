@@ -212,6 +212,10 @@ TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
 {
     parallel = 10;
     throttleWaitSeconds = 2;
+    // The throttles are the injected ones: on a loaded machine the requests
+    // let go together after the wait may reach the sandbox closer together
+    // than they were sent, and one more throttle would change the reads.
+    sandbox.Control("/_control/rate-limit?per_second=0");
     sandbox.Control("/_control/inject?kind=slow&ms=0&count=20");
     sandbox.Control("/_control/inject?kind=throttle&count=8");
     EXPECT_EQ(Run(false, true, false), "Downloaded 34 of 34 backup files.") << log.Dump();
