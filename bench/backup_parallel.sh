@@ -11,8 +11,8 @@
 #
 # BUILD_DIR (default build-bench) holds quillvault-cli; SIZES default to
 # "20000 100000" invoices. QV_BENCH_PARALLEL (default 10) is passed as
-# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files are left out: they are fetched one at a time
-# after the records. Needs /usr/bin/time (apt-get install time).
+# --parallel, QV_BENCH_FORMATS (default "json xml") are the formats. Attachment files and reports are left out:
+# the sandbox's storage host has no latency of the service's. Needs /usr/bin/time (apt-get install time).
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -37,7 +37,12 @@ backup() {
     local out=$work/out/$company-$format
     mkdir -p "$out"
     : > "$work/proxy.log"
-    /usr/bin/time -f %M -o "$work/rss" "$cli" backup --format "$format" --no-attachments --parallel "$parallel" \
+    # Each run starts as a run of its own would, in a second and a minute of
+    # its own: the warm-up or the run before it (another process, so another
+    # pacer) would get it throttled, which costs the service's minute.
+    "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' \
+        "$SANDBOX_URL/_control/rate-limit?reset=1"
+    /usr/bin/time -f %M -o "$work/rss" "$cli" backup --format "$format" --no-attachments --no-reports --parallel "$parallel" \
         --output "$out" --password-file "$password_file" > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
     rows+=("$("$python" - "$company" "$format" "$log" "$(tail -1 "$work/rss")" "$work/proxy.log" <<'PY'
 import json, re, sys
@@ -72,7 +77,7 @@ for size in "${sizes[@]}"; do
     # The sandbox makes a type's records on its first query, holding every
     # other request meanwhile (the service has them at hand): a first run
     # straight to the sandbox, not measured, lets it make them.
-    "$cli" backup --format json --no-attachments --quiet --output "$work/warm-up" --password-file "$password_file" \
+    "$cli" backup --format json --no-attachments --no-reports --quiet --output "$work/warm-up" --password-file "$password_file" \
         > "$work/warm-up.log" 2>&1 || { cat "$work/warm-up.log" >&2; exit 1; }
     rm -rf "$work/warm-up"
     start_proxy

@@ -426,6 +426,14 @@ long EasyCurl::GetResponseCode() const
     return status;
 }
 
+long EasyCurl::GetRetryAfterSeconds() const
+{
+    curl_off_t seconds = 0;
+    if (handle == nullptr || curl->easyGetinfo(handle, CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK || seconds < 0)
+        return 0;
+    return static_cast<long>(std::min<curl_off_t>(seconds, 1L << 30));
+}
+
 int EasyCurl::GetURLToString(const wxString& url, wxString& text)
 {
     if (handle == nullptr)

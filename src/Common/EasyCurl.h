@@ -93,6 +93,9 @@ public:
 
     // The HTTP status of the last completed transfer, 0 when there was none.
     long GetResponseCode() const;
+    // The seconds the last answer's Retry-After header asks the client to
+    // wait (a date is counted from now), 0 when it has none.
+    long GetRetryAfterSeconds() const;
 
     // libcurl's text for `code`; -1 is described as CURLE_FAILED_INIT. When
     // the last transfer ended with `code` at a time limit or by a cancel, the

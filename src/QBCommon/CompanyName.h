@@ -5,9 +5,12 @@
 #include <wx/string.h>
 
 // Control characters (line breaks, tabs) become blanks, since a record is one
-// line; blanks at either end go. A name that is then empty is stored under a
-// visible placeholder made from the company ID, so that the company can be
-// listed, chosen and named in file names.
+// line; blanks at either end go.
+void CleanCompanyName(wxString& name);
+
+// The name cleaned; one that is then empty is stored under a visible
+// placeholder made from the company ID, so that the company can be listed,
+// chosen and named in file names.
 wxString CompanyNameAsStored(wxString name, const wxString& companyId);
 
 // Whether two names of company `companyId` are the same once both are in the

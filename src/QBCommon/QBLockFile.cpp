@@ -22,6 +22,7 @@
 #include "Common/FileReplace.h"
 #include "Common/UserInteraction.h"
 #include "Common/gwxFileCommon.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/OAuth2Record.h"
 #include "QBCommon/QBLockFileIO.h"
 #include "platform/FileKind.h"
@@ -562,12 +563,7 @@ bool QBLockFile::CreateFile(wxString& newPassword, Create mode)
 bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, const std::string& token,
                                     const std::string& tokenSecret, wxDateTime date)
 {
-    // A line break inside a name would split its record line in two.
-    for (auto it = name.begin(); it != name.end(); ++it)
-        if ((*it).GetValue() < 0x20 || (*it).GetValue() == 0x7F)
-            *it = ' ';
-    name.Trim(true).Trim(false);
-
+    CleanCompanyName(name);
     if (!loaded || name.empty() || companyId.empty() || token.empty() || tokenSecret.empty() || password.empty() ||
         !date.IsValid()) {
         wxLogError("File not loaded or no data to save.");
@@ -578,8 +574,6 @@ bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, c
         return false;
     }
 
-    std::string passphrase;
-    MakePassphrase(passphrase);
     const wxString dateText = date.Format("%Y-%m-%d");
     std::string plaintext;
     plaintext.reserve(UTF8Length(companyId) + token.size() + tokenSecret.size() + UTF8Length(dateText) + 3);
@@ -590,31 +584,13 @@ bool QBLockFile::SaveAuthentication(wxString& name, const wxString& companyId, c
     plaintext += tokenSecret;
     plaintext += ',';
     AppendUTF8(plaintext, dateText);
-
-    std::string encoded;
-    const bool encrypted = EncryptRecord(plaintext, passphrase, encoded);
+    wxString line;
+    const bool encrypted = EncryptLine(name, plaintext, line);
     WipeString(plaintext);
-    WipeString(passphrase);
     if (!encrypted) {
         wxLogError("Failed to encrypt the company's record.");
         return false;
     }
-
-    // "name",ciphertext with inner quotes doubled, which the reader's field
-    // rule turns back into one.
-    wxString line;
-    line.reserve(2 * name.length() + encoded.size() + 3);
-    line += '"';
-    for (auto it = name.begin(); it != name.end(); ++it) {
-        if (*it == '"')
-            line += '"';
-        line += *it;
-    }
-    line += "\",";
-    for (const char c : encoded)
-        line += wxUniChar(static_cast<unsigned char>(c));
-    WipeString(encoded);
-
     const bool stored = PutRecord(name, companyId, line);
     WipeString(line);
     return stored;

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "Common/gwxFileCommon.h"
+#include "QBCommon/CompanyName.h"
 #include "QBCommon/OAuth2Record.h"
 #include "QBCommon/QBLockFile.h"
 
@@ -21,15 +22,6 @@ wxString::const_iterator CiphertextStart(const wxString& line)
             return ++it;
     }
     return line.end();
-}
-
-void CleanName(wxString& name)
-{
-    // A line break inside a name would split its record line in two.
-    for (auto it = name.begin(); it != name.end(); ++it)
-        if ((*it).GetValue() < 0x20 || (*it).GetValue() == 0x7F)
-            *it = ' ';
-    name.Trim(true).Trim(false);
 }
 
 } // namespace
@@ -78,7 +70,8 @@ bool QBLockFile::EncryptLine(const wxString& name, const std::string& plaintext,
         WipeString(encoded);
         return false;
     }
-    // "name",ciphertext with inner quotes doubled, as SaveAuthentication writes.
+    // "name",ciphertext with inner quotes doubled, which the reader's field
+    // rule turns back into one.
     line.clear();
     line.reserve(2 * name.length() + encoded.size() + 3);
     line += '"';
@@ -96,7 +89,7 @@ bool QBLockFile::EncryptLine(const wxString& name, const std::string& plaintext,
 
 bool QBLockFile::SaveOAuth2Authentication(wxString& name, const OAuth2Record& record)
 {
-    CleanName(name);
+    CleanCompanyName(name);
     if (!loaded || name.empty() || record.companyId.empty() || record.accessToken.empty() ||
         record.refreshToken.empty() || password.empty() || !record.accessExpires.IsValid() ||
         !record.refreshExpires.IsValid() || !record.authorised.IsValid()) {

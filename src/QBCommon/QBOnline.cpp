@@ -323,7 +323,7 @@ int QBOnline::GetAuthorisationAge() const
 bool QBOnline::GetCompanyInfo(wxString& name, bool report, bool json)
 {
     throttled = false;
-    if (!connected || !authorisation) {
+    if (!connected || !Authorisation()) {
         if (report)
             wxLogError("Not connected to QuickBooks Online!");
         return false;

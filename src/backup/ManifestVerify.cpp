@@ -16,9 +16,8 @@
 #include "backup/OutputFile.h"
 #include "backup/WorkerThread.h"
 #include "platform/SystemPath.h"
-#include "reports/BooksChecks.h"
+#include "reports/RunReports.h"
 #include "reports/ReportRequests.h"
-#include "reports/ReportTable.h"
 
 namespace {
 
@@ -185,43 +184,6 @@ std::vector<wxString> Unlisted(const wxString& folder, const std::set<wxString>&
     return extra;
 }
 
-// The report of `report` and `basis` that the books checks read: its JSON
-// form, else its XML form (a CSV table has lost the report's groups).
-const ManifestReport* CheckedForm(const RunManifest& run, const wxString& report, const wxString& basis)
-{
-    const ManifestReport* found = nullptr;
-    for (const ManifestReport& file : run.reports) {
-        if (file.report != report || file.basis != basis || file.format == "csv")
-            continue;
-        if (!found || file.format == "json")
-            found = &file;
-    }
-    return found;
-}
-
-void CheckBooksOfRun(const RunManifest& run, const wxString& folder, std::vector<wxString>& problems)
-{
-    for (const wxString basis : {"Accrual", "Cash"}) {
-        ReportTable tables[3];
-        BooksOfBasis books;
-        books.basis = basis;
-        const ReportTable** slots[3] = {&books.trialBalance, &books.balanceSheet, &books.profitAndLoss};
-        const char* const names[3] = {"TrialBalance", "BalanceSheet", "ProfitAndLoss"};
-        for (int i = 0; i < 3; ++i) {
-            const ManifestReport* file = CheckedForm(run, names[i], basis);
-            if (!file)
-                continue;
-            wxString error;
-            if (ReadReportFile(wxFileName(folder, file->name).GetFullPath(), tables[i], error))
-                *slots[i] = &tables[i];
-            else
-                problems.push_back("no report: " + file->name + " " + error);
-        }
-        for (const wxString& problem : CheckBooks(books))
-            problems.push_back(problem);
-    }
-}
-
 } // namespace
 
 const char* RunOutcomeText(RunOutcome outcome)
@@ -322,7 +284,7 @@ RunCheck VerifyRun(const wxString& manifestPath)
 
     // Only intact reports say anything about the books.
     if (check.problems.empty())
-        CheckBooksOfRun(run, folder, check.booksProblems);
+        check.booksProblems = CheckBooksOfRun(run, folder);
 
     if (!check.problems.empty())
         check.outcome = RunOutcome::Damaged;
@@ -391,6 +353,35 @@ wxString DescribeRunCheck(const RunCheck& check)
     if (run.status != RunStatus::Complete)
         text += wxString(", the run ") + RunStatusText(run.status);
     return text + ")";
+}
+
+wxString RunCheckStatus(const RunCheck& check)
+{
+    wxString status = RunOutcomeText(check.outcome);
+    if (check.outcome == RunOutcome::BooksDoNotBalance) {
+        std::vector<wxString> reports;
+        for (const wxString& problem : check.booksProblems) {
+            const wxString report = FailedReport(problem);
+            if (std::find(reports.begin(), reports.end(), report) == reports.end())
+                reports.push_back(report);
+        }
+        for (size_t i = 0; i < reports.size(); ++i)
+            status += (i == 0 ? ": " : ", ") + reports[i];
+    } else if (check.outcome == RunOutcome::Damaged && !check.problems.empty() &&
+               std::all_of(check.problems.begin(), check.problems.end(),
+                           [](const wxString& problem) { return problem.StartsWith("chain: "); })) {
+        // The run's own files are whole: a backup it builds on is not, or
+        // is not there as named (the problem lines name which).
+        const wxString problem = check.problems[0];
+        const wxString which = problem.AfterLast(',').Trim(false);
+        if (which == wxString("which is ") + RunOutcomeText(RunOutcome::BooksDoNotBalance))
+            status += ": its base's books do not balance";
+        else if (which.StartsWith("which is "))
+            status += ": its base is " + which.Mid(9);
+        else
+            status += ": its chain is broken";
+    }
+    return status;
 }
 
 void VerifyBaseChain(RunCheck& check, KnownOutcomes& known)

@@ -59,3 +59,8 @@ const char* RunOutcomeText(RunOutcome outcome);
 // The run's line in verify's output: "complete: NAME ("Company", 64 of 64
 // files)", with how the run ended when it did not complete.
 wxString DescribeRunCheck(const RunCheck& check);
+
+// The run's outcome in a few words, with what decided it where that is one
+// thing: "books do not balance: TrialBalance (Accrual)", "damaged: its base
+// is damaged" (or missing), "damaged: its chain is broken", "complete".
+wxString RunCheckStatus(const RunCheck& check);

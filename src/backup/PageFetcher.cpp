@@ -39,10 +39,7 @@ struct PageFetcher::Lane {
     CollectedLog log;
     // Guarded by the fetcher's lock.
     enum class State { Free, Asked, Running, Finished } state = State::Free;
-    wxString query;
-    bool json = false;
-    // A batch request's body; empty for a query.
-    std::string batch;
+    Job job;
     Answer answer;
 };
 
@@ -88,32 +85,25 @@ bool PageFetcher::AnyBusy() const
     return false;
 }
 
-void PageFetcher::Send(int index, const wxString& query, bool json)
+void PageFetcher::Send(int index, const Job& job)
 {
     {
         std::lock_guard<std::mutex> guard(lock);
         Lane& lane = *lanes[index];
-        lane.query = query;
-        lane.json = json;
-        lane.batch.clear();
+        lane.job = job;
         lane.answer = Answer();
         lane.state = Lane::State::Asked;
     }
     changed.notify_all();
 }
 
-void PageFetcher::SendBatch(int index, const std::string& body)
+void PageFetcher::SendBatch(int lane, const std::string& body)
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        Lane& lane = *lanes[index];
-        lane.query.clear();
-        lane.json = true;
-        lane.batch = body;
-        lane.answer = Answer();
-        lane.state = Lane::State::Asked;
-    }
-    changed.notify_all();
+    Job job;
+    job.kind = Job::Kind::Batch;
+    job.json = true;
+    job.body = body;
+    Send(lane, job);
 }
 
 int PageFetcher::WaitFinished(std::chrono::milliseconds wait)
@@ -160,25 +150,21 @@ void PageFetcher::Work(Lane& lane)
     wxLog::SetThreadActiveTarget(&lane.log);
     const wxString company = client.GetRealmID();
     for (;;) {
-        wxString query;
-        bool json = false;
-        std::string batch;
+        Job job;
         {
             std::unique_lock<std::mutex> guard(lock);
             changed.wait(guard, [&] { return closing || lane.state == Lane::State::Asked; });
             if (closing)
                 break;
             lane.state = Lane::State::Running;
-            query = lane.query;
-            json = lane.json;
-            batch = lane.batch;
+            job = lane.job;
         }
         Answer answer;
         answer.responsePath = lane.client->GetResponseFilePath();
-        if (!stopping && RequestPacer::WaitTurn(company, [this] { return stopping.load(); })) {
+        const bool paced = job.kind != Job::Kind::File;
+        if (!stopping && (!paced || RequestPacer::WaitTurn(company, [this] { return stopping.load(); }))) {
             answer.sent = true;
-            answer.ok = batch.empty() ? lane.client->GetQueryToFile(query, json) : lane.client->GetBatchToFile(batch);
-            answer.throttled = lane.client->IsThrottled();
+            Perform(*lane.client, job, answer);
         }
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -188,4 +174,41 @@ void PageFetcher::Work(Lane& lane)
         changed.notify_all();
     }
     wxLog::SetThreadActiveTarget(nullptr);
+}
+
+void PageFetcher::Perform(QBOnline& lane, const Job& job, Answer& answer)
+{
+    switch (job.kind) {
+    case Job::Kind::Query:
+        answer.ok = lane.GetQueryToFile(job.text, job.json);
+        break;
+    case Job::Kind::Batch:
+        answer.ok = lane.GetBatchToFile(job.body);
+        break;
+    case Job::Kind::CompanyInfo:
+        answer.ok = lane.GetCompanyInfo(answer.received, true, job.json);
+        break;
+    case Job::Kind::DownloadURL: {
+        std::string url;
+        answer.ok = lane.GetDownloadURL(job.text, url);
+        answer.received = wxString::FromUTF8(url);
+        break;
+    }
+    case Job::Kind::File: {
+        // The address's own query is its authorisation: no credential of
+        // ours goes to the storage host.
+        EasyCurl& transfer = lane.GetTransfer();
+        answer.code = transfer.GetURLToFile(job.text, job.filePath, wxString(), std::string(), job.size);
+        answer.ok = answer.code == 0;
+        answer.status = transfer.GetResponseCode();
+        answer.cancelled = transfer.WasCancelled();
+        answer.fileError = transfer.GetFileError();
+        if (answer.code != 0)
+            answer.errorText = transfer.GetErrorText(answer.code);
+        return;
+    }
+    }
+    answer.throttled = lane.IsThrottled();
+    if (answer.throttled)
+        answer.retryAfterSeconds = lane.GetTransfer().GetRetryAfterSeconds();
 }

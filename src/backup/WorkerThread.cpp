@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <wx/datetime.h>
 #include <wx/dir.h>
@@ -20,11 +21,11 @@
 #include "backup/OutputFile.h"
 #include "backup/RequestPacer.h"
 #include "backup/RunReservation.h"
+#include "backup/RunStep.h"
 #include "reports/CompanyDates.h"
 
 namespace {
 const int kPagePauseMs = 100;
-const int kThrottlePauseMs = 1500;
 const char* const kThrottledText = "Throttled by QuickBooks, waiting...";
 
 // The temporary files that killed runs left in the folder and in their
@@ -111,7 +112,7 @@ void WorkerThread::SendProgress(int saved)
     frame->QueueWorkerEvent(percent);
 }
 
-bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor)
+bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor, long retryAfterSeconds)
 {
     if (throttledFor >= std::chrono::seconds(throttleLimitSeconds)) {
         const int minutes = (throttleLimitSeconds + 59) / 60;
@@ -120,12 +121,21 @@ bool WorkerThread::ThrottleWait(int saved, std::chrono::steady_clock::duration t
                    minutes == 1 ? wxString("a minute") : wxString::Format("%d minutes", minutes));
         return false;
     }
+    const auto wait = ThrottlePause(parallel, retryAfterSeconds, throttleWaitSeconds, throttleLimitSeconds);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    RequestPacer::HoldUntil(client->GetRealmID(), until);
     message = kThrottledText;
+    // A long wait says how long, after the usual text.
+    if (wait >= std::chrono::seconds(2))
+        message += wxString::Format(
+            " (%d seconds)", static_cast<int>((wait + std::chrono::milliseconds(999)) / std::chrono::seconds(1)));
     SendProgress(saved);
     RunTimings::Scope pause(timings, RunTimings::Part::Pause);
     // A cancel ends the wait within a tenth of a second.
-    for (int waited = 0; waited < kThrottlePauseMs && !StopRequested(); waited += 100)
-        wxMilliSleep(std::min(100, kThrottlePauseMs - waited));
+    for (auto now = std::chrono::steady_clock::now(); now < until && !StopRequested();
+         now = std::chrono::steady_clock::now())
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
     return true;
 }
 
@@ -150,7 +160,6 @@ std::vector<wxString> WorkerThread::RunEntities() const
 
 void WorkerThread::DoBackups()
 {
-    const wxFileName response(client->GetResponseFilePath());
     const std::vector<wxString> names = RunEntities();
     formatsPerPage = (saveCSV ? 1 : 0) + (saveXML ? 1 : 0) + (saveJSON ? 1 : 0);
     // One page each until the counts say more.
@@ -191,8 +200,8 @@ void WorkerThread::DoBackups()
     wiring.transfer.SetCancelCheck([this] { return StopRequested(); });
 
     int saved = 0;
-    bool ok = CompanyInfoStep(response, output, saved);
-    const wxString serviceNow = AnswerTime(response.GetFullPath());
+    wxString serviceNow;
+    bool ok = CompanyInfoStep(output, saved, serviceNow);
     manifest.SetServiceStarted(serviceNow);
     IncrementalPlan plan;
     if (ok && incremental && !StopRequested()) {
@@ -264,51 +273,58 @@ bool WorkerThread::RequestWithRetry(const std::function<bool()>& request, int sa
     for (;;) {
         timings.Measure(RunTimings::Part::Pause, [this] { RequestPacer::WaitTurn(client->GetRealmID()); });
         const bool result = timings.Measure(RunTimings::Part::Request, request);
-        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since))
+        if (client->IsThrottled() && !ThrottleWait(saved, std::chrono::steady_clock::now() - since,
+                                                   client->GetTransfer().GetRetryAfterSeconds()))
             return false;
         if (result || !client->IsThrottled() || StopRequested())
             return result;
     }
 }
 
-bool WorkerThread::CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved)
+bool WorkerThread::CompanyInfoStep(wxFileName output, int& saved, wxString& serviceNow)
 {
     // One request per kind of answer: XML for the XML file, JSON for the
     // JSON and CSV files.
-    const auto fetch = [&](bool json) {
-        wxString received;
-        const bool answered = RequestWithRetry([&] { return client->GetCompanyInfo(received, true, json); }, saved);
-        message = wxString(kEntityNames[0]) + "...";
-        SendProgress(saved);
-        if (answered && !SameCompanyName(received, companyName, client->GetRealmID())) {
+    RunStep step;
+    for (const bool json : {false, true}) {
+        if (json ? !(saveJSON || saveCSV) : !saveXML)
+            continue;
+        StepRequest request;
+        request.key = {0, json ? 1 : 0, 0, 0};
+        request.job.kind = PageFetcher::Job::Kind::CompanyInfo;
+        request.job.json = json;
+        request.label = kEntityNames[0];
+        request.pauseBefore = json;
+        step.queue.Add(request);
+    }
+    step.take = [&](StepRequest& request, const PageFetcher::Answer& answer) {
+        if (!SameCompanyName(answer.received, companyName, client->GetRealmID())) {
             wxLogError("Company Name mismatch in received CompanyInfo file!");
             return false;
         }
-        if (answered)
-            ReadCompanyDates(response.GetFullPath(), reportDates);
-        return answered;
+        ReadCompanyDates(answer.responsePath, reportDates);
+        // The service's time in its last answer.
+        const wxString time = AnswerTime(answer.responsePath);
+        if (!time.empty() && (serviceNow.empty() || request.job.json))
+            serviceNow = time;
+        const wxFileName response(answer.responsePath);
+        const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
+            int count = 0;
+            if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
+                return false;
+            ++saved;
+            NoteWritten(output, extension, kEntityNames[0], 0, 1, answer.responsePath);
+            return true;
+        };
+        if (!request.job.json)
+            return copy("xml", &WorkerThread::CopyResponseToXML);
+        return (!saveJSON || copy("json", &WorkerThread::CopyResponseToJSON)) &&
+               (!saveCSV || copy("csv", &WorkerThread::CopyResponseToCSV));
     };
-    const auto copy = [&](const char* extension, bool (WorkerThread::*copier)(wxFileName, wxFileName, int&)) {
-        int count = 0;
-        if (!timings.Measure(RunTimings::Part::LocalWork, [&] { return (this->*copier)(response, output, count); }))
-            return false;
-        ++saved;
-        NoteWritten(output, extension, kEntityNames[0], 0, 1, response.GetFullPath());
-        return true;
-    };
-
-    bool ok = true;
-    if (saveXML && !StopRequested())
-        ok = fetch(false) && copy("xml", &WorkerThread::CopyResponseToXML);
-    SendProgress(saved);
-    PagePause();
-    if ((saveJSON || saveCSV) && ok && !StopRequested()) {
-        ok = fetch(true);
-        if (ok && saveJSON)
-            ok = copy("json", &WorkerThread::CopyResponseToJSON);
-        if (ok && saveCSV)
-            ok = copy("csv", &WorkerThread::CopyResponseToCSV);
-    }
+    const bool ok = RunRequests(step, saved);
+    // One request at a time pauses after the XML answer whatever follows it.
+    if (ok && parallel <= 1 && !(saveJSON || saveCSV))
+        PagePause();
     return ok;
 }
 

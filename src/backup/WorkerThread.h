@@ -15,10 +15,12 @@
 #include "backup/EntityTypes.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/RunTimings.h"
+#include "backup/ThrottlePause.h"
 #include "reports/ReportRequests.h"
 
 class QBOnline;
 class BackupListener;
+struct RunStep;
 
 // Replaces what would change an output path (separators, "..", control
 // characters, characters Windows forbids) in a name from the service.
@@ -51,6 +53,11 @@ public:
     // service's limits are per minute, so far longer means it will not let
     // this run through today.
     int throttleLimitSeconds = 600;
+    // With several requests in flight, how long every request of the
+    // company waits after a throttled answer that names no wait of its own
+    // (Retry-After): what the service's documentation asks. One request at a
+    // time keeps its short pause.
+    int throttleWaitSeconds = DefaultThrottleWaitSeconds();
     // Which entity types the run fetches.
     EntitySet entities = EntitySet::Core;
     // Data requests in flight at once; 1 sends one at a time, with a pause
@@ -91,7 +98,9 @@ private:
     // The entity types of this run in their order, CompanyInfo first.
     std::vector<wxString> RunEntities() const;
     // The steps of a run; false when the run cannot go on.
-    bool CompanyInfoStep(const wxFileName& response, wxFileName output, int& saved);
+    // The company information into `output`'s name, and the service's time
+    // in its answer.
+    bool CompanyInfoStep(wxFileName output, int& saved, wxString& serviceNow);
     // The pages of `names` (from the second on; the first is the company
     // information): counted first, or `pageByPage` until a page is not full.
     bool EntitiesStep(const std::vector<wxString>& names, bool pageByPage, const wxString& namePart,
@@ -117,9 +126,12 @@ private:
                            const std::string& time, const wxString& since, const wxString& namePart,
                            const wxString& stamp, int& saved);
     void SendProgress(int saved);
-    // Waits before a throttled request is repeated; false, with the reason
-    // logged, once it has been throttled for longer than the run allows.
-    bool ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor);
+    // Holds every request of the company and waits before a throttled
+    // request is repeated, as long as ThrottlePause says for an answer whose
+    // Retry-After asked for `retryAfterSeconds` (0: none); false, with the
+    // reason logged, once it has been throttled for longer than the run
+    // allows.
+    bool ThrottleWait(int saved, std::chrono::steady_clock::duration throttledFor, long retryAfterSeconds);
     // The pause before each page, which keeps the run within the service's
     // request rate.
     void PagePause();
@@ -137,8 +149,12 @@ private:
     void NoteWritten(const wxFileName& output, const char* extension, const wxString& entity, int page, int count,
                      const wxString& responsePath);
     // Sends a request on the run's own client until the service lets it
-    // through, unless a stop is requested.
+    // through, unless a stop is requested: for the change feed and the
+    // reports, which ask one request at a time.
     bool RequestWithRetry(const std::function<bool()>& request, int saved);
+    // The run's one runner: sends `step`'s requests until none is left, the
+    // step cannot go on or a stop is requested (then false).
+    bool RunRequests(RunStep& step, int& saved);
     // Leaves the run's manifest and tells the listener where it is.
     void FinishManifest(bool ok, int saved);
 

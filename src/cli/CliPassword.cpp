@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Common/gwxFileCommon.h"
+#include "cli/CliArgs.h"
 #include "cli/CliConsole.h"
 #include "cli/CliExit.h"
 #include "cli/CliInput.h"
@@ -116,6 +117,14 @@ int ReadSecret(const PasswordOptions& options, const wxString& prompt, std::stri
 }
 
 } // namespace
+
+PasswordOptions PasswordFrom(const ParsedArgs& parsed)
+{
+    PasswordOptions options;
+    options.file = parsed.Value("password-file");
+    options.command = parsed.Value("password-command");
+    return options;
+}
 
 int ReadPassword(const PasswordOptions& options, const wxString& prompt, wxString& password)
 {

@@ -5,12 +5,17 @@
 
 #include <wx/string.h>
 
+class ParsedArgs;
+
 struct PasswordOptions {
     wxString file;
     wxString command;
 
     bool FromTerminal() const { return file.empty() && command.empty(); }
 };
+
+// What --password-file and --password-command gave.
+PasswordOptions PasswordFrom(const ParsedArgs& parsed);
 
 // Reads the password. Returns kExitOk, or the exit status after printing why.
 int ReadPassword(const PasswordOptions& options, const wxString& prompt, wxString& password);

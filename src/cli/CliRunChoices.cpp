@@ -9,11 +9,36 @@ const int kMostInFlight = 10;
 
 } // namespace
 
-const OptionSpec kRunChoiceOptions[4] = {
-    {"entities", true}, {"parallel", true}, {"incremental", false}, {"max-chain", true}};
+std::vector<OptionSpec> WithRunChoiceOptions(std::vector<OptionSpec> specs)
+{
+    specs.insert(specs.end(), {{"format", true},
+                               {"raw", false},
+                               {"no-attachments", false},
+                               {"no-reports", false},
+                               {"read-only", false},
+                               {"entities", true},
+                               {"parallel", true},
+                               {"incremental", false},
+                               {"max-chain", true}});
+    return specs;
+}
 
 bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& error)
 {
+    if (parsed.Has("format"))
+        choices.format = parsed.Value("format");
+    if (choices.format != "xml" && choices.format != "json" && choices.format != "csv") {
+        error = "unknown format '" + choices.format + "' (xml, json or csv)";
+        return false;
+    }
+    choices.raw = parsed.Has("raw");
+    if (choices.raw && choices.format == "csv") {
+        error = "--raw applies to xml and json only";
+        return false;
+    }
+    choices.attachments = !parsed.Has("no-attachments");
+    choices.reports = !parsed.Has("no-reports");
+    choices.readOnly = parsed.Has("read-only");
     if (parsed.Has("entities") && !ParseEntitySet(parsed.Value("entities"), choices.entities)) {
         error = "--entities takes core or all";
         return false;
@@ -41,6 +66,14 @@ bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& er
 
 void ApplyRunChoices(const RunChoices& choices, WorkerThread& worker)
 {
+    worker.saveXML = choices.format == "xml";
+    worker.saveJSON = choices.format == "json";
+    worker.saveCSV = choices.format == "csv";
+    worker.structuredXML = !choices.raw;
+    worker.structuredJSON = !choices.raw;
+    worker.saveAttachments = choices.attachments;
+    worker.saveReports = choices.reports;
+    worker.readOnlyFiles = choices.readOnly;
     worker.entities = choices.entities;
     worker.parallel = choices.parallel;
     worker.incremental = choices.incremental;

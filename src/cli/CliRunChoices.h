@@ -1,7 +1,10 @@
 // What both forms of backup (one company, --all) let the user choose about
-// the run itself: which entity types, how many requests at once, whether
-// only the changes since the last backup.
+// the files written (their form, attachments, reports, read-only) and the
+// run itself: which entity types, how many requests at once, whether only
+// the changes since the last backup.
 #pragma once
+
+#include <vector>
 
 #include <wx/string.h>
 
@@ -11,6 +14,11 @@
 class WorkerThread;
 
 struct RunChoices {
+    wxString format = "xml"; // xml, json or csv
+    bool raw = false;        // the service's answers as they came
+    bool attachments = true;
+    bool reports = true;
+    bool readOnly = false;
     EntitySet entities = EntitySet::All;
     // The service allows ten requests in progress per company.
     int parallel = 10;
@@ -20,7 +28,8 @@ struct RunChoices {
     int maxChain = 30;
 };
 
-extern const OptionSpec kRunChoiceOptions[4];
+// `specs` and the options below.
+std::vector<OptionSpec> WithRunChoiceOptions(std::vector<OptionSpec> specs);
 
 // False with a one-line `error` for a value the options do not take.
 bool ParseRunChoices(const ParsedArgs& parsed, RunChoices& choices, wxString& error);

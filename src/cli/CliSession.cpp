@@ -16,6 +16,7 @@ namespace {
 
 const int kPasswordTries = 3;
 const int kAuthorisationDays = 180;
+const int kRenewalFromDays = 152;
 
 wxString FromSecret(std::string secret)
 {
@@ -44,9 +45,39 @@ void EnsureDataHome()
 
 } // namespace
 
+int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxString& password)
+{
+    const int tries = options.FromTerminal() ? kPasswordTries : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int status = ReadPassword(options,
+                                        attempt == 0 ? wxString("Please enter your password: ")
+                                                     : wxString("Invalid Password - Please try again: "),
+                                        password);
+        if (status != kExitOk)
+            return status;
+        wxString candidate = password;
+        const bool valid = file.CheckPassword(candidate);
+        WipeString(candidate);
+        if (valid)
+            return kExitOk;
+        WipeString(password);
+    }
+    Console::Get().Err("Invalid Password");
+    return kExitPassword;
+}
+
 wxDateTime AccessEnds(const wxDateTime& date)
 {
     return date + wxDateSpan::Days(kAuthorisationDays);
+}
+
+void WarnIfAccessEndsSoon(const QBOnline& client, const wxString& company)
+{
+    const int age = client.GetAuthorisationAge();
+    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
+        Console::Get().Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
+                                            "quillvault-cli extend --company \"%s\".",
+                                            company, kAuthorisationDays - age, company));
 }
 
 Session::Session()
@@ -128,22 +159,10 @@ int Session::ResolveCompany(const wxString& command, const wxString& requested, 
 
 int Session::Unlock(const PasswordOptions& options)
 {
-    const int tries = options.FromTerminal() ? kPasswordTries : 1;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        wxString password;
-        const int status = ReadPassword(options,
-                                        attempt == 0 ? wxString("Please enter your password: ")
-                                                     : wxString("Invalid Password - Please try again: "),
-                                        password);
-        if (status != kExitOk)
-            return status;
-        const bool valid = lockFile.CheckPassword(password);
-        WipeString(password);
-        if (valid)
-            return kExitOk;
-    }
-    Console::Get().Err("Invalid Password");
-    return kExitPassword;
+    wxString password;
+    const int status = ReadCheckedPassword(lockFile, options, password);
+    WipeString(password);
+    return status;
 }
 
 int Session::CreateFile(const PasswordOptions& options, QBLockFile::Create mode)

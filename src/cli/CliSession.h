@@ -63,6 +63,10 @@ public:
     StoredAccess ReadStoredAccess(const wxString& name);
 
     QBLockFile& LockFile() { return lockFile; }
+    // The program's consumer settings, for credential file objects and
+    // clients of its own (a run of several companies at once).
+    const wxString& ConsumerKey() const { return consumerKey; }
+    const wxString& ConsumerSecret() const { return consumerSecret; }
     // Created on first use: commands that only read the credential file
     // leave the response file's folder alone.
     QBOnline& Client();
@@ -76,5 +80,14 @@ private:
     std::unique_ptr<QBOnline> client;
 };
 
+// Asks for the password of `file` (three tries on a terminal) and verifies
+// it; `password` keeps it for the caller, who wipes it. Returns kExitOk, or
+// after printing why, the exit status.
+int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxString& password);
+
 // The day the OAuth 1.0a authorisation dated `date` stops working (180 days later).
 wxDateTime AccessEnds(const wxDateTime& date);
+
+// Warns on the error stream when `client`'s OAuth 1.0a authorisation of
+// `company` is old enough to be extended and ends within the month.
+void WarnIfAccessEndsSoon(const QBOnline& client, const wxString& company);

@@ -31,23 +31,11 @@ bool ParseAccessArgs(const wxString& command, const CommandArgs& args, bool take
     return true;
 }
 
-PasswordOptions PasswordFrom(const ParsedArgs& parsed)
-{
-    PasswordOptions options;
-    options.file = parsed.Value("password-file");
-    options.command = parsed.Value("password-command");
-    return options;
-}
-
 // Opens the file, picks the company, verifies the password and connects.
 int ConnectForCommand(const wxString& command, const ParsedArgs& parsed, Session& session, wxString& company)
 {
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        Console::Get().Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
+    if (const int loaded = session.LoadStored())
+        return loaded;
     int status = session.ResolveCompany(command, parsed.Value("company"), company);
     if (status == kExitOk)
         status = session.Unlock(PasswordFrom(parsed));

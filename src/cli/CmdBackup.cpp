@@ -17,13 +17,6 @@
 #include "cli/CliSignals.h"
 #include "cli/Commands.h"
 
-namespace {
-
-const int kRenewalFromDays = 152;
-const int kAuthorisationDays = 180;
-
-} // namespace
-
 int RunBackup(const CommandArgs& args)
 {
     for (const std::string& arg : args) {
@@ -32,10 +25,8 @@ int RunBackup(const CommandArgs& args)
         if (arg == "--all")
             return RunBackupAll(args);
     }
-    const std::vector<OptionSpec> specs = {{"company", true},     {"format", true},     {"raw", false},
-                                           {"output", true},      {"quiet", false},     {"no-attachments", false},
-                                           {"no-reports", false}, {"read-only", false}, kPasswordOptions[0],
-                                           kPasswordOptions[1],   kRunChoiceOptions[0], kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
+    const std::vector<OptionSpec> specs = WithRunChoiceOptions(
+        {{"company", true}, {"output", true}, {"quiet", false}, kPasswordOptions[0], kPasswordOptions[1]});
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -44,12 +35,6 @@ int RunBackup(const CommandArgs& args)
         return UsageError("backup", "unexpected argument '" + parsed.positional[0] + "'");
     if (parsed.Has("password-file") && parsed.Has("password-command"))
         return UsageError("backup", "give --password-file or --password-command, not both");
-    const wxString format = parsed.Has("format") ? parsed.Value("format") : wxString("xml");
-    if (format != "xml" && format != "json" && format != "csv")
-        return UsageError("backup", "unknown format '" + format + "' (xml, json or csv)");
-    const bool raw = parsed.Has("raw");
-    if (raw && format == "csv")
-        return UsageError("backup", "--raw applies to xml and json only");
     RunChoices runChoices;
     if (!ParseRunChoices(parsed, runChoices, error))
         return UsageError("backup", error);
@@ -85,12 +70,7 @@ int RunBackup(const CommandArgs& args)
         return kExitBackup;
     }
 
-    {
-        PasswordOptions password;
-        password.file = parsed.Value("password-file");
-        password.command = parsed.Value("password-command");
-        status = session.Unlock(password);
-    }
+    status = session.Unlock(PasswordFrom(parsed));
     if (status == kExitOk)
         status = session.CheckStoredAuthorisation(company);
     if (status == kExitOk)
@@ -104,30 +84,18 @@ int RunBackup(const CommandArgs& args)
         console.Err("Cancelled: nothing was written.");
         return kExitCancelled;
     }
-    const int age = client.GetAuthorisationAge();
-    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
-        console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
-                                     "quillvault-cli extend --company \"%s\".",
-                                     client.GetCompanyName(), kAuthorisationDays - age, client.GetCompanyName()));
+    WarnIfAccessEndsSoon(client, client.GetCompanyName());
 
     if (!EnsureFolder(folder)) {
         console.Err("Cannot create the output folder: " + folder);
         return kExitBackup;
     }
 
-    ProgressDisplay progress(folder, SafeFileNamePart(client.GetCompanyName()), format);
+    ProgressDisplay progress(folder, SafeFileNamePart(client.GetCompanyName()), runChoices.format);
     auto worker = std::make_unique<WorkerThread>(&progress);
     worker->client = &client;
     worker->outputFolder = folder;
-    worker->saveXML = format == "xml";
-    worker->saveJSON = format == "json";
-    worker->saveCSV = format == "csv";
-    worker->structuredXML = !raw;
-    worker->structuredJSON = !raw;
-    worker->saveAttachments = !parsed.Has("no-attachments");
-    worker->saveReports = !parsed.Has("no-reports");
     ApplyRunChoices(runChoices, *worker);
-    worker->readOnlyFiles = parsed.Has("read-only");
 
     progress.Start();
     const wxString result = worker->RunHere();

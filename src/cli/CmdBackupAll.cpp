@@ -12,7 +12,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "BuildSettings.h"
 #include "Common/AppPaths.h"
 #include "Common/ProfileLock.h"
 #include "Common/gwxFileCommon.h"
@@ -36,18 +35,10 @@
 namespace {
 
 const int kMostJobs = 8;
-const int kPasswordTries = 3;
-const int kRenewalFromDays = 152;
-const int kAuthorisationDays = 180;
 
 struct Choices {
     wxString folder;
-    wxString format;
-    bool raw = false;
-    bool attachments = true;
-    bool reports = true;
     RunChoices run;
-    bool readOnly = false;
 };
 
 enum class Outcome { NotRun, Complete, Failed, Cancelled };
@@ -84,13 +75,6 @@ public:
     wxString manifest;
 };
 
-wxString FromSecret(std::string secret)
-{
-    wxString text = wxString::FromUTF8(secret.data(), secret.size());
-    WipeString(secret);
-    return text;
-}
-
 // One job: a credential file object of its own (the service's consent is per
 // company; the file object is not shared between threads) and the answers
 // for the core's questions.
@@ -119,25 +103,13 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
             console.Err(company + ": could not connect.");
         return Outcome::Failed;
     }
-    const int age = client.GetAuthorisationAge();
-    if (client.GetProtocol() == AuthProtocol::OAuth1 && age >= kRenewalFromDays && age < kAuthorisationDays)
-        console.Err(wxString::Format("Warning: the authorisation of \"%s\" ends in %d days: renew it with "
-                                     "quillvault-cli extend --company \"%s\".",
-                                     company, kAuthorisationDays - age, company));
+    WarnIfAccessEndsSoon(client, company);
 
     QuietListener listener;
     WorkerThread worker(&listener);
     worker.client = &client;
     worker.outputFolder = choices.folder;
-    worker.saveXML = choices.format == "xml";
-    worker.saveJSON = choices.format == "json";
-    worker.saveCSV = choices.format == "csv";
-    worker.structuredXML = !choices.raw;
-    worker.structuredJSON = !choices.raw;
-    worker.saveAttachments = choices.attachments;
-    worker.saveReports = choices.reports;
     ApplyRunChoices(choices.run, worker);
-    worker.readOnlyFiles = choices.readOnly;
     const wxString result = worker.RunHere();
     reads = worker.GetDataReads();
     // One line per company, the attachment count and the reads included.
@@ -159,37 +131,12 @@ Outcome BackUpCompany(Job& job, const wxString& company, const Choices& choices,
     return Outcome::Failed;
 }
 
-// The password, asked once, for the jobs' own credential file objects.
-int ReadCheckedPassword(QBLockFile& file, const PasswordOptions& options, wxString& password)
-{
-    const int tries = options.FromTerminal() ? kPasswordTries : 1;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        const int status = ReadPassword(options,
-                                        attempt == 0 ? wxString("Please enter your password: ")
-                                                     : wxString("Invalid Password - Please try again: "),
-                                        password);
-        if (status != kExitOk)
-            return status;
-        wxString candidate = password;
-        const bool valid = file.CheckPassword(candidate);
-        WipeString(candidate);
-        if (valid)
-            return kExitOk;
-        WipeString(password);
-    }
-    Console::Get().Err("Invalid Password");
-    return kExitPassword;
-}
-
 } // namespace
 
 int RunBackupAll(const CommandArgs& args)
 {
-    const std::vector<OptionSpec> specs = {
-        {"all", false},       {"jobs", true},      {"format", true},          {"raw", false},
-        {"output", true},     {"quiet", false},    {"no-attachments", false}, {"no-reports", false},
-        {"read-only", false}, kPasswordOptions[0], kPasswordOptions[1],       kRunChoiceOptions[0],
-        kRunChoiceOptions[1], kRunChoiceOptions[2], kRunChoiceOptions[3]};
+    const std::vector<OptionSpec> specs = WithRunChoiceOptions(
+        {{"all", false}, {"jobs", true}, {"output", true}, {"quiet", false}, kPasswordOptions[0], kPasswordOptions[1]});
     ParsedArgs parsed;
     wxString error;
     if (!ParseArgs(args, specs, parsed, error))
@@ -202,15 +149,6 @@ int RunBackupAll(const CommandArgs& args)
     if (parsed.Has("jobs") && (!parsed.Value("jobs").ToLong(&jobs) || jobs < 1 || jobs > kMostJobs))
         return UsageError("backup", wxString::Format("--jobs takes a number from 1 to %d", kMostJobs));
     Choices choices;
-    choices.format = parsed.Has("format") ? parsed.Value("format") : wxString("xml");
-    if (choices.format != "xml" && choices.format != "json" && choices.format != "csv")
-        return UsageError("backup", "unknown format '" + choices.format + "' (xml, json or csv)");
-    choices.raw = parsed.Has("raw");
-    choices.attachments = !parsed.Has("no-attachments");
-    choices.reports = !parsed.Has("no-reports");
-    choices.readOnly = parsed.Has("read-only");
-    if (choices.raw && choices.format == "csv")
-        return UsageError("backup", "--raw applies to xml and json only");
     if (!ParseRunChoices(parsed, choices.run, error))
         return UsageError("backup", error);
 
@@ -244,16 +182,14 @@ int RunBackupAll(const CommandArgs& args)
         return kExitBackup;
     }
 
-    PasswordOptions options;
-    options.file = parsed.Value("password-file");
-    options.command = parsed.Value("password-command");
-    wxString key = FromSecret(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
-    wxString secret = FromSecret(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
+    const wxString& key = session.ConsumerKey();
+    const wxString& secret = session.ConsumerSecret();
     const size_t jobCount = std::min(static_cast<size_t>(jobs), companies.size());
     std::vector<std::unique_ptr<Job>> slots;
     {
         wxString password;
-        int status = ReadCheckedPassword(session.LockFile(), options, password);
+        // Asked once, for the jobs' own credential file objects too.
+        int status = ReadCheckedPassword(session.LockFile(), PasswordFrom(parsed), password);
         for (size_t i = 0; status == kExitOk && i < jobCount; ++i) {
             slots.push_back(std::make_unique<Job>());
             Job& job = *slots.back();
@@ -271,11 +207,8 @@ int RunBackupAll(const CommandArgs& args)
             job.lockFile->SetUserInteraction(&job.interaction);
         }
         WipeString(password);
-        if (status != kExitOk) {
-            WipeString(key);
-            WipeString(secret);
+        if (status != kExitOk)
             return status;
-        }
     }
     if (!EnsureFolder(choices.folder)) {
         console.Err("Cannot create the output folder: " + choices.folder);
@@ -312,8 +245,6 @@ int RunBackupAll(const CommandArgs& args)
         threads.emplace_back(work, std::ref(*slot));
     for (std::thread& thread : threads)
         thread.join();
-    WipeString(key);
-    WipeString(secret);
 
     int complete = 0;
     int failed = 0;

@@ -41,10 +41,7 @@ int RunCompanies(const CommandArgs& args)
         console.Data("No company is authorised yet: run quillvault-cli authorise.");
         return kExitOk;
     }
-    PasswordOptions password;
-    password.file = parsed.Value("password-file");
-    password.command = parsed.Value("password-command");
-    const int status = session.Unlock(password);
+    const int status = session.Unlock(PasswordFrom(parsed));
     if (status != kExitOk)
         return status;
 

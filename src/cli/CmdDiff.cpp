@@ -144,10 +144,7 @@ int ReadCompanyNow(const ParsedArgs& parsed, const std::string& backupID, std::v
     Console& console = Console::Get();
     if (const int loaded = session.LoadStored())
         return loaded;
-    PasswordOptions password;
-    password.file = parsed.Value("password-file");
-    password.command = parsed.Value("password-command");
-    int status = session.Unlock(password);
+    int status = session.Unlock(PasswordFrom(parsed));
     wxString company;
     if (status == kExitOk)
         status = ChooseCompany(session, parsed.Value("company"), backupID, company);

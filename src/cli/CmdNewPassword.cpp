@@ -65,10 +65,7 @@ int RunNewPassword(const CommandArgs& args)
         }
     }
 
-    PasswordOptions password;
-    password.file = parsed.Value("password-file");
-    password.command = parsed.Value("password-command");
-    const int status = session.CreateFile(password, QBLockFile::Create::Replace);
+    const int status = session.CreateFile(PasswordFrom(parsed), QBLockFile::Create::Replace);
     if (status != kExitOk)
         return status;
     console.Data("New password set; no company is authorised now: run quillvault-cli authorise.");

@@ -115,16 +115,9 @@ int FindStoredCompany(Session& session, const wxString& id, wxString& chosen)
 int Connect(Session& session, const ParsedArgs& parsed, const wxString& realm)
 {
     Console& console = Console::Get();
-    if (!session.LoadFile()) {
-        if (session.LockFile().ReadFailed())
-            return kExitCredentialFile;
-        console.Err("No company is authorised yet: run quillvault-cli authorise first.");
-        return kExitAuthorisation;
-    }
-    PasswordOptions password;
-    password.file = parsed.Value("password-file");
-    password.command = parsed.Value("password-command");
-    int status = session.Unlock(password);
+    if (const int loaded = session.LoadStored())
+        return loaded;
+    int status = session.Unlock(PasswordFrom(parsed));
     wxString company;
     if (status == kExitOk)
         status = FindStoredCompany(session, realm, company);

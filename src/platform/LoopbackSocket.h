@@ -1,5 +1,5 @@
-// The few socket calls of the loopback listener: BSD sockets on POSIX
-// systems, Winsock on Windows. A socket is a number; -1 is none.
+// The few socket calls of the loopback listener and of a client of it: BSD
+// sockets on POSIX systems, Winsock on Windows. A socket is a number; -1 is none.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@ enum class ListenFailure { None, NoSuchFamily, Other };
 // `port` (0: any free one). kNoSocket on failure, with whether the system
 // has no loopback of that family at all.
 Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure);
+// A blocking connection to 127.0.0.1 (or ::1) at `port`; kNoSocket when
+// nothing listens there.
+Socket ConnectToLoopback(bool ipv6, int port);
 int LocalPort(Socket socket);
 // A new connection, not blocking; kNoSocket if none is waiting.
 Socket AcceptConnection(Socket listener);

@@ -1,7 +1,5 @@
 #include "reports/ReportCsv.h"
 
-#include <algorithm>
-
 #include <wx/string.h>
 
 #include "reports/ReportTable.h"
@@ -27,9 +25,7 @@ void AppendCell(std::string& line, const wxString& text)
 std::string ReportCsvText(const ReportTable& table)
 {
     const size_t depth = table.Depth();
-    size_t width = table.columns.size();
-    for (const ReportRow& row : table.rows)
-        width = std::max(width, row.cells.size());
+    const size_t width = table.Width();
 
     std::string text;
     std::string line;

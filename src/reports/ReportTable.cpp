@@ -9,6 +9,7 @@
 #include "Common/FileBytes.h"
 #include "Common/JsonDocument.h"
 #include "Common/XmlLoad.h"
+#include "reports/BooksChecks.h"
 
 namespace {
 
@@ -26,6 +27,49 @@ bool SectionName(const std::vector<wxString>& header, wxString& name)
 // Rows of sections nest as deep as the report's accounts do; a document far
 // deeper than any chart of accounts is refused rather than walked.
 const size_t kMaxSectionDepth = 256;
+
+// What a row of either form holds besides its own cells: a data row has
+// none of the three parts, a section has some.
+template <typename Node> struct RowParts {
+    wxString group;
+    bool hasHeader = false;
+    bool hasRows = false;
+    bool hasSummary = false;
+    Node header{};
+    Node rows{};
+    Node summary{};
+};
+
+// Adds `row` to the table: a data row, or a section's header, the rows
+// inside it (read by `reader`, with the section's name in their paths) and
+// its total. False when the rows inside nest too deeply.
+template <typename Reader, typename Node>
+bool AddRow(Reader& reader, ReportTable& table, Node row, const RowParts<Node>& parts, std::vector<wxString>& path,
+            const wxString& sectionId)
+{
+    if (!parts.hasHeader && !parts.hasRows && !parts.hasSummary) {
+        table.rows.push_back(
+            {ReportRow::Kind::Data, path, parts.group, Reader::Cells(row), Reader::FirstId(row), sectionId});
+        return true;
+    }
+    const std::vector<wxString> headerCells = parts.hasHeader ? Reader::Cells(parts.header) : std::vector<wxString>();
+    const wxString id = parts.hasHeader ? Reader::FirstId(parts.header) : wxString();
+    if (parts.hasHeader)
+        table.rows.push_back({ReportRow::Kind::Header, path, parts.group, headerCells, id, sectionId});
+    wxString name;
+    const bool level = SectionName(headerCells, name);
+    if (level)
+        path.push_back(name);
+    const wxString innerId = parts.hasHeader ? id : sectionId;
+    if (parts.hasRows && !reader.ReadRows(parts.rows, path, innerId))
+        return false;
+    if (parts.hasSummary)
+        table.rows.push_back(
+            {ReportRow::Kind::Summary, path, parts.group, Reader::Cells(parts.summary), wxString(), innerId});
+    if (level)
+        path.pop_back();
+    return true;
+}
 
 class JsonReader {
 public:
@@ -57,6 +101,10 @@ public:
         }
         return true;
     }
+
+    // The row walk both forms share reads cells and inner rows here.
+    template <typename Reader, typename Node>
+    friend bool AddRow(Reader&, ReportTable&, Node, const RowParts<Node>&, std::vector<wxString>&, const wxString&);
 
 private:
     static wxString Text(simdjson::dom::element object, const char* name)
@@ -108,30 +156,13 @@ private:
             return true;
         const simdjson::dom::array all = list.get_array().value_unsafe();
         for (simdjson::dom::element row : all) {
-            const wxString group = Text(row, "group");
-            simdjson::dom::element header, inner, summary;
-            const bool hasHeader = JsonMember(row, "Header", header);
-            const bool hasRows = JsonMember(row, "Rows", inner);
-            const bool hasSummary = JsonMember(row, "Summary", summary);
-            if (!hasHeader && !hasRows && !hasSummary) {
-                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row), FirstId(row), sectionId});
-                continue;
-            }
-            const std::vector<wxString> headerCells = hasHeader ? Cells(header) : std::vector<wxString>();
-            const wxString id = hasHeader ? FirstId(header) : wxString();
-            if (hasHeader)
-                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells, id, sectionId});
-            wxString name;
-            const bool level = SectionName(headerCells, name);
-            if (level)
-                path.push_back(name);
-            const wxString innerId = hasHeader ? id : sectionId;
-            if (hasRows && !ReadRows(inner, path, innerId))
+            RowParts<simdjson::dom::element> parts;
+            parts.group = Text(row, "group");
+            parts.hasHeader = JsonMember(row, "Header", parts.header);
+            parts.hasRows = JsonMember(row, "Rows", parts.rows);
+            parts.hasSummary = JsonMember(row, "Summary", parts.summary);
+            if (!AddRow(*this, table, row, parts, path, sectionId))
                 return false;
-            if (hasSummary)
-                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary), wxString(), innerId});
-            if (level)
-                path.pop_back();
         }
         return true;
     }
@@ -174,6 +205,10 @@ public:
         }
         return true;
     }
+
+    // The row walk both forms share reads cells and inner rows here.
+    template <typename Reader, typename Node>
+    friend bool AddRow(Reader&, ReportTable&, Node, const RowParts<Node>&, std::vector<wxString>&, const wxString&);
 
 private:
     static const wxXmlNode* Child(const wxXmlNode* node, const char* name)
@@ -224,29 +259,16 @@ private:
         for (const wxXmlNode* row = rows->GetChildren(); row; row = row->GetNext()) {
             if (row->GetType() != wxXML_ELEMENT_NODE || row->GetName() != "Row")
                 continue;
-            const wxString group = row->GetAttribute("group");
-            const wxXmlNode* header = Child(row, "Header");
-            const wxXmlNode* inner = Child(row, "Rows");
-            const wxXmlNode* summary = Child(row, "Summary");
-            if (!header && !inner && !summary) {
-                table.rows.push_back({ReportRow::Kind::Data, path, group, Cells(row), FirstId(row), sectionId});
-                continue;
-            }
-            const std::vector<wxString> headerCells = header ? Cells(header) : std::vector<wxString>();
-            const wxString id = header ? FirstId(header) : wxString();
-            if (header)
-                table.rows.push_back({ReportRow::Kind::Header, path, group, headerCells, id, sectionId});
-            wxString name;
-            const bool level = SectionName(headerCells, name);
-            if (level)
-                path.push_back(name);
-            const wxString innerId = header ? id : sectionId;
-            if (inner && !ReadRows(inner, path, innerId))
+            RowParts<const wxXmlNode*> parts;
+            parts.group = row->GetAttribute("group");
+            parts.header = Child(row, "Header");
+            parts.rows = Child(row, "Rows");
+            parts.summary = Child(row, "Summary");
+            parts.hasHeader = parts.header != nullptr;
+            parts.hasRows = parts.rows != nullptr;
+            parts.hasSummary = parts.summary != nullptr;
+            if (!AddRow(*this, table, row, parts, path, sectionId))
                 return false;
-            if (summary)
-                table.rows.push_back({ReportRow::Kind::Summary, path, group, Cells(summary), wxString(), innerId});
-            if (level)
-                path.pop_back();
         }
         return true;
     }
@@ -275,6 +297,31 @@ int ReportTable::Column(const wxString& key, const wxString& title) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+size_t ReportTable::Width() const
+{
+    size_t width = columns.size();
+    for (const ReportRow& row : rows)
+        width = std::max(width, row.cells.size());
+    return width;
+}
+
+std::vector<bool> ReportTable::AmountColumns() const
+{
+    std::vector<bool> amounts(Width(), true), filled(Width(), false);
+    for (const ReportRow& row : rows) {
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            if (row.cells[i].empty() || !amounts[i])
+                continue;
+            std::int64_t value = 0;
+            amounts[i] = ParseAmount(row.cells[i], value);
+            filled[i] = true;
+        }
+    }
+    for (size_t i = 0; i < amounts.size(); ++i)
+        amounts[i] = amounts[i] && filled[i];
+    return amounts;
 }
 
 bool ReadReportText(const std::string& text, ReportTable& table, wxString& error)

@@ -41,6 +41,11 @@ struct ReportTable {
     size_t Depth() const;
     // The column with `key`, else the one titled `title`; -1 when none.
     int Column(const wxString& key, const wxString& title) const;
+    // The number of columns its rows fill, the titled ones at least.
+    size_t Width() const;
+    // For each column of Width(): whether it holds amounts and nothing else
+    // (empty cells aside), as a person reads them right-aligned.
+    std::vector<bool> AmountColumns() const;
 };
 
 // Reads a report from its text in either form. False, with a one-line

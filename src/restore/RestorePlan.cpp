@@ -37,6 +37,74 @@ bool Flag(const Value& object, const char* name)
     return value && value->boolean();
 }
 
+// A plain member of a plan or of its item by its name in the JSON form: the
+// writer and the reader go through the same lists, so they cannot drift
+// apart.
+template <typename Owner> struct Field {
+    const char* name;
+    std::string Owner::*text; // or else
+    bool Owner::*flag;
+    bool whenSet; // written only when not empty, or true
+};
+
+constexpr bool kWhenSet = true;
+
+template <typename Owner>
+constexpr Field<Owner> TextField(const char* name, std::string Owner::*text, bool whenSet = false)
+{
+    return {name, text, nullptr, whenSet};
+}
+
+template <typename Owner> constexpr Field<Owner> FlagField(const char* name, bool Owner::*flag, bool whenSet = false)
+{
+    return {name, nullptr, flag, whenSet};
+}
+
+constexpr Field<RestorePlan> kPlanFields[] = {
+    TextField("backup", &RestorePlan::backup),
+    TextField("backupCompany", &RestorePlan::backupCompany),
+    TextField("backupTime", &RestorePlan::backupTime),
+    TextField("target", &RestorePlan::target),
+    FlagField("otherCompany", &RestorePlan::otherCompany),
+    TextField("closingDate", &RestorePlan::closingDate),
+    FlagField("allowClosedPeriod", &RestorePlan::allowClosedPeriod),
+    FlagField("removeAdded", &RestorePlan::removeAdded),
+};
+
+// An item's members in the order written: its names, then its action, ...
+constexpr Field<PlanItem> kItemNames[] = {TextField("entity", &PlanItem::entity), TextField("id", &PlanItem::id)};
+// ... these, then its member changes, ...
+constexpr Field<PlanItem> kItemDetails[] = {
+    TextField("reason", &PlanItem::reason),
+    TextField("label", &PlanItem::label, kWhenSet),
+    FlagField("closedPeriod", &PlanItem::closedPeriod, kWhenSet),
+    TextField("matchedId", &PlanItem::matchedId, kWhenSet),
+    FlagField("fullUpdate", &PlanItem::fullUpdate, kWhenSet),
+    FlagField("ofNewRecord", &PlanItem::ofNewRecord, kWhenSet),
+};
+// ... and in the full form these and its body.
+constexpr Field<PlanItem> kItemCarried[] = {TextField("syncToken", &PlanItem::syncToken),
+                                            TextField("attachmentFile", &PlanItem::attachmentFile)};
+
+template <typename Owner, size_t N> void WriteFields(const Owner& owner, const Field<Owner> (&fields)[N], Value& object)
+{
+    for (const Field<Owner>& field : fields) {
+        if (field.text && (!field.whenSet || !(owner.*field.text).empty()))
+            object.Add(field.name, Text(owner.*field.text));
+        else if (field.flag && (!field.whenSet || owner.*field.flag))
+            object.Add(field.name, Value::Bool(owner.*field.flag));
+    }
+}
+
+template <typename Owner, size_t N> void ReadFields(const Value& object, const Field<Owner> (&fields)[N], Owner& owner)
+{
+    for (const Field<Owner>& field : fields)
+        if (field.text)
+            owner.*field.text = Member(object, field.name);
+        else
+            owner.*field.flag = Flag(object, field.name);
+}
+
 std::string Heading(const PlanItem& item)
 {
     std::string text = item.entity + " " + item.id;
@@ -127,14 +195,7 @@ std::string PlanText(const RestorePlan& plan)
 std::string PlanJson(const RestorePlan& plan, bool full)
 {
     Value root = Value::Object();
-    root.Add("backup", Text(plan.backup));
-    root.Add("backupCompany", Text(plan.backupCompany));
-    root.Add("backupTime", Text(plan.backupTime));
-    root.Add("target", Text(plan.target));
-    root.Add("otherCompany", Value::Bool(plan.otherCompany));
-    root.Add("closingDate", Text(plan.closingDate));
-    root.Add("allowClosedPeriod", Value::Bool(plan.allowClosedPeriod));
-    root.Add("removeAdded", Value::Bool(plan.removeAdded));
+    WriteFields(plan, kPlanFields, root);
     Value counts = Value::Object();
     for (Action action : kActions)
         counts.Add(ActionText(action), Value::Number(std::to_string(plan.Count(action))));
@@ -146,20 +207,9 @@ std::string PlanJson(const RestorePlan& plan, bool full)
     Value items = Value::Array();
     for (const PlanItem& item : plan.items) {
         Value one = Value::Object();
-        one.Add("entity", Text(item.entity));
-        one.Add("id", Text(item.id));
+        WriteFields(item, kItemNames, one);
         one.Add("action", Text(ActionText(item.action)));
-        one.Add("reason", Text(item.reason));
-        if (!item.label.empty())
-            one.Add("label", Text(item.label));
-        if (item.closedPeriod)
-            one.Add("closedPeriod", Value::Bool(true));
-        if (!item.matchedId.empty())
-            one.Add("matchedId", Text(item.matchedId));
-        if (item.fullUpdate)
-            one.Add("fullUpdate", Value::Bool(true));
-        if (item.ofNewRecord)
-            one.Add("ofNewRecord", Value::Bool(true));
+        WriteFields(item, kItemDetails, one);
         if (!item.members.empty()) {
             Value members = Value::Array();
             for (const compare::MemberChange& change : item.members) {
@@ -172,8 +222,7 @@ std::string PlanJson(const RestorePlan& plan, bool full)
             one.Add("members", std::move(members));
         }
         if (full) {
-            one.Add("syncToken", Text(item.syncToken));
-            one.Add("attachmentFile", Text(item.attachmentFile));
+            WriteFields(item, kItemCarried, one);
             one.Add("body", item.body);
         }
         items.Push(std::move(one));
@@ -193,33 +242,19 @@ bool PlanFromJson(const std::string& text, RestorePlan& plan, std::string& error
         return false;
     }
     plan = RestorePlan();
-    plan.backup = Member(root, "backup");
-    plan.backupCompany = Member(root, "backupCompany");
-    plan.backupTime = Member(root, "backupTime");
-    plan.target = Member(root, "target");
-    plan.otherCompany = Flag(root, "otherCompany");
-    plan.closingDate = Member(root, "closingDate");
-    plan.allowClosedPeriod = Flag(root, "allowClosedPeriod");
-    plan.removeAdded = Flag(root, "removeAdded");
+    ReadFields(root, kPlanFields, plan);
     if (const Value* notes = root.Find("notes"))
         for (const Value& note : notes->items())
             plan.notes.push_back(note.text());
     for (const Value& one : items->items()) {
         PlanItem item;
-        item.entity = Member(one, "entity");
-        item.id = Member(one, "id");
+        ReadFields(one, kItemNames, item);
         if (!ActionFromText(Member(one, "action"), item.action)) {
             error = "a record of the plan has no known action";
             return false;
         }
-        item.reason = Member(one, "reason");
-        item.label = Member(one, "label");
-        item.closedPeriod = Flag(one, "closedPeriod");
-        item.matchedId = Member(one, "matchedId");
-        item.fullUpdate = Flag(one, "fullUpdate");
-        item.ofNewRecord = Flag(one, "ofNewRecord");
-        item.syncToken = Member(one, "syncToken");
-        item.attachmentFile = Member(one, "attachmentFile");
+        ReadFields(one, kItemDetails, item);
+        ReadFields(one, kItemCarried, item);
         if (const Value* body = one.Find("body"))
             item.body = *body;
         if (const Value* members = one.Find("members"))

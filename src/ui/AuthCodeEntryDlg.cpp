@@ -7,6 +7,7 @@
 #include <wx/valtext.h>
 
 #include "Common/gwxFileCommon.h"
+#include "ui/DialogHelpKey.h"
 #include "ui/MainFrame.h"
 #include "ui/Resources.h"
 
@@ -31,8 +32,8 @@ AuthCodeEntryDlg::AuthCodeEntryDlg(wxWindow* parent, const wxString& title)
                                            wxTextValidator(wxFILTER_NONE, &authorisationCode));
     grid->Add(new wxStaticText(this, wxID_ANY, "Company &ID :"), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
     grid->Add(companyIdCtrl, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
-    grid->Add(new wxStaticText(this, wxID_ANY, "&Authorisation Code :  "), 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM,
-              10);
+    grid->Add(new wxStaticText(this, wxID_ANY, "&Authorisation Code :  "), 0,
+              wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
     grid->Add(authorisationCodeCtrl, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
     inner->Add(grid, 0, wxEXPAND | wxALL, 5);
 
@@ -47,7 +48,7 @@ AuthCodeEntryDlg::AuthCodeEntryDlg(wxWindow* parent, const wxString& title)
     companyIdCtrl->SetFocus();
 
     Bind(wxEVT_BUTTON, &AuthCodeEntryDlg::OnOK, this, wxID_OK);
-    Bind(wxEVT_CHAR_HOOK, &AuthCodeEntryDlg::OnCharHook, this);
+    BindHelpKey(this, MainFrameIds::Get().authCodeHelp);
 }
 
 void AuthCodeEntryDlg::TrimCode(wxString& code)
@@ -64,17 +65,4 @@ void AuthCodeEntryDlg::OnOK(wxCommandEvent& event)
     TrimCode(authorisationCode);
     TransferDataToWindow();
     event.Skip(); // the dialog's own OK: validation, then closing
-}
-
-void AuthCodeEntryDlg::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() != WXK_F1 || !GetParent()) {
-        event.Skip();
-        return;
-    }
-    // The identifier tells the main window to show this dialog's topic.
-    wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
-    help.SetEventObject(this);
-    help.SetExtraLong(MainFrameIds::Get().authCodeHelp);
-    GetParent()->GetEventHandler()->ProcessEvent(help);
 }

@@ -21,7 +21,6 @@ public:
 
 private:
     void OnOK(wxCommandEvent& event);
-    void OnCharHook(wxKeyEvent& event);
 
     wxTextCtrl* companyIdCtrl = nullptr;
     wxTextCtrl* authorisationCodeCtrl = nullptr;

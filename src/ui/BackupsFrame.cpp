@@ -7,6 +7,7 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/progdlg.h>
@@ -20,6 +21,7 @@
 #include "ui/ErrorAdvice.h"
 #include "ui/MainFrame.h"
 #include "ui/OpenFolder.h"
+#include "ui/ReportsFrame.h"
 #include "ui/Resources.h"
 #include "ui/RestoreTask.h"
 #include "ui/StoredCompanyChoice.h"
@@ -27,6 +29,10 @@
 namespace {
 
 const int kCompareRefreshMs = 200;
+// The commands of a run's context menu.
+const int kReportsCommand = wxID_HIGHEST + 10;
+const int kVerifyCommand = wxID_HIGHEST + 11;
+const int kOpenFolderCommand = wxID_HIGHEST + 12;
 const wxColour kDamaged(0xfd, 0xe2, 0xe1);
 const wxColour kIncomplete(0xff, 0xf4, 0xd6);
 
@@ -63,9 +69,10 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
 
     list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN,
                           wxDefaultValidator, "runs");
-    const std::pair<const char*, int> columns[] = {{"Company", 170}, {"Taken", 130},  {"Formats", 200},
-                                                   {"Files", 50},    {"Records", 70}, {"Attachments", 90},
-                                                   {"Status", 90},   {"Chain", 110}};
+    // The status names a failed books check's report: it gets the room.
+    const std::pair<const char*, int> columns[] = {{"Company", 150}, {"Taken", 125},  {"Formats", 150},
+                                                   {"Files", 45},    {"Records", 65}, {"Attachments", 90},
+                                                   {"Status", 340},  {"Chain", 110}};
     for (size_t i = 0; i < sizeof columns / sizeof columns[0]; ++i)
         list->InsertColumn(static_cast<long>(i), columns[i].first,
                            i >= 3 && i <= 5 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, FromDIP(columns[i].second));
@@ -90,13 +97,16 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
                                wxDefaultValidator, "compareLive");
     restoreButton = new wxButton(panel, wxID_ANY, "Re&store...", wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "restore");
+    reportsButton = new wxButton(panel, wxID_ANY, "Re&ports...", wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, "reports");
     auto* refresh = new wxButton(panel, wxID_REFRESH, "&Refresh");
     auto* close = new wxButton(panel, wxID_CLOSE, "&Close");
     verify->SetToolTip("Check the selected backups against their manifests again.");
     compareTwo->SetToolTip("Show what changed between the two selected backups of a company.");
     compareLive->SetToolTip("Show what changed in the connected company since the selected backup.");
     restoreButton->SetToolTip("Put records of the selected backup back into the company, after showing the plan.");
-    for (wxButton* button : {verify, openFolder, compareTwo, compareLive, restoreButton})
+    reportsButton->SetToolTip("Show the reports the selected backup holds, as tables of their rows.");
+    for (wxButton* button : {verify, reportsButton, openFolder, compareTwo, compareLive, restoreButton})
         buttons->Add(button, 0, wxALL, 5);
     buttons->AddStretchSpacer();
     buttons->Add(refresh, 0, wxALL, 5);
@@ -109,11 +119,16 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     compareTwo->Bind(wxEVT_BUTTON, &BackupsFrame::OnCompare, this);
     compareLive->Bind(wxEVT_BUTTON, &BackupsFrame::OnCompareLive, this);
     restoreButton->Bind(wxEVT_BUTTON, &BackupsFrame::OnRestore, this);
+    reportsButton->Bind(wxEVT_BUTTON, &BackupsFrame::OnReports, this);
     refresh->Bind(wxEVT_BUTTON, &BackupsFrame::OnRefresh, this);
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &BackupsFrame::OnActivated, this);
+    list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &BackupsFrame::OnRightClick, this);
+    Bind(wxEVT_MENU, &BackupsFrame::OnReports, this, kReportsCommand);
+    Bind(wxEVT_MENU, &BackupsFrame::OnVerify, this, kVerifyCommand);
+    Bind(wxEVT_MENU, &BackupsFrame::OnOpenFolder, this, kOpenFolderCommand);
     Bind(wxEVT_THREAD, &BackupsFrame::OnCheck, this, wxID_HIGHEST + 1);
     Bind(wxEVT_THREAD, &BackupsFrame::OnCompared, this, wxID_HIGHEST + 2);
     Bind(wxEVT_THREAD, &BackupsFrame::OnPlanned, this, wxID_HIGHEST + 3);
@@ -122,7 +137,7 @@ BackupsFrame::BackupsFrame(MainFrame* main, const wxString& folder)
     Bind(wxEVT_TIMER, &BackupsFrame::OnRestoreTimer, this, wxID_HIGHEST + 5);
 
     CreateStatusBar();
-    SetClientSize(FromDIP(wxSize(860, 460)));
+    SetClientSize(FromDIP(wxSize(1100, 460)));
     CentreOnParent();
     Reload();
 }
@@ -142,6 +157,7 @@ void BackupsFrame::Reload()
 {
     checks.reset();
     runs = ListRuns(folder);
+    results.assign(runs.size(), RunCheck());
     list->DeleteAllItems();
     std::vector<std::pair<int, wxString>> toCheck;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -198,7 +214,8 @@ void BackupsFrame::OnCheck(wxThreadEvent& event)
     if (result.index < 0 || static_cast<size_t>(result.index) >= runs.size())
         return;
     const long row = result.index;
-    list->SetItem(row, kStatusColumn, RunOutcomeText(result.check.outcome));
+    results[static_cast<size_t>(row)] = result.check;
+    list->SetItem(row, kStatusColumn, RunCheckStatus(result.check));
     if (result.check.outcome != RunOutcome::Complete)
         list->SetItemBackgroundColour(row, result.check.outcome == RunOutcome::Damaged ? kDamaged : kIncomplete);
     else
@@ -232,6 +249,7 @@ void BackupsFrame::UpdateButtons()
     compareTwo->Enable(count == 2);
     compareLive->Enable(count == 1);
     restoreButton->Enable(count == 1);
+    reportsButton->Enable(count == 1);
 }
 
 void BackupsFrame::OnVerify(wxCommandEvent&)
@@ -270,7 +288,60 @@ void BackupsFrame::OnActivated(wxListEvent& event)
         wxFileName(run.manifestPath).GetFullName() + "\n\n" + list->GetItemText(event.GetIndex(), kStatusColumn);
     if (!run.error.empty())
         text += ": the manifest " + run.error;
+    // What verify would list under the run, as far as a box holds it.
+    const RunCheck& check = results[row];
+    std::vector<wxString> lines = check.problems;
+    lines.insert(lines.end(), check.booksProblems.begin(), check.booksProblems.end());
+    lines.insert(lines.end(), check.shortEntities.begin(), check.shortEntities.end());
+    const size_t kMostLines = 12;
+    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i)
+        text += (i == 0 ? "\n\n" : "\n") + lines[i];
+    if (lines.size() > kMostLines)
+        text += wxString::Format("\n(and %d more: quillvault-cli verify lists them all)",
+                                 static_cast<int>(lines.size() - kMostLines));
     wxMessageBox(text, "Backup", wxOK | wxICON_INFORMATION, this);
+}
+
+void BackupsFrame::OnRightClick(wxListEvent& event)
+{
+    const long row = event.GetIndex();
+    if (row < 0 || static_cast<size_t>(row) >= runs.size())
+        return;
+    // The menu is of the run clicked, as in a file manager.
+    const std::vector<int> rows = Selected();
+    if (std::find(rows.begin(), rows.end(), static_cast<int>(row)) == rows.end())
+        Select({static_cast<int>(row)});
+    wxMenu menu;
+    menu.Append(kReportsCommand, "Re&ports...");
+    menu.Append(kVerifyCommand, "&Verify");
+    menu.Append(kOpenFolderCommand, "Open &Folder");
+    menu.Enable(kReportsCommand, Selected().size() == 1);
+    list->PopupMenu(&menu, event.GetPoint());
+}
+
+void BackupsFrame::OnReports(wxCommandEvent&)
+{
+    const std::vector<int> rows = Selected();
+    if (rows.size() != 1)
+        return;
+    const RunListing& run = runs[static_cast<size_t>(rows[0])];
+    if (!run.error.empty()) {
+        wxMessageBox(WithAdvice("This backup's reports cannot be shown: its manifest " + run.error), "Reports",
+                     wxOK | wxICON_WARNING, this);
+        return;
+    }
+    if (run.manifest.reports.empty()) {
+        wxMessageBox(wxString(run.manifest.reportsExpected < 0
+                                  ? "This backup holds no reports: it was made with Options > Back Up Reports "
+                                    "unchecked, or by a release that did not save them. Tick Back Up Reports, "
+                                    "and the next backup takes them."
+                                  : "This backup holds no reports: QuickBooks Online gave none of them, so the "
+                                    "backup is incomplete. Back up again to take them."),
+                     "Reports", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    auto* view = new ReportsFrame(this, run, list->GetItemText(rows[0], 1));
+    view->Show();
 }
 
 void BackupsFrame::OnCompare(wxCommandEvent&)

@@ -63,6 +63,8 @@ private:
     void OnCompareLive(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnActivated(wxListEvent& event);
+    void OnRightClick(wxListEvent& event);
+    void OnReports(wxCommandEvent& event);
 
     // Restoring (BackupsFrameRestore.cpp).
     void OnRestore(wxCommandEvent& event);
@@ -85,6 +87,8 @@ private:
     wxString folder;
     std::vector<RunListing> runs;
     std::unique_ptr<RunChecks> checks;
+    // The check of each row, as far as it has come.
+    std::vector<RunCheck> results;
     int checked = 0;
     std::unique_ptr<CompareTask> compareTask;
     wxProgressDialog* compareProgress = nullptr;
@@ -110,4 +114,5 @@ private:
     wxButton* compareTwo = nullptr;
     wxButton* compareLive = nullptr;
     wxButton* restoreButton = nullptr;
+    wxButton* reportsButton = nullptr;
 };

@@ -28,6 +28,7 @@ const struct {
     // the error beneath them, which may be of any other kind.
     {"This backup cannot be restored:", "", "Choose another backup; Verify shows what is wrong with this one."},
     {"The backup cannot be read:", "", "Choose another backup; Verify shows what is wrong with this one."},
+    {"This backup's reports cannot be shown:", "", "Choose another backup; Verify shows what is wrong with this one."},
     {"and no other company is stored to restore into", "",
      "Connect to the company the backup is of, or authorise the company to restore into, then restore again."},
     {"than the connected one", "", "Connect to the company the backup is of in the main window, then compare again."},

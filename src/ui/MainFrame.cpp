@@ -367,6 +367,19 @@ void MainFrame::CreateControls()
     Centre(wxBOTH);
 }
 
+void MainFrame::BindSetting(int id, bool& setting, const char* key)
+{
+    Bind(
+        wxEVT_MENU,
+        [this, &setting, key](wxCommandEvent& event) {
+            ClearStatus();
+            setting = event.IsChecked();
+            config->Write(key, setting);
+            config->Flush();
+        },
+        id);
+}
+
 void MainFrame::BindEvents()
 {
     const MainFrameIds& ids = MainFrameIds::Get();
@@ -378,13 +391,13 @@ void MainFrame::BindEvents()
     Bind(wxEVT_MENU, &MainFrame::OnRawXML, this, ids.rawXML);
     Bind(wxEVT_MENU, &MainFrame::OnStructuredJSON, this, ids.structuredJSON);
     Bind(wxEVT_MENU, &MainFrame::OnRawJSON, this, ids.rawJSON);
-    Bind(wxEVT_MENU, &MainFrame::OnAttachments, this, ids.attachments);
-    Bind(wxEVT_MENU, &MainFrame::OnReports, this, ids.reports);
-    Bind(wxEVT_MENU, &MainFrame::OnReadOnly, this, ids.readOnly);
+    BindSetting(ids.attachments, saveAttachments, kAttachmentsKey);
+    BindSetting(ids.reports, saveReports, kReportsKey);
+    BindSetting(ids.readOnly, readOnlyBackups, kReadOnlyKey);
     Bind(wxEVT_MENU, &MainFrame::OnBackups, this, ids.backups);
     Bind(wxEVT_BUTTON, &MainFrame::OnBackups, this, ids.backups);
-    Bind(wxEVT_MENU, &MainFrame::OnCoreEntities, this, ids.coreEntities);
-    Bind(wxEVT_MENU, &MainFrame::OnIncremental, this, ids.incremental);
+    BindSetting(ids.coreEntities, coreEntitiesOnly, kCoreEntitiesKey);
+    BindSetting(ids.incremental, incrementalBackups, kIncrementalKey);
     Bind(wxEVT_MENU, &MainFrame::OnMaxChain, this, ids.maxChain);
     Bind(wxEVT_MENU, &MainFrame::OnDeauthorise, this, ids.deauthorise);
     Bind(wxEVT_MENU, &MainFrame::OnReauthorise, this, ids.extend);
@@ -535,22 +548,6 @@ void MainFrame::OnRawJSON(wxCommandEvent&)
     structuredJSON = false;
 }
 
-void MainFrame::OnAttachments(wxCommandEvent& event)
-{
-    ClearStatus();
-    saveAttachments = event.IsChecked();
-    config->Write(kAttachmentsKey, saveAttachments);
-    config->Flush();
-}
-
-void MainFrame::OnReports(wxCommandEvent& event)
-{
-    ClearStatus();
-    saveReports = event.IsChecked();
-    config->Write(kReportsKey, saveReports);
-    config->Flush();
-}
-
 void MainFrame::OnBackups(wxCommandEvent&)
 {
     ClearStatus();
@@ -560,30 +557,6 @@ void MainFrame::OnBackups(wxCommandEvent&)
         return;
     }
     (new BackupsFrame(this, outputFolder))->Show();
-}
-
-void MainFrame::OnReadOnly(wxCommandEvent& event)
-{
-    ClearStatus();
-    readOnlyBackups = event.IsChecked();
-    config->Write(kReadOnlyKey, readOnlyBackups);
-    config->Flush();
-}
-
-void MainFrame::OnCoreEntities(wxCommandEvent& event)
-{
-    ClearStatus();
-    coreEntitiesOnly = event.IsChecked();
-    config->Write(kCoreEntitiesKey, coreEntitiesOnly);
-    config->Flush();
-}
-
-void MainFrame::OnIncremental(wxCommandEvent& event)
-{
-    ClearStatus();
-    incrementalBackups = event.IsChecked();
-    config->Write(kIncrementalKey, incrementalBackups);
-    config->Flush();
 }
 
 void MainFrame::OnMaxChain(wxCommandEvent&)

@@ -126,13 +126,11 @@ private:
     void OnRawXML(wxCommandEvent& event);
     void OnStructuredJSON(wxCommandEvent& event);
     void OnRawJSON(wxCommandEvent& event);
-    void OnAttachments(wxCommandEvent& event);
-    void OnReports(wxCommandEvent& event);
-    void OnCoreEntities(wxCommandEvent& event);
-    void OnIncremental(wxCommandEvent& event);
+    // A check item of the menu that keeps a setting: `setting` follows it
+    // and the configuration stores it under `key` at once.
+    void BindSetting(int id, bool& setting, const char* key);
     // Asks for the most incremental runs on one full backup.
     void OnMaxChain(wxCommandEvent& event);
-    void OnReadOnly(wxCommandEvent& event);
     void OnDeauthorise(wxCommandEvent& event);
     void OnReauthorise(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "Common/gwxFileCommon.h"
+#include "ui/DialogHelpKey.h"
 #include "ui/PasswordValidator.h"
 #include "ui/Resources.h"
 
@@ -56,7 +57,7 @@ NewPassDlg::NewPassDlg(wxWindow* parent, const wxString& message, const wxString
             if (!differLine->GetLabel().empty() && passwordCtrl->GetValue() == confirmationCtrl->GetValue())
                 differLine->SetLabel(wxString());
         });
-    Bind(wxEVT_CHAR_HOOK, &NewPassDlg::OnCharHook, this);
+    BindHelpKey(this);
 }
 
 NewPassDlg::~NewPassDlg()
@@ -83,16 +84,4 @@ void NewPassDlg::OnOK(wxCommandEvent&)
     // read the confirmation back after it has been wiped.
     WipeString(confirmation);
     EndDialog(wxID_OK);
-}
-
-void NewPassDlg::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() != WXK_F1 || !GetParent()) {
-        event.Skip();
-        return;
-    }
-    // The main window shows its current help topic, which is this prompt's.
-    wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
-    help.SetEventObject(this);
-    GetParent()->GetEventHandler()->ProcessEvent(help);
 }

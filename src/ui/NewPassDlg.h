@@ -20,7 +20,6 @@ public:
 
 private:
     void OnOK(wxCommandEvent& event);
-    void OnCharHook(wxKeyEvent& event);
 
     wxTextCtrl* passwordCtrl = nullptr;
     wxTextCtrl* confirmationCtrl = nullptr;

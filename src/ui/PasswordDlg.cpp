@@ -11,6 +11,7 @@
 #include <wx/valgen.h>
 
 #include "Common/gwxFileCommon.h"
+#include "ui/DialogHelpKey.h"
 #include "ui/PasswordValidator.h"
 #include "ui/Resources.h"
 
@@ -68,7 +69,7 @@ PasswordDlg::PasswordDlg(wxWindow* parent, const wxString& message, const wxStri
     unhideCtrl->Bind(wxEVT_CHECKBOX, &PasswordDlg::OnUnhide, this);
     Bind(wxEVT_BUTTON, &PasswordDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &PasswordDlg::OnNewPassword, this, wxID_APPLY);
-    Bind(wxEVT_CHAR_HOOK, &PasswordDlg::OnCharHook, this);
+    BindHelpKey(this);
 }
 
 PasswordDlg::~PasswordDlg()
@@ -108,16 +109,4 @@ void PasswordDlg::OnNewPassword(wxCommandEvent&)
 {
     newPasswordRequested = true;
     Close(); // ends like Cancel
-}
-
-void PasswordDlg::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() != WXK_F1 || !GetParent()) {
-        event.Skip();
-        return;
-    }
-    // The main window shows its current help topic, which is this prompt's.
-    wxCommandEvent help(wxEVT_MENU, wxID_CONTEXT_HELP);
-    help.SetEventObject(this);
-    GetParent()->GetEventHandler()->ProcessEvent(help);
 }

@@ -27,7 +27,6 @@ private:
     void OnUnhide(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
     void OnNewPassword(wxCommandEvent& event);
-    void OnCharHook(wxKeyEvent& event);
 
     wxTextCtrl* maskedCtrl = nullptr;
     wxTextCtrl* plainCtrl = nullptr;

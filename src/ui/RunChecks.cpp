@@ -9,10 +9,15 @@ RunChecks::RunChecks(wxEvtHandler* owner, int eventId, const wxString& folder,
         for (ChainReport& report : CheckChains(folder, wxString()))
             chains.chains[report.companyID] = std::move(report);
         Send(std::move(chains));
-        for (size_t i = 0; i < runs.size() && !stop; ++i) {
+        // Oldest first, as the list comes newest first: an incremental
+        // backup's bases are then checked before it and not read twice.
+        KnownOutcomes known;
+        for (size_t i = runs.size(); i-- > 0 && !stop;) {
             RunCheckResult result;
             result.index = runs[i].first;
             result.check = VerifyRun(runs[i].second);
+            // An incremental backup is only as whole as the backups it builds on.
+            VerifyBaseChain(result.check, known);
             Send(std::move(result));
         }
         RunCheckResult done;

@@ -1,6 +1,7 @@
 // The checks of the runs a window lists, made one after the other on a
 // thread of their own, so that the window never waits for them: each result
-// is handed to the window as it comes.
+// is handed to the window as it comes. Each run is checked as verify checks
+// it: its files, its books, and the backups an incremental run builds on.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,8 @@ public:
     // Sends a wxEVT_THREAD event with `eventId` and a RunCheckResult payload
     // to `owner` for the chains first, then for each run; then one with an
     // index of -2: all done.
-    // `runs` pairs each manifest with the index the results carry.
+    // `runs` pairs each manifest with the index the results carry; they are
+    // checked from the last to the first.
     RunChecks(wxEvtHandler* owner, int eventId, const wxString& folder, std::vector<std::pair<int, wxString>> runs);
     // Stops after the run being checked and waits for it.
     ~RunChecks();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
@@ -145,8 +146,11 @@ protected:
         worker.saveXML = true;
         worker.saveAttachments = withAttachments;
         worker.throttleLimitSeconds = throttleLimitSeconds;
+        worker.parallel = parallel;
         return worker.RunHere();
     }
+
+    int parallel = 1;
 
     wxString Folder() const { return output.Path() + "/backup"; }
 
@@ -231,8 +235,10 @@ TEST_F(AttachmentRun, EveryFileArrivesByteForByteWithoutOurCredentials)
 {
     const std::map<std::string, std::string> expected = Expected();
     ASSERT_EQ(expected.size(), 7u); // eight Attachables, one a note only
-    for (const bool expired : {false, true}) {
+    for (const auto& [expired, inFlight] : {std::pair(false, 1), std::pair(true, 1), std::pair(true, 10)}) {
         SCOPED_TRACE(expired ? "expired record URLs" : "fresh record URLs");
+        SCOPED_TRACE(testing::Message() << inFlight << " in flight");
+        parallel = inFlight;
         if (expired) {
             wxDir::Remove(Folder(), wxPATH_RMDIR_RECURSIVE);
             sandbox.Control("/_control/storage?record_url_age=901");

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 
+#include "backup/BackupQuery.h"
+#include "backup/EntityTypes.h"
 #include "backup/Manifest.h"
 #include "backup/ManifestVerify.h"
 #include "support/BackupRunFixture.h"
@@ -209,10 +211,16 @@ TEST_F(CompleteBackup, SideBySideWritesWhatOneAtATimeWrites)
 TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
 {
     parallel = 10;
+    throttleWaitSeconds = 2;
+    // The throttles are the injected ones: on a loaded machine the requests
+    // let go together after the wait may reach the sandbox closer together
+    // than they were sent, and one more throttle would change the reads.
+    sandbox.Control("/_control/rate-limit?per_second=0");
     sandbox.Control("/_control/inject?kind=slow&ms=0&count=20");
     sandbox.Control("/_control/inject?kind=throttle&count=8");
     EXPECT_EQ(Run(false, true, false), "Downloaded 34 of 34 backup files.") << log.Dump();
-    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting..."), 1u);
+    // The requests throttled in the same burst wait once, all together.
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting... (2 seconds)"), 1u);
     EXPECT_TRUE(log.Errors().empty()) << log.Dump();
     const RunManifest manifest = LoadManifest(manifestPath);
     EXPECT_EQ(manifest.status, RunStatus::Complete);
@@ -223,6 +231,45 @@ TEST_F(CompleteBackup, ThrottlingAmongRequestsInFlightLosesNothing)
     }
     EXPECT_EQ(manifest.dataReads, 64 + 8);
     EXPECT_EQ(VerifyRun(manifestPath).outcome, RunOutcome::Complete);
+}
+
+// Page 1 of a type goes out with its count, not after the count's answer:
+// with every answer held back, both are asked for.
+TEST_F(CompleteBackup, PageOneGoesOutWithItsCount)
+{
+    parallel = 10;
+    sandbox.Control("/_control/inject?kind=slow&ms=0&count=1");
+    sandbox.Control("/_control/inject?kind=stall&count=10");
+    std::thread canceller([&] {
+        while (DataRequests() < 11)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listener.cancel = true;
+    });
+    Run(false, true, false);
+    canceller.join();
+    const std::string requests = sandbox.Control("/_control/requests");
+    const wxString first = kEntityNames[1];
+    EXPECT_NE(requests.find(BackupCountText(first, wxString()).ToStdString()), std::string::npos) << requests;
+    EXPECT_NE(requests.find(BackupQueryText(first, 1, 1000, wxString()).ToStdString()), std::string::npos) << requests;
+    EXPECT_EQ(LoadManifest(manifestPath).status, RunStatus::Cancelled);
+}
+
+// Several requests at once wait as the service's documentation asks after a
+// throttle; the progress says how long, and Cancel still ends the wait.
+TEST_F(CompleteBackup, ThrottleWithRequestsInFlightWaitsTheDocumentedMinute)
+{
+    parallel = 10;
+    EXPECT_EQ(WorkerThread(nullptr).throttleWaitSeconds, 60);
+    sandbox.Control("/_control/inject?kind=slow&ms=0&count=3");
+    sandbox.Control("/_control/inject?kind=throttle&count=1");
+    listener.onMessage = [this](const wxString& text) {
+        if (text.StartsWith("Throttled by QuickBooks"))
+            listener.cancel = true;
+    };
+    Run(false, true, false);
+    EXPECT_EQ(listener.messages.count("Throttled by QuickBooks, waiting... (60 seconds)"), 1u);
+    EXPECT_TRUE(log.Errors().empty()) << log.Dump();
+    EXPECT_EQ(LoadManifest(manifestPath).status, RunStatus::Cancelled);
 }
 
 TEST_F(CompleteBackup, CancelEndsTenRequestsInFlightAtOnce)

@@ -116,6 +116,26 @@ TEST_F(EasyCurlTest, ErrorStatusBodyIsACompletedTransfer)
     EXPECT_EQ(text, wxString::FromUTF8(faultBody));
 }
 
+TEST_F(EasyCurlTest, RetryAfterIsReadInSecondsAndAbsentIsZero)
+{
+    const wxString file = dir.File("response.txt");
+    const struct {
+        const char* path;
+        long seconds;
+    } cases[] = {
+        {"/status/429?retry_after=7", 7},
+        {"/status/429?retry_after=120", 120},
+        {"/status/429", 0},
+        {"/status/429?retry_after=soon", 0}, // neither seconds nor a date
+        {"/status/401", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(curl.GetURLToFile(URL(c.path), file, "application/xml"), 0);
+        EXPECT_EQ(curl.GetRetryAfterSeconds(), c.seconds);
+    }
+}
+
 // The response file is written over in place: whatever ends a transfer, no
 // byte of an earlier, longer response stays behind what arrived.
 TEST_F(EasyCurlTest, CutOffBodyLeavesOnlyWhatArrived)

@@ -7,6 +7,7 @@
 
 #include <wx/ffile.h>
 
+#include "BuildSettings.h"
 #include "Common/FileBytes.h"
 #include "archive/BackupSource.h"
 #include "archive/LiveSource.h"

@@ -14,9 +14,6 @@
 #include <wx/filename.h>
 
 #include "BuildSettings.h"
-#include "QBCommon/Endpoints.h"
-#include "QBCommon/QBLockFile.h"
-#include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/ManifestRecorder.h"
 #include "backup/ManifestVerify.h"
@@ -24,22 +21,13 @@
 #include "backup/WorkerThread.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
-#include "support/ScriptedInteraction.h"
+#include "support/SandboxClient.h"
 #include "support/TempDir.h"
 
 namespace {
 
 const char* const kCompany = "Harbourview Bakery & Caf\xc3\xa9";
 const char* const kRealm = "123146096291789";
-
-std::string Between(const std::string& text, const std::string& before, const std::string& after)
-{
-    const size_t start = text.find(before);
-    if (start == std::string::npos)
-        return std::string();
-    const size_t from = start + before.size();
-    return text.substr(from, text.find(after, from) - from);
-}
 
 class CancellingListener : public BackupListener {
 public:
@@ -55,40 +43,6 @@ public:
     wxString cancelAt; // the progress message at which the user cancels
     std::atomic<bool> cancel{false};
     wxString manifest;
-};
-
-// A client connected to the sandbox's default company over OAuth 1.0a.
-class Connected {
-public:
-    explicit Connected(const Sandbox& sandbox)
-    {
-        wxString password = "test-password";
-        lockFile.CreateFile(password);
-        lockFile.Load(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
-        password = "test-password";
-        lockFile.CheckPassword(password);
-        lockFile.SetUserInteraction(&user);
-        client.SetUserInteraction(&user);
-        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
-        endpoints.newAuthorisations = AuthProtocol::OAuth1;
-        client.SetEndpoints(endpoints);
-        user.confirmations.push_back(true);
-        std::string requestToken;
-        user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
-        user.enterCodes = [&](wxString& companyId, wxString& code) {
-            const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
-            companyId = Between(answer, "\"realmId\": \"", "\"");
-            code = Between(answer, "\"oauth_verifier\": \"", "\"");
-            return !code.empty();
-        };
-        ok = client.Connect(&lockFile, DecodeConsumerSetting(QV_CONSUMER_KEY_B64),
-                            DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
-    }
-
-    ScriptedInteraction user;
-    QBLockFile lockFile;
-    QBOnline client;
-    bool ok = false;
 };
 
 std::vector<wxString> DataFilesIn(const wxString& folder)
@@ -110,7 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Started());
-        ASSERT_TRUE(connection.ok) << log.Dump();
+        ASSERT_TRUE(connection.connected) << log.Dump();
     }
 
     // A run into `folder`; returns the manifest the listener was given.
@@ -130,7 +84,7 @@ protected:
 
     Sandbox sandbox;
     LogCapture log;
-    Connected connection;
+    SandboxClient connection;
 };
 
 TEST_F(ManifestRun, CompleteRunListsEveryFileAsWritten)

@@ -12,6 +12,7 @@
 #include "reports/ReportCsv.h"
 #include "reports/ReportRequests.h"
 #include "reports/ReportTable.h"
+#include "reports/RunReports.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ std::string Parameter(const ReportRequest& request, const std::string& name)
     return "(none)";
 }
 
-// A balance sheet in the service's two forms, with the nesting, the groups
-// and a name that needs quoting.
+// A balance sheet in the service's two forms, with the nesting, the groups,
+// the ids of an account and of its parent, and a name that needs quoting.
 const char* const kSheetJson =
     R"({"Header":{"ReportName":"BalanceSheet","ReportBasis":"Accrual","StartPeriod":"2026-01-01",)"
     R"("EndPeriod":"2026-12-31"},"Columns":{"Column":[{"ColTitle":"","ColType":"Account"},)"
     R"({"ColTitle":"Total","ColType":"Money"}]},"Rows":{"Row":[)"
     R"({"Header":{"ColData":[{"value":"ASSETS"},{"value":""}]},"Rows":{"Row":[)"
-    R"({"Header":{"ColData":[{"value":"Bank Accounts"},{"value":""}]},"Rows":{"Row":[)"
+    R"({"Header":{"ColData":[{"value":"Bank Accounts","id":"35"},{"value":""}]},"Rows":{"Row":[)"
     R"({"ColData":[{"value":"Checking \"Main\"","id":"1"},{"value":"100.50"}],"type":"Data"}]},)"
     R"("Summary":{"ColData":[{"value":"Total Bank Accounts"},{"value":"100.50"}]},"type":"Section",)"
     R"("group":"BankAccounts"}]},"Summary":{"ColData":[{"value":"TOTAL ASSETS"},{"value":"100.50"}]},)"
@@ -67,7 +68,7 @@ const char* const kSheetXml = R"(<?xml version="1.0" encoding="UTF-8" standalone
       <Header><ColData value="ASSETS"/><ColData value=""/></Header>
       <Rows>
         <Row type="Section" group="BankAccounts">
-          <Header><ColData value="Bank Accounts"/><ColData value=""/></Header>
+          <Header><ColData value="Bank Accounts" id="35"/><ColData value=""/></Header>
           <Rows>
             <Row type="Data"><ColData value="Checking &quot;Main&quot;" id="1"/><ColData value="100.50"/></Row>
           </Rows>
@@ -232,7 +233,50 @@ TEST(ReportTable, BothFormsReadAsOneTableAndItsCsv)
         EXPECT_EQ(table.rows[3].group, "BankAccounts");
         EXPECT_EQ(table.rows[6].group, "NetIncome");
         EXPECT_EQ(table.rows[5].kind, ReportRow::Kind::Header);
+        // The ids: the parent account's on its header, the account's on its
+        // row; the rows of the parent's section and its total name the parent.
+        const std::vector<std::pair<wxString, wxString>> ids = {{"", ""}, {"35", ""}, {"1", "35"}, {"", "35"}, {"", ""},
+                                                                {"", ""}, {"", ""},   {"", ""},    {"", ""}};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(table.rows[i].id, ids[i].first) << i;
+            EXPECT_EQ(table.rows[i].sectionId, ids[i].second) << i;
+        }
         EXPECT_EQ(ReportCsvText(table), kSheetCsv);
+        EXPECT_EQ(table.AmountColumns(), (std::vector<bool>{false, true}));
+    }
+}
+
+// Sections nest as deep as a chart of accounts could, and no deeper.
+TEST(ReportTable, SectionsNestedBeyondAnyChartOfAccountsAreRefused)
+{
+    const struct {
+        int depth;
+        bool read;
+    } cases[] = {{200, true}, {300, false}};
+    for (const auto& c : cases) {
+        std::string json = R"({"Header":{"ReportName":"BalanceSheet"},"Columns":{"Column":[]},"Rows":)";
+        std::string xml = "<Report><Header/><Columns/><Rows>";
+        for (int level = 0; level < c.depth; ++level) {
+            json += R"({"Row":[{"Header":{"ColData":[{"value":"Section"}]},"Rows":)";
+            xml += R"(<Row><Header><ColData value="Section"/></Header><Rows>)";
+        }
+        json += "{}";
+        for (int level = 0; level < c.depth; ++level) {
+            json += "}]}";
+            xml += "</Rows></Row>";
+        }
+        json += "}";
+        xml += "</Rows></Report>";
+        for (const std::string& text : {json, xml}) {
+            SCOPED_TRACE(std::to_string(c.depth) + (text[0] == '{' ? " JSON" : " XML"));
+            ReportTable table;
+            wxString error;
+            EXPECT_EQ(ReadReportText(text, table, error), c.read) << error;
+            if (c.read) // the innermost header lies in the section around it
+                EXPECT_EQ(table.Depth(), static_cast<size_t>(c.depth - 1));
+            else
+                EXPECT_EQ(error, "is damaged: its rows nest too deeply");
+        }
     }
 }
 
@@ -321,6 +365,64 @@ TEST(BooksChecks, AmountsAreReadExactly)
         EXPECT_EQ(value, c.millionths) << c.text;
         EXPECT_EQ(AmountText(value), c.again);
     }
+}
+
+TEST(RunReports, ChosenInReadingOrderFromTheFormThatKeepsTheirSections)
+{
+    RunManifest run;
+    const auto add = [&](const char* report, const char* basis, int span, const char* format,
+                         const char* parameters = "") {
+        ManifestReport file;
+        file.report = report;
+        file.basis = basis;
+        file.span = span;
+        file.format = format;
+        file.parameters = parameters;
+        file.name = wxString::Format("%s-%s-%d.%s", report, basis, span, format);
+        run.reports.push_back(file);
+    };
+    // As a run in CSV and XML writes them, in another order.
+    add("AgedPayables", "", 0, "csv");
+    add("GeneralLedger", "Accrual", 2, "xml", "start_date=2026-07-01&end_date=2026-12-02");
+    add("GeneralLedger", "Accrual", 1, "xml", "start_date=2026-01-01&end_date=2026-06-30");
+    add("TrialBalance", "Cash", 0, "csv");
+    add("TrialBalance", "Cash", 0, "json");
+    add("TrialBalance", "Accrual", 0, "csv");
+    add("TrialBalance", "Accrual", 0, "xml");
+    add("TrialBalance", "Accrual", 0, "json");
+    add("ProfitAndLoss", "Accrual", 0, "xml");
+    struct Expected {
+        const char* title;
+        const char* format;
+        bool readable;
+    };
+    const Expected expected[] = {
+        {"Trial balance (accrual)", "json", true},
+        {"Trial balance (cash)", "json", true},
+        {"Profit and loss (accrual)", "xml", true},
+        {"General ledger (accrual), 2026-01-01 to 2026-06-30", "xml", true},
+        {"General ledger (accrual), 2026-07-01 to 2026-12-02", "xml", true},
+        {"Aged payables", "csv", false},
+    };
+    const std::vector<RunReportChoice> choices = RunReportChoices(run);
+    ASSERT_EQ(choices.size(), sizeof expected / sizeof expected[0]);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_EQ(choices[i].title, expected[i].title);
+        EXPECT_EQ(choices[i].file.format, expected[i].format) << expected[i].title;
+        EXPECT_EQ(choices[i].readable, expected[i].readable) << expected[i].title;
+    }
+    EXPECT_TRUE(RunReportChoices(RunManifest()).empty());
+}
+
+TEST(RunReports, AFailedChecksLineNamesItsReport)
+{
+    const std::vector<wxString> problems = {
+        "TrialBalance (Cash): debits 100.50 do not equal credits 99.50",
+        "BalanceSheet (Accrual): Acme-Report-BalanceSheet-Accrual-2026-12-02-020000.json is damaged: no JSON",
+        "TrialBalance (Cash): a figure is no amount: debits 1,00.50, credits 100.50"};
+    EXPECT_EQ(FailedReport(problems[1]), "BalanceSheet (Accrual)");
+    EXPECT_EQ(FailuresOf(problems, "TrialBalance", "Cash"), (std::vector<wxString>{problems[0], problems[2]}));
+    EXPECT_TRUE(FailuresOf(problems, "TrialBalance", "Accrual").empty());
 }
 
 TEST(RunTimings, ReportsAreShownApartWhenTaken)

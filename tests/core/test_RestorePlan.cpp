@@ -162,6 +162,120 @@ TEST(RestorePlan, TheFourChangedRecordsAndThePaymentsLinkToTheNewInvoice)
     EXPECT_NE(restore::PlanText(plan).find("create: Invoice 130 (1037)"), std::string::npos) << restore::PlanText(plan);
 }
 
+// The plan as people read it and as the journal stores it, to the byte: a
+// hand-made plan with every member of an item set somewhere.
+TEST(RestorePlan, TextAndJsonFormsToTheByte)
+{
+    restore::RestorePlan plan;
+    plan.backup = "/b/Acme-Manifest-2026-12-01.json";
+    plan.backupCompany = "4620816365";
+    plan.backupTime = "2026-12-01T12:00:00Z";
+    plan.target = "9130350";
+    plan.otherCompany = true;
+    plan.closingDate = "2026-06-30";
+    plan.allowClosedPeriod = true;
+    plan.removeAdded = true;
+    plan.notes = {"Attachments' files are not compared."};
+
+    restore::PlanItem update;
+    update.entity = "Invoice";
+    update.id = "130";
+    update.action = restore::Action::Update;
+    update.reason = "2 members differ";
+    update.label = "1037";
+    update.closedPeriod = true;
+    update.syncToken = "4";
+    update.fullUpdate = true;
+    update.members.push_back({"TxnDate", Value::String("2026-05-01"), Value::String("2026-05-02")});
+    update.members.push_back({"PrivateNote", Value::String("a"), Value()});
+    update.body = Json(R"({"TxnDate":"2026-05-01"})");
+    restore::PlanItem matched;
+    matched.entity = "Customer";
+    matched.id = "7";
+    matched.matchedId = "58";
+    restore::PlanItem unchanged;
+    unchanged.entity = "Item";
+    unchanged.id = "3";
+    restore::PlanItem file;
+    file.entity = "Attachable";
+    file.id = "900";
+    file.action = restore::Action::Create;
+    file.ofNewRecord = true;
+    file.attachmentFile = "Attachable-900-receipt.pdf";
+    restore::PlanItem impossible;
+    impossible.entity = "Payment";
+    impossible.id = "131";
+    impossible.action = restore::Action::Impossible;
+    impossible.reason = "its invoice cannot be restored";
+    plan.items = {update, matched, unchanged, file, impossible};
+
+    EXPECT_EQ(restore::PlanText(plan), "Restore plan: backup of company 4620816365 taken 2026-12-01T12:00:00Z\n"
+                                       "into another company: 9130350\n"
+                                       "Closing date: 2026-06-30 (changes on or before it are allowed)\n"
+                                       "\n"
+                                       "  1 to create\n"
+                                       "  1 to update\n"
+                                       "  0 to make active again\n"
+                                       "  0 to remove\n"
+                                       "  2 left as they are\n"
+                                       "  1 cannot be restored\n"
+                                       "\n"
+                                       "update: Invoice 130 (1037) [closed period]\n"
+                                       "  2 members differ\n"
+                                       "  TxnDate: 2026-05-02 -> 2026-05-01\n"
+                                       "  PrivateNote: (none) -> a\n"
+                                       "\n"
+                                       "none: Customer 7\n"
+                                       "\n"
+                                       "create: Attachable 900\n"
+                                       "\n"
+                                       "impossible: Payment 131\n"
+                                       "  its invoice cannot be restored\n"
+                                       "\n"
+                                       "Not restored:\n"
+                                       "  Attachments' files are not compared.\n");
+    const std::string head =
+        R"({"backup":"/b/Acme-Manifest-2026-12-01.json","backupCompany":"4620816365","backupTime":"2026-12-01T12:00:00Z",)"
+        R"("target":"9130350","otherCompany":true,"closingDate":"2026-06-30","allowClosedPeriod":true,"removeAdded":true,)"
+        R"("counts":{"create":1,"update":1,"reactivate":0,"remove":0,"none":2,"impossible":1},)"
+        R"("notes":["Attachments' files are not compared."],"items":[)";
+    const std::string members = R"("members":[{"path":"TxnDate","backup":"2026-05-01","company":"2026-05-02"},)"
+                                R"({"path":"PrivateNote","backup":"a","company":null}])";
+    EXPECT_EQ(
+        restore::PlanJson(plan, false),
+        head +
+            R"({"entity":"Invoice","id":"130","action":"update","reason":"2 members differ","label":"1037",)"
+            R"("closedPeriod":true,"fullUpdate":true,)" +
+            members +
+            R"(},)"
+            R"({"entity":"Customer","id":"7","action":"none","reason":"","matchedId":"58"},)"
+            R"({"entity":"Item","id":"3","action":"none","reason":""},)"
+            R"({"entity":"Attachable","id":"900","action":"create","reason":"","ofNewRecord":true},)"
+            R"({"entity":"Payment","id":"131","action":"impossible","reason":"its invoice cannot be restored"}]})");
+    const std::string full = restore::PlanJson(plan, true);
+    EXPECT_EQ(
+        full,
+        head +
+            R"({"entity":"Invoice","id":"130","action":"update","reason":"2 members differ","label":"1037",)"
+            R"("closedPeriod":true,"fullUpdate":true,)" +
+            members +
+            R"(,"syncToken":"4","attachmentFile":"","body":{"TxnDate":"2026-05-01"}},)"
+            R"({"entity":"Customer","id":"7","action":"none","reason":"","matchedId":"58",)"
+            R"("syncToken":"","attachmentFile":"","body":null},)"
+            R"({"entity":"Item","id":"3","action":"none","reason":"","syncToken":"","attachmentFile":"","body":null},)"
+            R"({"entity":"Attachable","id":"900","action":"create","reason":"","ofNewRecord":true,)"
+            R"("syncToken":"","attachmentFile":"Attachable-900-receipt.pdf","body":null},)"
+            R"({"entity":"Payment","id":"131","action":"impossible","reason":"its invoice cannot be restored",)"
+            R"("syncToken":"","attachmentFile":"","body":null}]})");
+
+    // The journal reads back every member it stored.
+    restore::RestorePlan back;
+    std::string error;
+    ASSERT_TRUE(restore::PlanFromJson(full, back, error)) << error;
+    EXPECT_EQ(restore::PlanJson(back, true), full);
+    EXPECT_EQ(restore::PlanText(back), restore::PlanText(plan));
+}
+
 TEST(RestorePlan, SelectionClosedPeriodAndReferencesThatCannotBeMet)
 {
     Books company = DemoBackup();

@@ -307,8 +307,8 @@ TEST(BackupOverTls, EveryFileArrivesOverHttps)
     wxSetEnv("QUILLVAULT_CA_FILE", caFile);
     {
         LogCapture log;
-        Connected connection(sandbox);
-        ASSERT_TRUE(connection.ok) << log.Dump();
+        SandboxClient connection(sandbox);
+        ASSERT_TRUE(connection.connected) << log.Dump();
         RecordingListener listener;
         TempDir output;
         WorkerThread worker(&listener);

@@ -95,6 +95,9 @@ TEST(CliCommandLine, BadArgumentsGetOneLineAndStatus2)
         {"backup", "--format"},
         {"backup", "--format", "pdf"},
         {"backup", "--format", "csv", "--raw"},
+        {"backup", "--all", "--format", "pdf"},
+        {"backup", "--all", "--format", "csv", "--raw"},
+        {"backup", "--all", "--parallel", "11"},
         {"backup", "--output"},
         {"backup", "--company", "--quiet"},
         {"backup", "stray"},
@@ -408,9 +411,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
         SCOPED_TRACE(std::string("format ") + form.extension + (form.structured ? "" : " raw"));
         TempDir cliOut, workerOut;
         // The worker run below saves no attachment files and no reports unless told to.
-        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output",
-                                         Str(cliOut.Path())};
+        std::vector<std::string> args = {"backup", "--no-attachments", "--no-reports", "--output", Str(cliOut.Path())};
         args.insert(args.end(), form.options.begin(), form.options.end());
+        sandbox->Control("/_control/rate-limit?reset=1"); // the previous form's run
         const RunResult result = RunCli(WithPassword(args), Env());
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_EQ(result.err, "");
@@ -447,6 +450,9 @@ TEST_F(CliSandbox, BackupInEachFormMatchesTheWorkerRun)
             ASSERT_TRUE(
                 profileClient.Connect(&profileLock, ConsumerKey(),
                                       wxString::FromUTF8(DecodeConsumerSetting(QV_CONSUMER_SECRET_B64).c_str())));
+            // Another process's run just used the company's rate: this one
+            // would wait out the service's minute after a throttle.
+            sandbox->Control("/_control/rate-limit?reset=1");
             SilentListener listener;
             WorkerThread worker(&listener);
             worker.client = &profileClient;

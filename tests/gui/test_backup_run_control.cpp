@@ -1,13 +1,15 @@
 // A backup run as the window drives it against the local sandbox: Cancel in
 // the progress dialog, a run the worker refuses, the run's errors shown
 // before its result, a profile that another run holds, and the remaining
-// time of a run that stalls near its end.
+// time of a run that stalls near its end; the record types option.
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 
@@ -336,4 +338,40 @@ TEST_F(BackupRunControl, ARunThatStallsNearItsEndKeepsItsTimeAndFileCountInSight
     // more, and the file count after them stays in sight.
     EXPECT_TRUE(message.AfterLast('\n').Contains(" more...   file ")) << message;
     EXPECT_LE(messageWidth, boxWidth) << message;
+}
+
+// Options → "Only the Original 32 Record Types" decides what the next run fetches.
+TEST_F(BackupRunControl, TheRecordTypesOptionDecidesWhatTheRunFetches)
+{
+    ASSERT_TRUE(Connect());
+    MainFrame* window = frame->get();
+    const int option = MainFrameIds::Get().coreEntities;
+    const auto choose = [window, option](bool coreOnly) {
+        window->GetMenuBar()->Check(option, coreOnly);
+        wxCommandEvent change(wxEVT_MENU, option);
+        change.SetInt(coreOnly ? 1 : 0);
+        window->GetEventHandler()->ProcessEvent(change);
+    };
+    const auto filesOf = [](const wxString& folder, const wxString& type) {
+        wxArrayString files;
+        wxDir::GetAllFiles(folder, &files, "*-" + type + "-*", wxDIR_FILES);
+        return files.size();
+    };
+    // Both runs write into one folder: the second adds what the first left out.
+    const struct {
+        bool coreOnly;
+        size_t customerTypeFiles;
+    } runs[] = {{true, 0}, {false, 1}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.coreOnly ? "the original types only" : "every type");
+        choose(run.coreOnly);
+        dialogs.MessageBoxWhere(
+            "Quillvault Information",
+            [](const wxString& text) { return text.StartsWith("Downloaded ") && !text.Contains("cancelled"); },
+            "the result", wxID_CANCEL);
+        RunBackup();
+        EXPECT_GT(filesOf(output.Path(), "Customer"), 0u);
+        EXPECT_EQ(filesOf(output.Path(), "CustomerType"), run.customerTypeFiles);
+    }
+    choose(false);
 }

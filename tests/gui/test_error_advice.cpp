@@ -195,6 +195,7 @@ TEST(ErrorAdvice, EachErrorOfTheWindowCarriesItsNextStep)
         // The Backups window, restore and compare.
         {"This backup cannot be restored: its manifest cannot be read", otherBackup},
         {"The backup cannot be read:\nno such file: Invoice.json", otherBackup},
+        {"This backup's reports cannot be shown: its manifest cannot be read", otherBackup},
         {"This backup is of another company (ID 9130) than the connected one (ID 4620), and no other company is "
          "stored to restore into.",
          "Connect to the company the backup is of, or authorise the company to restore into, then restore again."},

@@ -1,6 +1,7 @@
 // The main window: its controls, labels and menus, which commands are enabled
 // in each connection state, DISCONNECT, and closing it.
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
@@ -13,6 +14,7 @@
 
 #include "BuildSettings.h"
 #include "app/MainApp.h"
+#include "app/Platform.h"
 #include "gui/GuiTestSupport.h"
 #include "ui/MainFrame.h"
 
@@ -202,17 +204,37 @@ TEST(ShellWindow, MenusHoldTheirEntriesWithHelpStrings)
     // The first entry of each radio group is checked at start.
     EXPECT_TRUE(bar->IsChecked(ids.structuredXML));
     EXPECT_TRUE(bar->IsChecked(ids.structuredJSON));
-    // Reports are backed up unless unchecked, and the choice is remembered.
-    EXPECT_TRUE(bar->IsChecked(ids.reports));
+    // Reports and attachments are backed up unless unchecked, the others are
+    // off at first, and each choice is remembered as soon as it is made.
     EXPECT_TRUE(frame->GetSaveReports());
-    wxCommandEvent uncheck(wxEVT_MENU, ids.reports);
-    uncheck.SetInt(0);
-    frame->GetEventHandler()->ProcessEvent(uncheck);
+    EXPECT_TRUE(frame->GetSaveAttachments());
+    const struct {
+        int id;
+        const char* key;
+        bool initially;
+    } settings[] = {{ids.attachments, "INIT/ATTACHMENTS", true},
+                    {ids.reports, "INIT/REPORTS", true},
+                    {ids.readOnly, "INIT/READ_ONLY", false},
+                    {ids.coreEntities, "INIT/CORE_ENTITIES", false},
+                    {ids.incremental, "INIT/INCREMENTAL", false}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(bar->IsChecked(setting.id), setting.initially);
+        wxCommandEvent change(wxEVT_MENU, setting.id);
+        change.SetInt(setting.initially ? 0 : 1);
+        frame->GetEventHandler()->ProcessEvent(change);
+        // A store of its own reads the file as the window left it.
+        std::unique_ptr<wxConfig> store(NewSettingsStore("Quillvault", "Tessaly Software"));
+        bool remembered = setting.initially;
+        EXPECT_TRUE(store->Read(setting.key, &remembered));
+        EXPECT_EQ(remembered, !setting.initially);
+    }
     EXPECT_FALSE(frame->GetSaveReports());
-    bool remembered = true;
-    EXPECT_TRUE(wxConfigBase::Get()->Read("INIT/REPORTS", &remembered));
-    EXPECT_FALSE(remembered);
-    wxConfigBase::Get()->DeleteEntry("INIT/REPORTS");
+    EXPECT_FALSE(frame->GetSaveAttachments());
+    std::unique_ptr<wxConfig> store(NewSettingsStore("Quillvault", "Tessaly Software"));
+    for (const auto& setting : settings)
+        store->DeleteEntry(setting.key);
+    store->Flush();
 }
 
 TEST(ShellWindow, EachAltLetterOfTheWindowLeadsToOnePlace)

@@ -2,33 +2,19 @@
 // painting, a box offers Cancel after a moment, and a real click on it ends a
 // request the service never answers.
 #include <chrono>
-#include <string>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
 #include "BuildSettings.h"
-#include "QBCommon/Endpoints.h"
 #include "gui/GuiTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
+#include "support/SandboxClient.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/MainFrame.h"
 #include "ui/TransferWait.h"
-
-namespace {
-
-std::string Between(const std::string& text, const std::string& before, const std::string& after)
-{
-    const size_t start = text.find(before);
-    if (start == std::string::npos)
-        return std::string();
-    const size_t from = start + before.size();
-    return text.substr(from, text.find(after, from) - from);
-}
-
-} // namespace
 
 TEST(TransferWait, StalledConnectShowsABoxWhoseCancelEndsItAndTheWindowKeepsPainting)
 {
@@ -44,27 +30,10 @@ TEST(TransferWait, StalledConnectShowsABoxWhoseCancelEndsItAndTheWindowKeepsPain
     QBLockFile& lockFile = window->GetLockFile();
     QBOnline& client = window->GetClient();
     ScriptedInteraction user;
+    OpenTestCredentialFile(lockFile, user);
+    ScriptSandboxConsent(sandbox, user, client);
     const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
     const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
-    wxString password = "test-password";
-    lockFile.CreateFile(password);
-    lockFile.Load(key);
-    password = "test-password";
-    lockFile.CheckPassword(password);
-    lockFile.SetUserInteraction(&user);
-    client.SetUserInteraction(&user);
-    Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
-    endpoints.newAuthorisations = AuthProtocol::OAuth1;
-    client.SetEndpoints(endpoints);
-    user.confirmations.push_back(true);
-    std::string requestToken;
-    user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
-    user.enterCodes = [&](wxString& companyId, wxString& code) {
-        const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
-        companyId = Between(answer, "\"realmId\": \"", "\"");
-        code = Between(answer, "\"oauth_verifier\": \"", "\"");
-        return !code.empty();
-    };
     {
         // Quick answers: the box never appears.
         int rounds = 0;

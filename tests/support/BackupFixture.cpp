@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 
 #include "backup/Manifest.h"
+#include "reports/ReportRequests.h"
 #include "support/TempDir.h"
 
 wxString WriteFixtureRun(const wxString& folder, const FixtureRun& run)
@@ -46,6 +47,30 @@ wxString WriteFixtureRun(const wxString& folder, const FixtureRun& run)
         }
     }
     manifest.filesExpected = static_cast<int>(manifest.files.size());
+    for (const FixtureReport& report : run.reports) {
+        const ReportRequest request{report.report, report.basis, report.span, {}};
+        const wxString name = ReportFileName(manifest.namePart, request, manifest.stamp) + "." + extension;
+        const wxString path = wxFileName(folder, name).GetFullPath();
+        WriteFileBytes(path, report.text);
+        ManifestReport file;
+        file.name = name;
+        file.report = wxString::FromUTF8(report.report);
+        file.basis = wxString::FromUTF8(report.basis);
+        file.span = report.span;
+        file.parameters = wxString::FromUTF8(report.parameters);
+        file.format = extension;
+        HashFile(path, file.size, file.sha256);
+        manifest.reports.push_back(file);
+    }
+    if (!run.reports.empty())
+        manifest.reportsExpected = static_cast<int>(run.reports.size());
+    if (!run.baseManifest.empty()) {
+        const wxString base = wxString::FromUTF8(run.baseManifest);
+        std::uint64_t size = 0;
+        manifest.base.name = wxFileName(base).GetFullName();
+        HashFile(base, size, manifest.base.sha256);
+        manifest.changedSince = manifest.started;
+    }
     const wxString path = wxFileName(folder, ManifestFileName(manifest.namePart, manifest.stamp)).GetFullPath();
     WriteManifest(manifest, path);
     return path;

@@ -14,6 +14,15 @@ struct FixturePage {
     int page = 1;     // 0 for the company information
 };
 
+// A report snapshot, written in the run's format.
+struct FixtureReport {
+    std::string report; // "TrialBalance", ...
+    std::string basis;  // "Accrual", "Cash", "" for the aging reports
+    int span = 0;       // the general ledger's spans from 1
+    std::string parameters;
+    std::string text; // the whole file
+};
+
 struct FixtureRun {
     std::string company = "Fixture Books";
     std::string companyID = "4620816365";
@@ -21,6 +30,9 @@ struct FixtureRun {
     std::string started = "2026-12-31T12:00:00+00:00";
     std::string format = "json"; // "json", "xml", "csv", with " raw" as a manifest states it
     std::vector<FixturePage> pages;
+    std::vector<FixtureReport> reports; // none: a run that took no reports
+    // An incremental run's base (its manifest's path); empty for a full run.
+    std::string baseManifest;
 };
 
 // Writes the run into `folder`; answers the manifest's path.

@@ -1,6 +1,6 @@
-// Whole backup runs against the local sandbox: a client connected through a
-// fresh authorisation, a listener that records what the run reports, and a
-// fixture that runs a backup into a temporary folder.
+// Whole backup runs against the local sandbox: a listener that records what
+// the run reports, and a fixture that runs a backup into a temporary folder
+// with a client connected through a fresh authorisation.
 #pragma once
 
 #include <atomic>
@@ -13,16 +13,12 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
-#include "BuildSettings.h"
 #include "QBCommon/CompanyName.h"
-#include "QBCommon/Endpoints.h"
-#include "QBCommon/QBLockFile.h"
-#include "QBCommon/QBOnline.h"
 #include "backup/BackupListener.h"
 #include "backup/WorkerThread.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
-#include "support/ScriptedInteraction.h"
+#include "support/SandboxClient.h"
 #include "support/TempDir.h"
 
 inline const char* const kCompany = "Harbourview Bakery & Café";
@@ -54,52 +50,6 @@ public:
     std::function<void(const wxString&)> onMessage;
 };
 
-inline std::string Between(const std::string& text, const std::string& before, const std::string& after)
-{
-    const size_t start = text.find(before);
-    if (start == std::string::npos)
-        return std::string();
-    const size_t from = start + before.size();
-    return text.substr(from, text.find(after, from) - from);
-}
-
-// A client connected to the sandbox's default company through a fresh
-// authorisation, as a user would make it.
-class Connected {
-public:
-    explicit Connected(const Sandbox& sandbox)
-    {
-        wxString password = "test-password";
-        lockFile.CreateFile(password);
-        const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
-        const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
-        lockFile.Load(key);
-        password = "test-password";
-        lockFile.CheckPassword(password);
-        lockFile.SetUserInteraction(&user);
-        client.SetUserInteraction(&user);
-        Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
-        endpoints.newAuthorisations = AuthProtocol::OAuth1; // the consent below is OAuth 1.0a's
-        client.SetEndpoints(endpoints);
-
-        user.confirmations.push_back(true);
-        std::string requestToken;
-        user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
-        user.enterCodes = [&](wxString& companyId, wxString& code) {
-            const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
-            companyId = Between(answer, "\"realmId\": \"", "\"");
-            code = Between(answer, "\"oauth_verifier\": \"", "\"");
-            return !code.empty();
-        };
-        ok = client.Connect(&lockFile, key, secret);
-    }
-
-    ScriptedInteraction user;
-    QBLockFile lockFile;
-    QBOnline client;
-    bool ok = false;
-};
-
 class BackupRun : public ::testing::Test {
 protected:
     BackupRun() : sandbox({"--profile", "tiny"}), connection(sandbox) {}
@@ -107,13 +57,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Started());
-        ASSERT_TRUE(connection.ok) << log.Dump();
+        ASSERT_TRUE(connection.connected) << log.Dump();
         ASSERT_EQ(connection.client.GetCompanyName(), wxString::FromUTF8(kCompany));
         sandbox.Control("/_control/requests?clear=1");
         log.Clear();
     }
 
     int throttleLimitSeconds = 600;
+    // The run's own default unless a test needs a shorter wait (not -1).
+    int throttleWaitSeconds = -1;
     int parallel = 1;
     EntitySet entities = EntitySet::Core;
     bool incremental = false;
@@ -134,6 +86,8 @@ protected:
         worker->structuredXML = structured;
         worker->structuredJSON = structured;
         worker->throttleLimitSeconds = throttleLimitSeconds;
+        if (throttleWaitSeconds >= 0)
+            worker->throttleWaitSeconds = throttleWaitSeconds;
         worker->parallel = parallel;
         worker->entities = entities;
         worker->incremental = incremental;
@@ -175,7 +129,7 @@ protected:
 
     LogCapture log;
     Sandbox sandbox;
-    Connected connection;
+    SandboxClient connection;
     RecordingListener listener;
     TempDir output;
 };

@@ -60,6 +60,9 @@ struct Profile {
             env["QUILLVAULT_SERVICE_URL"] = serviceURL;
         // These tests authorise over OAuth 1.0a; test_cli_oauth2.cpp covers OAuth 2.0.
         env["QUILLVAULT_AUTH_PROTOCOL"] = "oauth1";
+        // One program after another against the sandbox: each paces only its
+        // own requests, and the next would wait out the service's minute.
+        env["QUILLVAULT_THROTTLE_WAIT"] = "2";
         // A sanitizer build of the program reads the same settings as the tests.
         for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name))

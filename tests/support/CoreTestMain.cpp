@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     wxSetEnv("XDG_DATA_HOME", profile.Path() + "/data");
     wxSetEnv("XDG_CONFIG_HOME", profile.Path() + "/config");
     wxUnsetEnv("QUILLVAULT_SERVICE_URL");
+    wxUnsetEnv("QUILLVAULT_THROTTLE_WAIT"); // the runs' own wait is the service's
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv))

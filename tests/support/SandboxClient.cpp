@@ -1,5 +1,6 @@
 #include "support/SandboxClient.h"
 
+#include <memory>
 #include <string>
 
 #include "BuildSettings.h"
@@ -19,31 +20,50 @@ std::string Between(const std::string& text, const std::string& before, const st
 
 } // namespace
 
-SandboxClient::SandboxClient(const Sandbox& sandbox)
+void OpenTestCredentialFile(QBLockFile& lockFile, ScriptedInteraction& user)
 {
     wxString password = "test-password";
     lockFile.CreateFile(password);
-    const wxString key = DecodeConsumerSetting(QV_CONSUMER_KEY_B64);
-    const wxString secret = DecodeConsumerSetting(QV_CONSUMER_SECRET_B64);
-    lockFile.Load(key);
+    lockFile.Load(DecodeConsumerSetting(QV_CONSUMER_KEY_B64));
     password = "test-password";
     lockFile.CheckPassword(password);
     lockFile.SetUserInteraction(&user);
+}
+
+void ScriptSandboxConsent(const Sandbox& sandbox, ScriptedInteraction& user, QBOnline& client, const std::string& realm)
+{
     client.SetUserInteraction(&user);
     Endpoints endpoints = Endpoints::ForBaseURL(sandbox.BaseURL());
-    endpoints.newAuthorisations = AuthProtocol::OAuth1;
+    endpoints.newAuthorisations = AuthProtocol::OAuth1; // the consent below is OAuth 1.0a's
     client.SetEndpoints(endpoints);
 
     user.confirmations.push_back(true);
-    std::string requestToken;
-    user.onBrowser = [&](const wxString& url) { requestToken = Between(url.ToStdString(), "oauth_token=", "&"); };
-    user.enterCodes = [&](wxString& companyId, wxString& code) {
-        const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + requestToken);
+    // Shared by the two steps and outliving this call.
+    auto requestToken = std::make_shared<std::string>();
+    user.onBrowser = [requestToken](const wxString& url) {
+        *requestToken = Between(url.ToStdString(), "oauth_token=", "&");
+    };
+    user.enterCodes = [&sandbox, requestToken, realm](wxString& companyId, wxString& code) {
+        const std::string answer = sandbox.Control("/_control/consent?oauth_token=" + *requestToken +
+                                                   (realm.empty() ? std::string() : "&realm=" + realm));
         companyId = Between(answer, "\"realmId\": \"", "\"");
         code = Between(answer, "\"oauth_verifier\": \"", "\"");
         return !code.empty();
     };
-    connected = client.Connect(&lockFile, key, secret);
+}
+
+bool AuthoriseAtSandbox(const Sandbox& sandbox, ScriptedInteraction& user, QBOnline& client, QBLockFile& lockFile,
+                        const std::string& realm)
+{
+    ScriptSandboxConsent(sandbox, user, client, realm);
+    return client.Connect(&lockFile, DecodeConsumerSetting(QV_CONSUMER_KEY_B64),
+                          DecodeConsumerSetting(QV_CONSUMER_SECRET_B64));
+}
+
+SandboxClient::SandboxClient(const Sandbox& sandbox)
+{
+    OpenTestCredentialFile(lockFile, user);
+    connected = AuthoriseAtSandbox(sandbox, user, client, lockFile);
     user.onBrowser = nullptr;
     user.enterCodes = nullptr;
 }

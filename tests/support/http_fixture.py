@@ -8,7 +8,8 @@ until it is terminated or its parent goes away.
   /headers        the request's header lines, "Name: value" each, as text
   /gzip           BODY, sent gzip-encoded
   /deflate        BODY, sent deflate-encoded (zlib stream)
-  /status/CODE    that status with FAULT as its XML body
+  /status/CODE    that status with FAULT as its XML body; ?retry_after=TEXT
+                  adds a Retry-After header of TEXT
   /chunks?count=N the text of chunk_text(N) in chunks of CHUNK bytes, each
                   sent on its own, so that multibyte characters are split
   /count          how many requests other than /count were served so far
@@ -53,9 +54,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_body(self, status, body, content_type="text/plain; charset=utf-8", encoding=None):
+    def send_body(self, status, body, content_type="text/plain; charset=utf-8", encoding=None, headers=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
         if encoding:
             self.send_header("Content-Encoding", encoding)
         self.send_header("Content-Length", str(len(body)))
@@ -119,7 +122,9 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/deflate":
             self.send_body(200, zlib.compress(BODY), encoding="deflate")
         elif url.path.startswith("/status/"):
-            self.send_body(int(url.path[len("/status/"):]), FAULT, "application/xml")
+            retry_after = parse_qs(url.query).get("retry_after")
+            self.send_body(int(url.path[len("/status/"):]), FAULT, "application/xml",
+                           headers={"Retry-After": retry_after[0]} if retry_after else None)
         elif url.path == "/cut":
             # Promises the whole body, sends half of it and hangs up.
             self.send_response(200)

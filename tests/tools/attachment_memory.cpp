@@ -12,13 +12,14 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "Common/AppPaths.h"
 #include "QBCommon/QBOnline.h"
-#include "backup/AttachmentBackup.h"
+#include "backup/WorkerThread.h"
 #include "support/Sandbox.h"
 #include "support/SandboxClient.h"
 #include "support/TempDir.h"
@@ -60,28 +61,32 @@ int Measure(const std::string& bytes)
         return 1;
     }
     TempDir output;
-    AttachmentBackup::Hooks hooks;
-    hooks.stopRequested = [] { return false; };
-    hooks.progress = [](const wxString&, int, int) {};
-    hooks.throttleWait = [](int, int, std::chrono::steady_clock::duration) { return true; };
+    // A run of the company information and the attachments alone.
+    WorkerThread run(nullptr);
+    run.client = &connection.client;
+    run.outputFolder = output.Path();
+    run.saveJSON = true;
+    run.saveAttachments = true;
+    run.onlyEntities = {"Term"};
+
+    const long before = PeakKiB();
+    const wxString result = run.RunHere();
+    const long after = PeakKiB();
+
     long long largest = 0;
-    hooks.saved = [&](const wxString& path, const AttachmentFile&) {
+    wxArrayString files;
+    wxDir::GetAllFiles(output.Path(), &files, "", wxDIR_FILES);
+    for (const wxString& path : files) {
         const wxULongLong size = wxFileName::GetSize(path);
         if (size != wxInvalidSize && static_cast<long long>(size.GetValue()) > largest)
             largest = static_cast<long long>(size.GetValue());
-    };
-
-    const long before = PeakKiB();
-    AttachmentBackup step(connection.client, output.Path() + "/attachments", hooks);
-    step.Run();
-    const long after = PeakKiB();
-
-    std::printf("files saved            %d of %d\n", step.Saved(), step.Expected());
+    }
+    std::printf("%s\n", static_cast<const char*>(result.utf8_str()));
     std::printf("largest file           %.1f MB\n", largest / 1048576.0);
     std::printf("peak RSS before        %.1f MB\n", before / 1024.0);
     std::printf("peak RSS after         %.1f MB\n", after / 1024.0);
-    std::printf("growth during the step %.1f MB\n", (after - before) / 1024.0);
-    return step.Saved() == step.Expected() ? 0 : 1;
+    std::printf("growth during the run  %.1f MB\n", (after - before) / 1024.0);
+    return run.GetRunStatus() == RunStatus::Complete ? 0 : 1;
 }
 
 } // namespace

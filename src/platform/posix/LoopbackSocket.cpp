@@ -10,6 +10,28 @@
 
 namespace platform {
 
+namespace {
+
+// 127.0.0.1 or ::1 at `port`; returns the length of the address.
+socklen_t LoopbackAddress(bool ipv6, int port, sockaddr_storage& address)
+{
+    address = sockaddr_storage{};
+    if (ipv6) {
+        sockaddr_in6& addr = reinterpret_cast<sockaddr_in6&>(address);
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<uint16_t>(port));
+        return sizeof addr;
+    }
+    sockaddr_in& addr = reinterpret_cast<sockaddr_in&>(address);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    return sizeof addr;
+}
+
+} // namespace
+
 Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure)
 {
     failure = ListenFailure::None;
@@ -19,24 +41,29 @@ Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure)
         failure = errno == EAFNOSUPPORT ? ListenFailure::NoSuchFamily : ListenFailure::Other;
         return kNoSocket;
     }
-    int bound;
     if (ipv6) {
         const int only = 1;
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-        sockaddr_in6 addr{};
-        addr.sin6_family = AF_INET6;
-        addr.sin6_addr = in6addr_loopback;
-        addr.sin6_port = htons(static_cast<uint16_t>(port));
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } else {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
+    sockaddr_storage address;
+    const socklen_t length = LoopbackAddress(ipv6, port, address);
+    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length);
     if (bound != 0 || listen(fd, 8) != 0) {
         failure = errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL ? ListenFailure::NoSuchFamily : ListenFailure::Other;
+        close(fd);
+        return kNoSocket;
+    }
+    return fd;
+}
+
+Socket ConnectToLoopback(bool ipv6, int port)
+{
+    const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kNoSocket;
+    sockaddr_storage address;
+    const socklen_t length = LoopbackAddress(ipv6, port, address);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         close(fd);
         return kNoSocket;
     }

@@ -17,6 +17,24 @@ bool Started()
     return started;
 }
 
+// 127.0.0.1 or ::1 at `port`; returns the length of the address.
+int LoopbackAddress(bool ipv6, int port, sockaddr_storage& address)
+{
+    address = sockaddr_storage{};
+    if (ipv6) {
+        sockaddr_in6& addr = reinterpret_cast<sockaddr_in6&>(address);
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_loopback;
+        addr.sin6_port = htons(static_cast<u_short>(port));
+        return sizeof addr;
+    }
+    sockaddr_in& addr = reinterpret_cast<sockaddr_in&>(address);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<u_short>(port));
+    return sizeof addr;
+}
+
 } // namespace
 
 Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure)
@@ -35,22 +53,13 @@ Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure)
     // Without it Windows lets another program bind the same port over ours.
     const BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-    int bound;
     if (ipv6) {
         const DWORD only = 1;
         setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
-        sockaddr_in6 addr{};
-        addr.sin6_family = AF_INET6;
-        addr.sin6_addr = in6addr_loopback;
-        addr.sin6_port = htons(static_cast<u_short>(port));
-        bound = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } else {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<u_short>(port));
-        bound = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
+    sockaddr_storage address;
+    const int length = LoopbackAddress(ipv6, port, address);
+    const int bound = bind(s, reinterpret_cast<sockaddr*>(&address), length);
     if (bound != 0 || listen(s, 8) != 0) {
         const int error = WSAGetLastError();
         if (error == WSAEAFNOSUPPORT || error == WSAEADDRNOTAVAIL)
@@ -59,6 +68,22 @@ Socket ListenOnLoopback(bool ipv6, int port, ListenFailure& failure)
         return kNoSocket;
     }
     failure = ListenFailure::None;
+    return static_cast<Socket>(s);
+}
+
+Socket ConnectToLoopback(bool ipv6, int port)
+{
+    if (!Started())
+        return kNoSocket;
+    SOCKET s = WSASocketW(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET)
+        return kNoSocket;
+    sockaddr_storage address;
+    const int length = LoopbackAddress(ipv6, port, address);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        closesocket(s);
+        return kNoSocket;
+    }
     return static_cast<Socket>(s);
 }
 
