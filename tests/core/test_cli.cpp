@@ -767,7 +767,9 @@ TEST_F(CliSandbox, CronLineBacksUpUnattended)
     const std::map<std::string, std::string> env = {{"HOME", Str(home.Path())},
                                                     {"PATH", std::string(QV_BINARY_DIR) + "/src:/usr/bin:/bin"},
                                                     {"SHELL", "/bin/sh"},
-                                                    {"QUILLVAULT_SERVICE_URL", sandbox->BaseURL()}};
+                                                    {"QUILLVAULT_SERVICE_URL", sandbox->BaseURL()},
+                                                    // As every program run of these tests.
+                                                    {"QUILLVAULT_THROTTLE_WAIT", "2"}};
     const char* const cronCommand = "quillvault-cli backup --quiet --password-file ~/.quillvault-password";
 
     int in[2];
