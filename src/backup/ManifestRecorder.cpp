@@ -92,6 +92,7 @@ void ManifestRecorder::Begin(const QBOnline& client, const wxString& outputFolde
     manifest = RunManifest();
     unreadable = false;
     attachmentsShort = false;
+    attachmentPlaces.clear();
     folder = outputFolder;
     manifest.programVersion = ProgramVersion();
     manifest.companyName = client.GetCompanyName();
@@ -207,7 +208,7 @@ void ManifestRecorder::AttachmentsDone(int expected, bool listedInFull)
     attachmentsShort = !listedInFull;
 }
 
-void ManifestRecorder::AttachmentWritten(const wxString& path)
+void ManifestRecorder::AttachmentWritten(const wxString& path, long long place)
 {
     ManifestAttachment file;
     file.name = AttachmentFolderName(manifest.namePart, manifest.stamp) + "/" + wxFileName(path).GetFullName();
@@ -216,7 +217,9 @@ void ManifestRecorder::AttachmentWritten(const wxString& path)
         unreadable = true;
         return;
     }
-    manifest.attachments.push_back(file);
+    const auto at = std::upper_bound(attachmentPlaces.begin(), attachmentPlaces.end(), place);
+    manifest.attachments.insert(manifest.attachments.begin() + (at - attachmentPlaces.begin()), file);
+    attachmentPlaces.insert(at, place);
 }
 
 wxString ManifestRecorder::Finish(RunStatus& status, int filesExpected)

@@ -58,8 +58,10 @@ public:
     // or not all of them when `listedInFull` is false.
     void AttachmentsDone(int expected, bool listedInFull);
     // An attachment file was saved under `path`, in the run's attachment
-    // folder. It is hashed as it lies on disk.
-    void AttachmentWritten(const wxString& path);
+    // folder. It is hashed as it lies on disk. Files may be saved in any
+    // order: the manifest lists them by `place`, their place in the service's
+    // list.
+    void AttachmentWritten(const wxString& path, long long place);
 
     // Writes the manifest, unless the run wrote no file (then there is
     // nothing to vouch for). Returns its path, empty when none was written.
@@ -81,6 +83,8 @@ private:
     bool unreadable = false;
     // The list of attachment files ended early.
     bool attachmentsShort = false;
+    // The list place of each entry of the manifest's attachments.
+    std::vector<long long> attachmentPlaces;
     bool makeReadOnly = false;
 };
 

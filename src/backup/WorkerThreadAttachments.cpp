@@ -126,7 +126,7 @@ void WorkerThread::SaveAttachments(const wxString& folderName, int saved)
                 state.output.reset();
                 ++attachmentsSaved;
                 RunTimings::Scope work(timings, RunTimings::Part::LocalWork);
-                manifest.AttachmentWritten(state.finalPath);
+                manifest.AttachmentWritten(state.finalPath, static_cast<long long>(page - 1) * kPageSize + index);
                 return;
             }
             why = "Error saving file:\n" + state.finalPath;

@@ -235,6 +235,8 @@ TEST_F(AttachmentRun, EveryFileArrivesByteForByteWithoutOurCredentials)
 {
     const std::map<std::string, std::string> expected = Expected();
     ASSERT_EQ(expected.size(), 7u); // eight Attachables, one a note only
+    // The manifest lists the files in the service's order, however they arrive.
+    std::vector<wxString> listOrder;
     for (const auto& [expired, inFlight] : {std::pair(false, 1), std::pair(true, 1), std::pair(true, 10)}) {
         SCOPED_TRACE(expired ? "expired record URLs" : "fresh record URLs");
         SCOPED_TRACE(testing::Message() << inFlight << " in flight");
@@ -245,9 +247,20 @@ TEST_F(AttachmentRun, EveryFileArrivesByteForByteWithoutOurCredentials)
             sandbox.Control("/_control/storage-requests?clear=1");
             sandbox.Control("/_control/requests?clear=1");
         }
+        if (inFlight > 1 && !listOrder.empty()) // the first listed file arrives last
+            sandbox.Control("/_control/storage-inject?kind=delay&ms=1500&always=1&id=" +
+                            std::string(listOrder[0].AfterLast('/').BeforeFirst('-').utf8_str()));
         EXPECT_EQ(Run(), "Downloaded 32 of 32 backup files.\nSaved 7 of 7 attachment files.") << log.Dump();
         EXPECT_TRUE(log.Errors().empty()) << log.Dump();
         EXPECT_FALSE(listener.badPercent);
+        sandbox.Control("/_control/storage-inject?kind=clear");
+        wxString manifestPath;
+        std::vector<wxString> listed;
+        for (const ManifestAttachment& file : Manifest(manifestPath).attachments)
+            listed.push_back(file.name.AfterLast('/'));
+        if (listOrder.empty())
+            listOrder = listed;
+        EXPECT_EQ(listed, listOrder);
 
         for (const auto& [id, sha256] : expected) {
             const wxString path = SavedFile(id);
